@@ -1,0 +1,164 @@
+// The engine's runtime: owns the objects and scenes, steps frames, and holds the services the
+// platform headers reach (settings, application, clocks, input, log time). The game never
+// includes this; the executable, the script driver and tests drive it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/engine/application.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/dispatch.h"
+#include "platform/engine/input.h"
+#include "platform/engine/object.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/time.h"
+
+namespace engine {
+
+struct SceneData;
+
+struct RuntimeOptions {
+    std::filesystem::path assets_dir;   // holds scenes/, templates/, ...
+    std::uint64_t seed = 1;
+};
+
+// Input for the coming frame, fed by the window or the script driver.
+struct InputState {
+    bool held[static_cast<int>(Key::Count)] = {};
+    bool down[static_cast<int>(Key::Count)] = {};
+    bool up[static_cast<int>(Key::Count)] = {};
+    Vector2 mouse;
+    Vector2 mouse_delta;
+    bool mouse_held[3] = {};
+    bool mouse_down[3] = {};
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime the platform functions talk to (the last one constructed and still alive).
+    static Runtime& current();
+    static bool exists();
+
+    const RuntimeOptions& options() const { return options_; }
+
+    // The build list: assets/scenes/build_list.json, an array of scene names (index = position).
+    void load_build_list();
+    void set_build_list(std::vector<std::string> names);
+    const std::vector<std::string>& build_list() const { return build_list_; }
+    int build_index_of(std::string_view name) const;
+
+    // Parses every scene of the build list and every template, resolving all types, settings,
+    // handlers and paths, without running anything. Throws SceneError on the first fault.
+    void validate_assets() const;
+
+    // Loads a scene at once (outside a frame), e.g. the first scene at start.
+    void load_scene_now(int build_index);
+    void request_scene(int build_index);
+
+    // One frame of `unscaled_dt` seconds.
+    void step(double unscaled_dt);
+    // Delivers focus gained/lost to every live component at the start of the next frame.
+    void set_focus(bool has_focus);
+    InputState& input() { return input_next_; }
+
+    void set_settings(std::unique_ptr<StoredSettings> store);
+    StoredSettings& settings();
+    void set_application(std::shared_ptr<ApplicationBackend> backend);
+    ApplicationBackend& application();
+    void set_audio(std::shared_ptr<AudioBackend> backend);
+    AudioBackend& audio();
+    void set_clock(std::shared_ptr<WallClock> clock);
+    WallClock& clock();
+    std::shared_ptr<WallClock> clock_ptr() const { return clock_; }
+    std::shared_ptr<MainThreadQueue> queue() const { return queue_; }
+    std::mt19937_64& random() { return random_; }
+
+    bool quit_requested() const { return quit_requested_; }
+    void request_quit() { quit_requested_ = true; }
+
+    // Time.
+    float delta_time() const { return delta_; }
+    float unscaled_delta_time() const { return unscaled_delta_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+    double game_time() const { return game_time_; }
+    double unscaled_time() const { return unscaled_time_; }
+    long frame_count() const { return frame_; }
+    int sleep_timeout() const { return sleep_timeout_; }
+    void set_sleep_timeout_value(int t) { sleep_timeout_ = t; }
+
+    // Objects.
+    GameObject* create_root(std::string name);
+    void destroy_later(GameObject* object);
+    void destroy_later(Component* component);
+    GameObject* find_path(std::string_view path) const;
+    // Roots in order: surviving objects first, then the active scene's.
+    std::vector<GameObject*> roots() const;
+    void make_surviving(GameObject* object);
+    std::string active_scene_name() const;
+    int active_scene_index() const { return scene_index_; }
+    std::shared_ptr<void> subscribe_scene_loaded(std::function<void(const std::string&, int)> handler);
+
+    // Builds a template under parent (nullptr = scene root). Throws SceneError when malformed.
+    GameObject* instantiate_template(std::string_view name, GameObject* parent);
+
+    // Runs the creation and enabling of components on objects that just became active.
+    void activate_tree(GameObject& object);
+    void deactivate_tree(GameObject& object);
+
+private:
+    void run_focus_events();
+    void run_starts();
+    void run_fixed_updates();
+    void run_updates();
+    void run_routines_and_invokes();
+    void run_late_updates();
+    void finish_frame();
+    void replace_scene(int build_index);
+    template <class Fn>
+    void for_each_live_component(Fn&& fn);
+
+    RuntimeOptions options_;
+    std::vector<std::string> build_list_;
+    std::vector<std::unique_ptr<GameObject>> surviving_;
+    std::vector<std::unique_ptr<GameObject>> scene_roots_;
+    int scene_index_ = -1;
+    int requested_scene_ = -1;
+    std::vector<GameObject*> doomed_objects_;
+    std::vector<Component*> doomed_components_;
+    std::vector<std::weak_ptr<std::function<void(const std::string&, int)>>> scene_loaded_;
+
+    std::unique_ptr<StoredSettings> settings_;
+    std::shared_ptr<ApplicationBackend> application_;
+    std::shared_ptr<AudioBackend> audio_;
+    std::shared_ptr<WallClock> clock_;
+    std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
+    std::mt19937_64 random_;
+
+    InputState input_next_;
+    InputState input_frame_;
+    std::vector<bool> focus_events_;
+    bool quit_requested_ = false;
+
+    float delta_ = 0, unscaled_delta_ = 0, time_scale_ = 1;
+    double game_time_ = 0, unscaled_time_ = 0, fixed_accumulator_ = 0;
+    long frame_ = 0;
+    int sleep_timeout_ = kSleepSystemSetting;
+    Runtime* previous_ = nullptr;
+
+    friend const InputState& frame_input();
+};
+
+const InputState& frame_input();
+
+}  // namespace engine

@@ -1,0 +1,48 @@
+// The remote configuration service and its services platform. Completion callbacks and events
+// are always delivered on the main thread, never inside the call that caused them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace remote_config {
+
+// Where a completed fetch got its values: 0 nothing, 1 the cache of an earlier run, 2 the server.
+enum ConfigOrigin : int { Default = 0, Cached = 1, Remote = 2 };
+
+struct ConfigResponse {
+    int requestOrigin = Default;
+};
+
+// Attribute records sent with a fetch (name → value); the game sends empty ones.
+using Attributes = std::map<std::string, std::string>;
+
+class RemoteConfigService {
+public:
+    virtual ~RemoteConfigService() = default;
+
+    // The services platform's name as it appears in log lines ("<name> Services").
+    virtual std::string platform_name() const = 0;
+    // Initialises the services platform; `done` gets nothing on success or the failure's message.
+    virtual void initialize_services(std::function<void(std::optional<std::string> error)> done) = 0;
+
+    // Subscribes to completed fetches; the subscription ends when the handle is dropped.
+    virtual std::shared_ptr<void> on_fetch_completed(std::function<void(const ConfigResponse&)> handler) = 0;
+    // Asks for the configuration; exactly one completion follows (origin 0 when nothing came).
+    virtual void fetch(const Attributes& user, const Attributes& app) = 0;
+
+    // Typed lookups in the app configuration delivered last; a missing key or a value of the
+    // wrong type reads as the fallback.
+    virtual bool get_bool(std::string_view key, bool fallback) const = 0;
+    virtual float get_float(std::string_view key, float fallback) const = 0;
+};
+
+RemoteConfigService& service();
+void set_service(std::shared_ptr<RemoteConfigService> service);
+bool has_service();
+
+}  // namespace remote_config
