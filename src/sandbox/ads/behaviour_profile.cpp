@@ -1,0 +1,149 @@
+#include "sandbox/ads/behaviour_profile.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace sandbox {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, kAdNetworkCount> kNetworkNames{"admob", "applovin"};
+constexpr std::array<std::string_view, kAdFormatCount> kFormatNames{"banner", "banner2", "mrec",
+                                                                    "interstitial", "rewarded", "appopen"};
+
+[[noreturn]] void fail(std::string_view source, const std::string& path, const std::string& what) {
+    throw ProfileError(std::string(source) + ": " + path + ": " + what);
+}
+
+double read_number(const json& j, std::string_view source, const std::string& path, double lo, double hi) {
+    if (!j.is_number()) fail(source, path, "expected a number");
+    const double v = j.get<double>();
+    if (!(v >= lo && v <= hi)) fail(source, path, "out of range");
+    return v;
+}
+
+SecondsRange read_range(const json& j, std::string_view source, const std::string& path, double hi) {
+    if (j.is_number()) {
+        const double v = read_number(j, source, path, 0, hi);
+        return {v, v};
+    }
+    if (!j.is_array() || j.size() != 2) fail(source, path, "expected a number or [min, max]");
+    SecondsRange r{read_number(j[0], source, path + "[0]", 0, hi), read_number(j[1], source, path + "[1]", 0, hi)};
+    if (r.max < r.min) fail(source, path, "max is below min");
+    return r;
+}
+
+FormatBehaviour read_format(const json& j, std::string_view source, const std::string& path) {
+    if (!j.is_object()) fail(source, path, "expected an object");
+    FormatBehaviour f;
+    for (auto& [key, value] : j.items()) {
+        const std::string at = path + "." + key;
+        if (key == "fill") f.fill_rate = read_number(value, source, at, 0, 1);
+        else if (key == "latency") f.latency = read_range(value, source, at, 3600);
+        else if (key == "revenue") f.revenue_usd = read_range(value, source, at, 1000);
+        else if (key == "view_time") f.view_time = read_number(value, source, at, 0, 3600);
+        else if (key == "networks") {
+            if (!value.is_array()) fail(source, at, "expected an array");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const std::string item = at + "[" + std::to_string(i) + "]";
+                const json& n = value[i];
+                if (n.is_string()) {
+                    f.fillers.push_back({n.get<std::string>(), 1});
+                } else if (n.is_object() && n.contains("name") && n["name"].is_string()) {
+                    double weight = n.contains("weight") ? read_number(n["weight"], source, item + ".weight", 0, 1e6) : 1;
+                    f.fillers.push_back({n["name"].get<std::string>(), weight});
+                } else {
+                    fail(source, item, "expected a name or {\"name\", \"weight\"}");
+                }
+            }
+        } else fail(source, at, "unknown key");
+    }
+    return f;
+}
+
+NetworkBehaviour read_network(const json& j, std::string_view source, const std::string& path) {
+    if (!j.is_object()) fail(source, path, "expected an object");
+    NetworkBehaviour n;
+    for (auto& [key, value] : j.items()) {
+        const std::string at = path + "." + key;
+        if (key == "init_latency") {
+            n.init_latency = read_number(value, source, at, 0, 3600);
+        } else if (key == "adapters") {
+            if (!value.is_array()) fail(source, at, "expected an array");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                const std::string item = at + "[" + std::to_string(i) + "]";
+                const json& a = value[i];
+                if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) fail(source, item, "expected {\"name\", ...}");
+                AdapterBehaviour adapter{a["name"].get<std::string>(), true, ""};
+                if (a.contains("ready")) {
+                    if (!a["ready"].is_boolean()) fail(source, item + ".ready", "expected true or false");
+                    adapter.ready = a["ready"].get<bool>();
+                }
+                if (a.contains("description")) {
+                    if (!a["description"].is_string()) fail(source, item + ".description", "expected a text");
+                    adapter.description = a["description"].get<std::string>();
+                }
+                n.adapters.push_back(std::move(adapter));
+            }
+        } else if (key == "formats") {
+            if (!value.is_object()) fail(source, at, "expected an object");
+            for (auto& [format_key, format_value] : value.items()) {
+                auto format = parse_format(format_key);
+                if (!format) fail(source, at + "." + format_key, "unknown format");
+                n.format(*format) = read_format(format_value, source, at + "." + format_key);
+            }
+        } else {
+            fail(source, at, "unknown key");
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string_view network_name(AdNetwork network) { return kNetworkNames[static_cast<std::size_t>(network)]; }
+std::string_view format_name(AdFormat format) { return kFormatNames[static_cast<std::size_t>(format)]; }
+
+std::optional<AdNetwork> parse_network(std::string_view text) {
+    for (std::size_t i = 0; i < kNetworkNames.size(); ++i)
+        if (kNetworkNames[i] == text) return static_cast<AdNetwork>(i);
+    return std::nullopt;
+}
+
+std::optional<AdFormat> parse_format(std::string_view text) {
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
+        if (kFormatNames[i] == text) return static_cast<AdFormat>(i);
+    return std::nullopt;
+}
+
+BehaviourProfile parse_profile(std::string_view json_text, std::string_view source) {
+    json root = json::parse(json_text, nullptr, false);
+    if (root.is_discarded()) throw ProfileError(std::string(source) + ": not valid JSON");
+    if (!root.is_object()) fail(source, "$", "expected an object");
+    BehaviourProfile profile;
+    for (auto& [key, value] : root.items()) {
+        if (key == "name") {
+            if (!value.is_string()) fail(source, "$.name", "expected a text");
+            profile.name = value.get<std::string>();
+        } else if (auto network = parse_network(key)) {
+            profile.network(*network) = read_network(value, source, "$." + key);
+        } else {
+            fail(source, "$." + key, "unknown key");
+        }
+    }
+    return profile;
+}
+
+BehaviourProfile load_profile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ProfileError(path.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_profile(text.str(), path.string());
+}
+
+}  // namespace sandbox

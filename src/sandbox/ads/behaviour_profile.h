@@ -1,0 +1,80 @@
+// The behaviour profile of the sandbox ad networks: per network and format a fill rate, a load
+// latency, a revenue range, the mediated networks that fill impressions, and the adapters the
+// network reports at initialisation. Read from JSON under assets/ads/.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sandbox {
+
+enum class AdNetwork { Admob, Applovin };
+constexpr std::size_t kAdNetworkCount = 2;
+
+enum class AdFormat { Banner, Banner2, Mrec, Interstitial, Rewarded, AppOpen };
+constexpr std::size_t kAdFormatCount = 6;
+
+// Script and profile spellings: "admob", "applovin"; "banner", "banner2", "mrec",
+// "interstitial", "rewarded", "appopen".
+std::string_view network_name(AdNetwork network);
+std::string_view format_name(AdFormat format);
+std::optional<AdNetwork> parse_network(std::string_view text);
+std::optional<AdFormat> parse_format(std::string_view text);
+constexpr bool is_full_screen(AdFormat f) {
+    return f == AdFormat::Interstitial || f == AdFormat::Rewarded || f == AdFormat::AppOpen;
+}
+
+struct ProfileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct SecondsRange {
+    double min = 0;
+    double max = 0;
+};
+
+struct MediatedNetwork {
+    std::string name;
+    double weight = 1;
+};
+
+struct FormatBehaviour {
+    double fill_rate = 1;                  // chance that a load fills, 0..1
+    SecondsRange latency{1, 1};            // seconds from the request to its result
+    SecondsRange revenue_usd{0, 0};        // revenue of one impression
+    std::vector<MediatedNetwork> fillers;  // who fills an impression, by weight
+    double view_time = 5;                  // full-screen: seconds until the ad may close itself
+};
+
+struct AdapterBehaviour {
+    std::string name;
+    bool ready = true;
+    std::string description;
+};
+
+struct NetworkBehaviour {
+    double init_latency = 0.5;
+    std::vector<AdapterBehaviour> adapters;   // in reporting order
+    std::array<FormatBehaviour, kAdFormatCount> formats{};
+    FormatBehaviour& format(AdFormat f) { return formats[static_cast<std::size_t>(f)]; }
+    const FormatBehaviour& format(AdFormat f) const { return formats[static_cast<std::size_t>(f)]; }
+};
+
+struct BehaviourProfile {
+    std::string name;
+    std::array<NetworkBehaviour, kAdNetworkCount> networks{};
+    NetworkBehaviour& network(AdNetwork n) { return networks[static_cast<std::size_t>(n)]; }
+    const NetworkBehaviour& network(AdNetwork n) const { return networks[static_cast<std::size_t>(n)]; }
+};
+
+// Throws ProfileError naming the JSON path of the first bad value; `source` names the input.
+BehaviourProfile parse_profile(std::string_view json_text, std::string_view source = "profile");
+BehaviourProfile load_profile(const std::filesystem::path& path);
+
+}  // namespace sandbox

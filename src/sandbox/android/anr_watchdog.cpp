@@ -1,0 +1,58 @@
+#include "sandbox/android/anr_watchdog.h"
+
+#include <utility>
+
+namespace sandbox {
+
+AnrWatchdog::AnrWatchdog(Options options) : options_(std::move(options)) {}
+
+AnrWatchdog::~AnrWatchdog() { stop(); }
+
+void AnrWatchdog::start() {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable()) return;
+    stop_requested_ = false;
+    heartbeat();
+    running_ = true;
+    thread_ = std::thread([this] { watch(); });
+}
+
+void AnrWatchdog::stop() {
+    std::thread finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return;
+        stop_requested_ = true;
+        finished = std::move(thread_);
+    }
+    wake_.notify_all();
+    finished.join();
+    running_ = false;
+}
+
+void AnrWatchdog::heartbeat() {
+    last_beat_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    beats_.fetch_add(1, std::memory_order_release);
+}
+
+void AnrWatchdog::watch() {
+    // One report per stall: the beat count at the last report must move before the next.
+    std::uint64_t reported_at_beat = UINT64_MAX;
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, options_.poll, [this] { return stop_requested_; })) {
+        const std::uint64_t beats = beats_.load(std::memory_order_acquire);
+        const Clock::time_point last{Clock::duration(last_beat_.load(std::memory_order_relaxed))};
+        const Clock::duration stalled = Clock::now() - last;
+        if (stalled < options_.threshold || beats == reported_at_beat) continue;
+        reported_at_beat = beats;
+        reports_.fetch_add(1);
+        if (options_.report) options_.report(anr_report_text(stalled));
+    }
+}
+
+std::string anr_report_text(AnrWatchdog::Clock::duration stalled) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(stalled).count();
+    return "ANRSupervisor: the main thread has not finished a frame for " + std::to_string(seconds) + " s";
+}
+
+}  // namespace sandbox
