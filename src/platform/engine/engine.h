@@ -6,6 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/input.h"
+#include "platform/engine/installation.h"
 #include "platform/engine/log.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"

@@ -1,0 +1,109 @@
+#include "engine/installation.h"
+
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine/installation.h"
+
+namespace engine {
+namespace {
+
+std::mutex& current_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Installation& current() {
+    static Installation installation;
+    return installation;
+}
+
+// Line and column of a byte offset, for parse errors that must not echo the text.
+std::string position_of(std::string_view text, std::size_t byte) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+Installation Installation::load(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InstallationError("installation file " + path.string() + " cannot be read");
+    std::stringstream text;
+    text << in.rdbuf();
+    return parse(text.str(), path.string());
+}
+
+Installation Installation::parse(std::string_view json_text, const std::string& origin) {
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(json_text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw InstallationError("installation file " + origin + " is not valid JSON (at " +
+                                position_of(json_text, e.byte) + ")");
+    }
+    if (!document.is_object()) throw InstallationError("installation file " + origin + " must hold a JSON object");
+    Installation installation;
+    for (auto& [key, value] : document.items()) {
+        if (value.is_string()) installation.values_[key] = value.get<std::string>();
+        else if (value.is_number() || value.is_boolean()) installation.values_[key] = value.dump();
+        else throw InstallationError("installation file " + origin + ": \"" + key + "\" must be a string, number or boolean");
+    }
+    return installation;
+}
+
+std::string Installation::get(std::string_view key, std::string_view fallback) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::string(fallback) : it->second;
+}
+
+bool Installation::has(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+std::vector<std::string> Installation::keys() const {
+    std::vector<std::string> out;
+    for (auto& [key, value] : values_) out.push_back(key);
+    return out;
+}
+
+bool Installation::is_secret_key(std::string_view key) {
+    std::string lower(key);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view word : {"key", "secret", "token", "id"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+std::string Installation::redacted(std::string_view key) const {
+    if (!has(key)) return "<unset>";
+    if (is_secret_key(key)) return "<redacted>";
+    return get(key);
+}
+
+std::string resolve_asset_path(const std::string& value, const std::filesystem::path& assets_dir) {
+    if (value.empty() || value.starts_with("http://") || value.starts_with("https://")) return value;
+    std::filesystem::path path(value);
+    return path.is_absolute() ? value : (assets_dir / path).string();
+}
+
+void set_installation(Installation installation) {
+    std::lock_guard lock(current_mutex());
+    current() = std::move(installation);
+}
+
+std::string installation_setting(std::string_view key, std::string_view fallback) {
+    std::lock_guard lock(current_mutex());
+    return current().get(key, fallback);
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "engine/log_sinks.h"
+#include "engine/runtime.h"
+#include "platform/engine/component.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+
+namespace engine {
+namespace {
+
+struct LogState {
+    std::mutex mutex;   // held while a line goes through the sinks, so lines never interleave
+    std::vector<std::shared_ptr<LogSink>> sinks;
+};
+
+LogState& log_state() {
+    static LogState state;
+    return state;
+}
+
+std::string context_path(const Object* context) {
+    if (!context) return {};
+    if (auto* object = dynamic_cast<const GameObject*>(context)) return object->path();
+    if (auto* component = dynamic_cast<const Component*>(context)) return component->game_object().path();
+    return {};
+}
+
+void write(LogLevel level, std::string_view message, const Object* context) {
+    LogEntry entry{level, std::string(message), context_path(context), 0};
+    if (Runtime::exists()) entry.time = Runtime::current().unscaled_time();
+    LogState& state = log_state();
+    std::lock_guard lock(state.mutex);
+    if (state.sinks.empty()) {
+        // Until a sink is added, lines go to stderr so that nothing said at start-up is lost.
+        ConsoleSink().write(entry);
+        return;
+    }
+    for (auto& sink : state.sinks) sink->write(entry);
+}
+
+}  // namespace
+
+void log_info(std::string_view message, const Object* context) { write(LogLevel::Info, message, context); }
+void log_warning(std::string_view message, const Object* context) { write(LogLevel::Warning, message, context); }
+void log_error(std::string_view message, const Object* context) { write(LogLevel::Error, message, context); }
+
+void add_log_sink(std::shared_ptr<LogSink> sink) {
+    if (!sink) return;
+    LogState& state = log_state();
+    std::lock_guard lock(state.mutex);
+    state.sinks.push_back(std::move(sink));
+}
+
+void remove_log_sink(const std::shared_ptr<LogSink>& sink) {
+    LogState& state = log_state();
+    std::lock_guard lock(state.mutex);
+    std::erase(state.sinks, sink);
+}
+
+std::string_view level_name(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "INFO";
+        case LogLevel::Warning: return "WARN";
+        case LogLevel::Error: return "ERROR";
+    }
+    return "?";
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// Log sinks: console (stderr), file, and an in-memory capture for tests and the script driver.
+// The sinks add the time and level prefix; the message text is the caller's, unchanged.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/engine/log.h"
+
+namespace engine {
+
+// "[  12.345] INFO  message", with " [context]" appended when the entry names an object.
+std::string format_log_line(const LogEntry& entry);
+
+class ConsoleSink : public LogSink {
+public:
+    void write(const LogEntry& entry) override;
+};
+
+// Appends one line per entry to a file, flushed at once so a crash keeps what was logged.
+class FileSink : public LogSink {
+public:
+    // Throws std::runtime_error when the file cannot be opened for appending.
+    explicit FileSink(const std::filesystem::path& path);
+    void write(const LogEntry& entry) override;
+
+private:
+    std::ofstream out_;
+};
+
+// Keeps every entry in memory. All members are thread-safe.
+class CaptureSink : public LogSink {
+public:
+    void write(const LogEntry& entry) override;
+
+    std::vector<LogEntry> entries() const;
+    std::vector<std::string> messages() const;
+    std::size_t size() const;
+    // Entries whose message equals `message` exactly.
+    std::size_t count(std::string_view message) const;
+    bool contains(std::string_view message) const { return count(message) > 0; }
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LogEntry> entries_;
+};
+
+}  // namespace engine
