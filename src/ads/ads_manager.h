@@ -1,27 +1,260 @@
-// The one ad broker of the app: owns both ad networks and the five formats, and the
-// cross-format state that decides whether an app-open ad may appear on the focus return.
-// Everything here runs on the main thread.
+// The one ad broker of the app: owns both ad networks and the five formats (banners, medium
+// rectangle, interstitials, rewarded videos, app-open ads), reports AppLovin revenue, and keeps
+// the cross-format state that decides whether an app-open ad may appear on the focus return.
+//
+// Everything here, the SDK event handlers included, runs on the main thread. The format code
+// lives in ads_manager_<format>.cpp.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ads/ads_types.h"
+#include "platform/admob.h"
+#include "platform/applovin.h"
 #include "platform/engine/engine.h"
 
 class RemoteConfigurationSetting;
 
 class Ads_Manager : public engine::Component {
 public:
+    // Grants the reward that was asked for. Copies share one grant: whichever path calls it
+    // first (the reward event or an interstitial's dismissal) grants, every later call of any
+    // copy does nothing, so one request pays out at most once.
+    class RewardUserDelegate {
+    public:
+        RewardUserDelegate() = default;
+        RewardUserDelegate(std::nullptr_t) {}
+        explicit RewardUserDelegate(std::function<void()> grant)
+            : grant_(std::make_shared<std::function<void()>>(std::move(grant))) {}
+
+        explicit operator bool() const { return grant_ && *grant_; }
+        bool spent() const { return grant_ && !*grant_; }
+        void operator()() const {
+            if (!grant_ || !*grant_) return;
+            auto grant = std::move(*grant_);
+            *grant_ = nullptr;
+            grant();
+        }
+
+    private:
+        std::shared_ptr<std::function<void()>> grant_;
+    };
+
     // The live manager; the first one created keeps it.
     static engine::Ref<Ads_Manager> instance;
+    // The next focus return follows an ad: the focus handler consumes it instead of showing an
+    // app-open ad.
+    static bool OppenApp_Not_Shown;
+    // Reward of the rewarded ad being shown; kept after use until the next show replaces it.
+    static RewardUserDelegate NotifyReward;
+    // Last time the focus path allowed an app-open ad / the interstitial pacing query passed.
+    static engine::WallTime TimeForAppOpenAds;
+    static engine::WallTime TimeForInterAds;
+    // True until the first successful load of app-open slot 1 (shared with AppLovin) / 2 / 3.
+    static bool firstOpen, firstOpen2, firstOpen3;
+    // Grant the pending reward when an AppLovin interstitial is dismissed.
+    static bool interReward;
+    static AdType adsStatus;
+    static AdLoadingStatus smallBannerStatus;
+    static AdLoadingStatus iAdStatus;
+    static bool isSmallBannerLoaded;
 
-    // Source of every remote switch; set by the scene.
+    // Settings.
     engine::Ref<RemoteConfigurationSetting> remoteSetting;
-
+    bool isShowBanner = false;
+    bool isDoubleBannerBanner = false;
+    std::string LovinSdkKey;
+    std::string LovinBanner, LovinBanner2, LovinMRec, LovinInterstitial, LovinRewarded, LovinAppOpen;
+    applovin::AdViewPosition _BannerPosition = applovin::AdViewPosition::TopCenter;
+    applovin::AdViewPosition _BannerPosition2 = applovin::AdViewPosition::TopCenter;
+    applovin::AdViewPosition _MRecPosition = applovin::AdViewPosition::BottomLeft;
+    engine::Ref<engine::GameObject> NoAdLoaded;
     // Per-format network choice, copied from the remote keys before InitializeAdmob().
     bool isAdmobBanner = false;
     bool isAdmobAppOpen = false;
     bool isAdmobInter = false;
+    BannerPos _AdmobBannerPos = BannerPos::Top;
+    BannerSize _AdmobBannerSize = BannerSize::Small;
+    AdmobId ADMOB_ID;
 
+    // Start-up.
     void InitializeAdmob();
     void InitializeMaxlovin();
+    void MediationAdapterConsent(const std::string& AdapterClassname);
+    admob::AdRequest CreateAdRequest() const;
+    void SetBannerPos(BannerPos Pos);
+
+    // AppLovin banners and medium rectangle.
+    void InitializeSmallBanner();
+    void LoadSmallBanner();
+    void ShowSmallBanner();
+    void HideSmallBanner();
+    void ResetBannerPos(applovin::AdViewPosition pos);
+    void InitializeSmallBanner2();
+    void LoadSmallBanner2();
+    void ShowSmallBanner2();
+    void HideSmallBanner2();
+    void ResetBanner2Pos(applovin::AdViewPosition pos);
+    void InitializeMediumBanner();
+    void LoadMediumBanner();
+    void ShowMediumBanner();
+    void HideMediumBanner();
+    void ResetMediumBannerPos(applovin::AdViewPosition pos);
+
+    // AdMob banner.
+    void LoadAdmobSmallBanner();
+    void LoadAdmobBannerAd(const std::string& ID);
+    void ShowAdmobSmallBanner(BannerPos position);
+    void ShowAdmobSmallBanner();
+    void HideAdmobSmallBanner();
+    void DestroyBannerAd();
+    bool IsBannerAdAvailable() const { return banner != nullptr; }
+    bool IsAdmobSmallBannerReady() const { return isSmallBannerLoaded; }
+
+    // Interstitials.
+    void InitializeInterstitialAds();
+    void LoadInterstitial();
+    void ShowInterstitial();
+    void ShowAdmobInterstitial();
+    void LoadAdmobInterstitial();
+    void LoadInterAd(const std::string& ID);
+    void DestroyInterstitialAd();
+    bool IsInterstitialAdAvailable() const;
+    bool IsInterstitialAdReady() const { return IsInterstitialAdAvailable(); }
+    bool isDealayCompleteForInterAds();
+    void setTime1ForInterAds();
+
+    // Rewarded video and the no-ad notice.
+    void InitializeRewardedAds();
+    void LoadRewardedVideo();
+    void ShowRewardedVideo(RewardUserDelegate _delegate);
+    void EnableNoAdLoaded();
+    void DisanleNoAd();
+
+    // App-open ads.
+    void InitializeAppOppen();
+    void LoadAppOpen();
+    void ShowAppOpen();
+    void ShowAppOpenAd2();
+    void ShowAppOpenAdBeforeInter();
+    void LoadAdmobAppOpenAd();
+    void LoadAdmobAppOpenAd2();
+    void LoadAdmobAppOpenAd3();
+    void LoadAdmobOpenAd(const std::string& ID);
+    void LoadAdmobOpenAd2(const std::string& ID);
+    void LoadAdmobOpenAd3(const std::string& ID);
+    void ShowAdmobAppOpenAd();
+    void ShowAdmobAppOpenAd2();
+    void ShowAdmobAppOpenAd3();
+    void DestroyAppOpenAd();
+    void DestroyAppOpenAd2();
+    void DestroyAppOpenAd3();
+    bool IsAppOpenAdAvailable() const;
+    bool IsAppOpenAd2Available() const;
+    bool IsAppOpenAd3Available() const;
+    bool isDealayCompleteForAppOpenAds();
+    void setTime1ForAds();
+
+    // AppLovin revenue report: one analytics event and one attribution record.
+    void OnAdRevenuePaidEvent(const std::string& adUnitId, const applovin::AdInfo& adInfo);
+
+    // Read-only views for tests and the simulator.
+    bool admob_initialized() const { return isAdmobInitialized; }
+    int admob_banner_anchor() const { return AdmobBannerPos; }
+    const admob::AdSize& admob_banner_size() const { return bannerSize; }
+    std::int32_t interstitial_retry_attempt() const { return interstitialRetryAttempt; }
+    std::int32_t rewarded_retry_attempt() const { return rewardedRetryAttempt; }
+    bool applovin_banner_loaded() const { return isBannerShowing; }
+    bool applovin_banner2_loaded() const { return isBanner2Showing; }
+    bool mrec_loaded() const { return isMRecShowing; }
+    engine::WallTime app_open_expiry(int slot) const;
+
+    // Resets the class-wide state to its first-use values (a new run in the same process).
+    static void reset_static_state();
 
     static void bind(engine::TypeBinder<Ads_Manager>& b);
+
+protected:
+    void awake() override;
+    void start() override;
+    void on_disable() override;
+    void on_application_focus(bool has_focus) override;
+
+private:
+    // One AdMob app-open slot (1, 2 or 3): its ad, unit id, expiry, timeout, first-load flag
+    // and the remote key that shows its first load at once.
+    struct AppOpenSlot {
+        std::shared_ptr<admob::AppOpenAd>* ad;
+        const std::string* unit;
+        engine::WallTime* expiry;
+        std::chrono::seconds timeout;
+        bool* first_load;
+        bool RemoteConfigurationSetting::*first_open_key;
+    };
+    AppOpenSlot app_open_slot(int n);
+
+    bool flag(bool RemoteConfigurationSetting::*key) const;
+    bool remote_instance_flag(bool RemoteConfigurationSetting::*key) const;
+    static bool applovin_reachable();
+    static bool admob_reachable();
+    applovin::Sdk* lovin() const;
+    admob::MobileAds* mobile_ads() const;
+    engine::Ref<Ads_Manager> self() { return engine::Ref<Ads_Manager>(this); }
+
+    void OnAdmobInitialized(const admob::InitializationStatus& status);
+    void OnSdkInitializedEvent();
+
+    void OnBannerAdLoadedEvent();
+    void OnBannerAdFailedEvent(const applovin::ErrorInfo& error);
+    void OnBannerAdClickedEvent();
+    void OnBannerAdLoadedEvent2();
+    void OnBannerAdFailedEvent2(const applovin::ErrorInfo& error);
+    void OnBannerAdClickedEvent2();
+    void OnMRecAdLoadedEvent();
+    void OnMRecAdFailedEvent(const applovin::ErrorInfo& error);
+    void OnMRecAdClickedEvent();
+
+    void OnInterstitialLoadedEvent();
+    void OnInterstitialFailedEvent(const applovin::ErrorInfo& error);
+    void InterstitialFailedToDisplayEvent(const applovin::ErrorInfo& error);
+    void OnInterstitialDismissedEvent();
+    void OnInterstitialAdClickedEvent();
+
+    void OnRewardedAdLoadedEvent();
+    void OnRewardedAdFailedEvent(const applovin::ErrorInfo& error);
+    void OnRewardedAdFailedToDisplayEvent(const applovin::ErrorInfo& error);
+    void OnRewardedAdClickedEvent();
+    void OnRewardedAdDismissedEvent();
+    void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const applovin::Reward& reward, const applovin::AdInfo& adInfo);
+
+    void OnAppOpenLoadedEvent();
+    void OnAppOpenDismissedEvent();
+    void OnAppOpenClickedEvent();
+
+    void load_app_open_request(int slot);
+    void load_app_open(int slot, const std::string& ID);
+    void show_admob_app_open(int slot);
+    void destroy_app_open(int slot);
+    bool app_open_available(int slot) const;
+    void show_admob_banner(bool choose_anchor, BannerPos position);
+
+    bool isBannerShowing = false;
+    bool isBanner2Showing = false;
+    bool isMRecShowing = false;
+    std::int32_t interstitialRetryAttempt = 0;
+    std::int32_t rewardedRetryAttempt = 0;
+    int AdmobBannerPos = static_cast<int>(admob::AdPosition::Top);
+    admob::AdSize bannerSize{};
+    bool isAdmobInitialized = false;
+    bool isAdmobBannerInitialized = false;
+    std::shared_ptr<admob::BannerView> banner;
+    std::shared_ptr<admob::InterstitialAd> interstitialAd;
+    std::shared_ptr<admob::AppOpenAd> appOpenAd, appOpenAd2, appOpenAd3;
+    std::chrono::seconds APPOPEN_TIMEOUT{std::chrono::hours(4)};
+    std::chrono::seconds APPOPEN_TIMEOUT2{std::chrono::hours(4)};
+    std::chrono::seconds APPOPEN_TIMEOUT3{std::chrono::hours(4)};
+    engine::WallTime appOpenExpireTime{}, appOpenExpireTime2{}, appOpenExpireTime3{};
 };
