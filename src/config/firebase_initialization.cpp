@@ -9,7 +9,7 @@ void firebaseInitialization::bind(engine::TypeBinder<firebaseInitialization>&) {
 namespace {
 
 void report(analytics::DependencyStatus status) {
-    if (status == analytics::DependencyStatus::Available) {
+    if (status == analytics::DependencyStatus::Available && analytics::has_service()) {
         analytics::service().set_collection_enabled(true);
         engine::log_info("Firebase initialized successfully.");
     } else {

@@ -156,6 +156,7 @@ protected:
     void SetUp() override {
         RemoteConfigTest::SetUp();
         server.Get("/config", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
             last_level = req.get_param_value("user.level");
             res.set_content(R"({"AdInter": true, "GamePlayAdTime": 12.5})", "application/json");
         });
@@ -180,7 +181,8 @@ protected:
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    std::string last_level;
+    std::mutex mutex;
+    std::string last_level;   // written on the server's thread
 };
 
 TEST_F(HttpSourceTest, GoodResponseIsRemoteAndCarriesTheAttributes) {
@@ -188,6 +190,7 @@ TEST_F(HttpSourceTest, GoodResponseIsRemoteAndCarriesTheAttributes) {
     EXPECT_EQ(fetch(*service, {{"level", "3"}}), remote_config::Remote);
     EXPECT_TRUE(service->get_bool("AdInter", false));
     EXPECT_FLOAT_EQ(service->get_float("GamePlayAdTime", 0), 12.5f);
+    std::lock_guard lock(mutex);
     EXPECT_EQ(last_level, "3");
     EXPECT_TRUE(warnings().empty());
 }
