@@ -161,6 +161,11 @@ public:
     // AppLovin revenue report: one analytics event and one attribution record.
     void OnAdRevenuePaidEvent(const std::string& adUnitId, const applovin::AdInfo& adInfo);
 
+    // Connectivity, read afresh at every call: AppLovin paths and the trigger components count
+    // any connection; AdMob paths name the carrier and local-area states.
+    static bool applovin_reachable();
+    static bool admob_reachable();
+
     // Read-only views for tests and the simulator.
     bool admob_initialized() const { return isAdmobInitialized; }
     int admob_banner_anchor() const { return AdmobBannerPos; }
@@ -198,8 +203,6 @@ private:
 
     bool flag(bool RemoteConfigurationSetting::*key) const;
     bool remote_instance_flag(bool RemoteConfigurationSetting::*key) const;
-    static bool applovin_reachable();
-    static bool admob_reachable();
     applovin::Sdk* lovin() const;
     admob::MobileAds* mobile_ads() const;
     engine::Ref<Ads_Manager> self() { return engine::Ref<Ads_Manager>(this); }

@@ -1,0 +1,32 @@
+#include "ads/rewarded_loading_ads.h"
+
+#include "ads/rewarded_video_adz.h"
+
+engine::Ref<RewardedLoadingAds> RewardedLoadingAds::ins;
+
+void RewardedLoadingAds::on_enable() {
+    ins = engine::Ref<RewardedLoadingAds>(this);
+    engine::set_time_scale(1.0f);
+}
+
+void RewardedLoadingAds::setvalue(int value) {
+    engine::log_info("rewardcall");
+    engine::settings().set_int("Reward", value);
+    updatepref();
+    engine::log_info("#TEMPFIX:");
+}
+
+void RewardedLoadingAds::updatepref() {
+    const int code = engine::settings().get_int("Reward");
+    if (RewardedVideoAdz* router = RewardedVideoAdz::ins.get()) router->route(code);
+    engine::log_info("adcallllReward");
+}
+
+void RewardedLoadingAds::bind(engine::TypeBinder<RewardedLoadingAds>& b) {
+    b.setting("SliderBar", &RewardedLoadingAds::SliderBar)
+        .setting("loadingTxt", &RewardedLoadingAds::loadingTxt)
+        .setting("Loading_Time", &RewardedLoadingAds::Loading_Time);
+    b.handler("setvalue", &RewardedLoadingAds::setvalue)
+        .handler("updatepref", &RewardedLoadingAds::updatepref)
+        .handler("rewardshowstart", &RewardedLoadingAds::rewardshowstart);
+}
