@@ -24,6 +24,10 @@ void AdScheduler::after(double delay, std::function<void()> work) {
     std::push_heap(due_.begin(), due_.end(), Later{});
 }
 
+void AdScheduler::after_frames(long frames, std::function<void()> work) {
+    frame_due_.push_back({pumps_ + std::max(1L, frames), std::move(work)});
+}
+
 void AdScheduler::post(std::function<void()> work) {
     queue_->post([alive = std::weak_ptr<bool>(alive_), work = std::move(work)] {
         if (auto a = alive.lock(); a && *a) work();
@@ -31,6 +35,15 @@ void AdScheduler::post(std::function<void()> work) {
 }
 
 void AdScheduler::pump() {
+    ++pumps_;
+    if (!frame_due_.empty()) {
+        std::vector<FrameItem> waiting;
+        for (auto& item : frame_due_) {
+            if (item.pump <= pumps_) post(std::move(item.work));
+            else waiting.push_back(std::move(item));
+        }
+        frame_due_.swap(waiting);
+    }
     const double t = now();
     while (!due_.empty() && due_.front().due <= t) {
         std::pop_heap(due_.begin(), due_.end(), Later{});

@@ -46,6 +46,7 @@ FormatBehaviour read_format(const json& j, std::string_view source, const std::s
         else if (key == "latency") f.latency = read_range(value, source, at, 3600);
         else if (key == "revenue") f.revenue_usd = read_range(value, source, at, 1000);
         else if (key == "view_time") f.view_time = read_number(value, source, at, 0, 3600);
+        else if (key == "refresh") f.refresh = read_number(value, source, at, 0, 3600);
         else if (key == "networks") {
             if (!value.is_array()) fail(source, at, "expected an array");
             for (std::size_t i = 0; i < value.size(); ++i) {
@@ -72,6 +73,9 @@ NetworkBehaviour read_network(const json& j, std::string_view source, const std:
         const std::string at = path + "." + key;
         if (key == "init_latency") {
             n.init_latency = read_number(value, source, at, 0, 3600);
+        } else if (key == "currency") {
+            if (!value.is_string() || value.get<std::string>().size() != 3) fail(source, at, "expected a three-letter code");
+            n.currency = value.get<std::string>();
         } else if (key == "adapters") {
             if (!value.is_array()) fail(source, at, "expected an array");
             for (std::size_t i = 0; i < value.size(); ++i) {

@@ -50,6 +50,7 @@ struct FormatBehaviour {
     SecondsRange revenue_usd{0, 0};        // revenue of one impression
     std::vector<MediatedNetwork> fillers;  // who fills an impression, by weight
     double view_time = 5;                  // full-screen: seconds until the ad may close itself
+    double refresh = 0;                    // banners: seconds between reloads while shown, 0 none
 };
 
 struct AdapterBehaviour {
@@ -60,6 +61,7 @@ struct AdapterBehaviour {
 
 struct NetworkBehaviour {
     double init_latency = 0.5;
+    std::string currency = "USD";   // currency of paid values (AppLovin always reports USD)
     std::vector<AdapterBehaviour> adapters;   // in reporting order
     std::array<FormatBehaviour, kAdFormatCount> formats{};
     FormatBehaviour& format(AdFormat f) { return formats[static_cast<std::size_t>(f)]; }
