@@ -80,5 +80,6 @@ protected:
 
 private:
     engine::Routine start_up();
+    void subscribe_and_fetch();
     std::shared_ptr<void> fetch_subscription_;
 };

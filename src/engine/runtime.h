@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/routine.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/time.h"
 
@@ -37,6 +40,8 @@ struct InputState {
     bool mouse_held[3] = {};
     bool mouse_down[3] = {};
 };
+
+class Component;
 
 class Runtime {
 public:
@@ -67,6 +72,14 @@ public:
 
     // One frame of `unscaled_dt` seconds.
     void step(double unscaled_dt);
+    // Work run on the main thread at the start of every frame, before the queue is drained
+    // (devices that deliver due callbacks, the headless clock, ...). Dropping the handle ends it.
+    std::shared_ptr<void> add_frame_hook(std::function<void()> hook);
+    // Stopped routines wait here until the frame's routine step is over: a routine may stop
+    // itself (by hiding its own object) while it runs.
+    void retire(Routine routine) { retired_.push_back(std::move(routine)); }
+    // Resumes the component's routine at this position; logs an error it raised, drops it when done.
+    void resume_routine(Component& component, std::size_t index);
     // Delivers focus gained/lost to every live component at the start of the next frame.
     void set_focus(bool has_focus);
     InputState& input() { return input_next_; }
@@ -115,6 +128,11 @@ public:
     // Runs the creation and enabling of components on objects that just became active.
     void activate_tree(GameObject& object);
     void deactivate_tree(GameObject& object);
+    void activate_component(Component& component);
+    void deactivate_component(Component& component);
+    // Root ownership moves when an object changes parent.
+    std::unique_ptr<GameObject> take_root(GameObject* object);
+    void adopt_root(std::unique_ptr<GameObject> object);
 
 private:
     void run_focus_events();
@@ -127,6 +145,9 @@ private:
     void replace_scene(int build_index);
     template <class Fn>
     void for_each_live_component(Fn&& fn);
+    std::vector<Ref<Component>> snapshot(bool live_only) const;
+    void teardown(GameObject& object);
+    void destroy_callbacks(GameObject& object);
 
     RuntimeOptions options_;
     std::vector<std::string> build_list_;
@@ -134,9 +155,11 @@ private:
     std::vector<std::unique_ptr<GameObject>> scene_roots_;
     int scene_index_ = -1;
     int requested_scene_ = -1;
-    std::vector<GameObject*> doomed_objects_;
-    std::vector<Component*> doomed_components_;
+    std::vector<Ref<GameObject>> doomed_objects_;
+    std::vector<Ref<Component>> doomed_components_;
     std::vector<std::weak_ptr<std::function<void(const std::string&, int)>>> scene_loaded_;
+    std::vector<std::weak_ptr<std::function<void()>>> frame_hooks_;
+    std::vector<Routine> retired_;
 
     std::unique_ptr<StoredSettings> settings_;
     std::shared_ptr<ApplicationBackend> application_;

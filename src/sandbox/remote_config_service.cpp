@@ -140,7 +140,8 @@ std::filesystem::path CloudRemoteConfig::cache_file() const {
 
 void CloudRemoteConfig::run_on_worker(std::function<void()> work) {
     std::lock_guard lock(workers_mutex_);
-    workers_.emplace_back(std::move(work));
+    // The mark of work in flight ends when the thread is done, after it posted its result.
+    workers_.emplace_back([work = std::move(work), in_flight = queue_->begin_work()] { work(); });
 }
 
 void CloudRemoteConfig::initialize_services(std::function<void(std::optional<std::string> error)> done) {

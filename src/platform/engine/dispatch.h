@@ -2,6 +2,8 @@
 // engine runs it at the start of the next frame, on the main thread.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,7 +11,7 @@
 
 namespace engine {
 
-class MainThreadQueue {
+class MainThreadQueue : public std::enable_shared_from_this<MainThreadQueue> {
 public:
     // Thread-safe.
     void post(std::function<void()> work) {
@@ -30,8 +32,34 @@ public:
         return pending_.empty();
     }
 
+    // Thread-safe. Marks work in flight on another thread that will post here; the mark ends
+    // when the returned handle is dropped (after posting). Headless runs wait for in-flight work
+    // before each frame, so results land on the same frame in every run.
+    std::shared_ptr<void> begin_work() {
+        {
+            std::lock_guard lock(mutex_);
+            ++in_flight_;
+        }
+        // The mark keeps the queue alive: it may end after the runtime is gone.
+        return std::shared_ptr<void>(nullptr, [self = shared_from_this()](void*) {
+            {
+                std::lock_guard lock(self->mutex_);
+                --self->in_flight_;
+            }
+            self->idle_.notify_all();
+        });
+    }
+    // Must be created with std::make_shared (begin_work needs it).
+    // Waits until no work is in flight, at most `limit`; false on time-out.
+    bool wait_until_idle(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [this] { return in_flight_ == 0; });
+    }
+
 private:
     mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    int in_flight_ = 0;
     std::vector<std::function<void()>> pending_;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -72,7 +73,7 @@ public:
     T* add_component() {
         auto owned = std::make_unique<T>();
         T* raw = owned.get();
-        attach(std::move(owned), typeid(T));
+        attach(std::move(owned), std::type_index(typeid(T)));
         return raw;
     }
     // Adds a component by its registered type name; nullptr when the name is unknown.
@@ -97,14 +98,16 @@ public:
 private:
     friend class Runtime;
     friend class SceneLoader;
-    void attach(std::unique_ptr<Component> component, const std::type_info& type);
+    friend struct ObjectAccess;
+    friend class Component;
+    void attach(std::unique_ptr<Component> component, std::type_index type);
     void refresh_hierarchy_state(bool was_active);
 
     std::string name_;
     bool active_self_ = true;
     bool survives_ = false;
     bool pending_destroy_ = false;
-    bool created_ = false;   // the components' creation ran (on first activation)
+    bool created_ = false;   // part of the live world (scene loading finished building it)
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

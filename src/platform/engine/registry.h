@@ -119,6 +119,7 @@ std::string describe_setting(E v) {
     return std::to_string(static_cast<int>(v));
 }
 template <class T>
+    requires(!std::is_enum_v<T>)
 std::string describe_setting(const T&) {
     return "<value>";
 }

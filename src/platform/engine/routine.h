@@ -55,7 +55,7 @@ public:
         std::suspend_always await_transform(WaitForSeconds w);
         std::suspend_always await_transform(WaitForSecondsRealtime w);
         std::suspend_always await_transform(NextFrame);
-        std::suspend_always await_transform(WaitUntil w);
+        std::suspend_always await_transform(const WaitUntil& w);
     };
 
     Routine() = default;
@@ -75,6 +75,8 @@ public:
     // Resumes until the next suspension; rethrows nothing (errors are logged by the engine).
     void resume();
     std::exception_ptr take_error();
+    // Identity of the coroutine, stable while the Routine object moves.
+    void* address() const { return handle_ ? handle_.address() : nullptr; }
 
 private:
     explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}

@@ -1,0 +1,64 @@
+#include "app/ads_consent_first_controller.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/analytics.h"
+#include "platform/engine/installation.h"
+
+void AdsConsentFirstController::bind(engine::TypeBinder<AdsConsentFirstController>& b) {
+    b.setting("isIOS", &AdsConsentFirstController::isIOS)
+        .setting("userSplash", &AdsConsentFirstController::userSplash)
+        .setting("consentadPanel", &AdsConsentFirstController::consentadPanel)
+        .setting("PrivacyLink", &AdsConsentFirstController::PrivacyLink)
+        .setting("fillBar", &AdsConsentFirstController::fillBar)
+        .setting("ProgressTxt", &AdsConsentFirstController::ProgressTxt)
+        .handler("LoadConsent", &AdsConsentFirstController::LoadConsent)
+        .handler("UserSplashScreen", &AdsConsentFirstController::UserSplashScreen)
+        .handler("MainMenu", &AdsConsentFirstController::MainMenu)
+        .handler("Okbutton", &AdsConsentFirstController::Okbutton)
+        .handler("PrivacyOpen", &AdsConsentFirstController::PrivacyOpen)
+        .handler("MoreGamesOpen", &AdsConsentFirstController::MoreGamesOpen);
+}
+
+void AdsConsentFirstController::awake() {
+    if (PrivacyLink.empty()) PrivacyLink = engine::installation_setting("privacy_url");
+}
+
+void AdsConsentFirstController::start() {
+    if (analytics::has_service()) analytics::service().log_event("Game_Start");
+    engine::set_time_scale(1);
+    if (!isIOS && engine::settings().get_int("ConsentAd") == 0)
+        LoadConsent();
+    else
+        UserSplashScreen();
+}
+
+void AdsConsentFirstController::LoadConsent() {
+    if (userSplash) userSplash->set_active(false);
+    if (consentadPanel) consentadPanel->set_active(true);
+}
+
+void AdsConsentFirstController::UserSplashScreen() {
+    if (userSplash) userSplash->set_active(true);
+    if (consentadPanel) consentadPanel->set_active(false);
+    if (fillBar && ProgressTxt) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02ld%%", std::lround(fillBar->fillAmount * 100.0f));
+        ProgressTxt->text = text;
+    }
+    invoke("MainMenu", 5.0f);
+}
+
+void AdsConsentFirstController::MainMenu() { engine::load_scene(1); }
+
+void AdsConsentFirstController::Okbutton() {
+    engine::settings().set_int("ConsentAd", 1);
+    UserSplashScreen();
+}
+
+void AdsConsentFirstController::PrivacyOpen() { engine::open_url(PrivacyLink); }
+
+// What "more games" should show is not settled; with no address configured the request is
+// refused and logged, which changes nothing on screen.
+void AdsConsentFirstController::MoreGamesOpen() { engine::open_url(engine::installation_setting("more_games_url")); }

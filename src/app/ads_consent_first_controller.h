@@ -1,0 +1,31 @@
+// The first screen: the consent notice on first start, else the user splash that moves on to
+// the first loading screen after 5 s.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/engine.h"
+
+class AdsConsentFirstController : public engine::Component {
+public:
+    bool isIOS = false;
+    engine::Ref<engine::GameObject> userSplash;
+    engine::Ref<engine::GameObject> consentadPanel;
+    // Empty in the scene: the installation's "privacy_url" is used.
+    std::string PrivacyLink;
+    engine::Ref<engine::Image> fillBar;
+    engine::Ref<engine::Text> ProgressTxt;
+
+    void LoadConsent();
+    void UserSplashScreen();
+    void MainMenu();
+    void Okbutton();
+    void PrivacyOpen();
+    void MoreGamesOpen();
+
+    static void bind(engine::TypeBinder<AdsConsentFirstController>& b);
+
+protected:
+    void awake() override;
+    void start() override;
+};

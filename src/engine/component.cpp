@@ -1,0 +1,65 @@
+#include "platform/engine/component.h"
+
+#include <algorithm>
+
+#include "engine/runtime.h"
+#include "platform/engine/log.h"
+#include "platform/engine/registry.h"
+
+namespace engine {
+
+Component::~Component() = default;
+
+void Component::set_enabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (!Runtime::exists() || !owner_->created_ || !owner_->active_in_hierarchy()) return;
+    if (enabled)
+        Runtime::current().activate_component(*this);
+    else
+        Runtime::current().deactivate_component(*this);
+}
+
+bool Component::is_active_and_enabled() const {
+    return enabled_ && owner_ && owner_->active_in_hierarchy();
+}
+
+std::string Component::type_name() const {
+    return type_ ? type_->name : std::string("<unregistered>");
+}
+
+void Component::invoke(std::string_view handler, float delay) {
+    if (!type_ || !type_->handler(handler)) {
+        log_error("'" + owner_->path() + "' cannot invoke unknown handler '" + std::string(handler) + "'", this);
+        return;
+    }
+    double due = Runtime::current().game_time() + std::max(0.0f, delay);
+    delayed_.push_back({std::string(handler), due});
+}
+
+void Component::cancel_invoke(std::string_view handler) {
+    std::erase_if(delayed_, [&](const DelayedCall& d) { return d.handler == handler; });
+}
+
+void Component::cancel_invoke() { delayed_.clear(); }
+
+bool Component::is_invoking(std::string_view handler) const {
+    return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) { return d.handler == handler; });
+}
+
+void Component::start_routine(Routine routine) {
+    if (routine.done()) return;
+    routines_.push_back(std::move(routine));
+    // Run to the first suspension now. Copy out the position: the routine may start others.
+    std::size_t index = routines_.size() - 1;
+    Runtime::current().resume_routine(*this, index);
+}
+
+void Component::stop_all_routines() {
+    if (routines_.empty()) return;
+    std::vector<Routine> stopped;
+    stopped.swap(routines_);
+    for (auto& r : stopped) Runtime::current().retire(std::move(r));
+}
+
+}  // namespace engine

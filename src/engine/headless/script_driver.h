@@ -1,0 +1,70 @@
+// The headless script driver: steps frames at a fixed rate, feeds a script's commands to the
+// game and checks its expectations. The first failed expectation stops the run.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/headless/script_commands.h"
+
+namespace engine {
+
+class ScriptedApplication;
+class ManualWallClock;
+class CaptureSink;
+
+// What the driver needs from the game around it.
+struct ScriptHost {
+    Runtime* runtime = nullptr;
+    ScriptedApplication* application = nullptr;
+    ManualWallClock* clock = nullptr;
+    std::shared_ptr<CaptureSink> log;
+    std::filesystem::path data_dir;
+    // Called once, right before the first frame: starts the game (first scene, services).
+    std::function<void()> start;
+    // Overrides the remote configuration source before the start ("unreachable" or a path/URL).
+    std::function<void(const std::string&)> set_remote_config_source;
+};
+
+// Splits a script line into words; "quoted strings" are one word without their quotes, and
+// \" inside them is a quote. A '#' outside quotes starts a comment.
+std::vector<std::string> split_script_line(const std::string& line);
+
+class ScriptDriver final : public ScriptContext {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    ScriptDriver(ScriptHost host, std::filesystem::path script_file);
+
+    // Runs the whole script. 0 when every line passed; 1 after printing the failing line.
+    int run();
+
+    Runtime& runtime() override { return *host_.runtime; }
+    void run_for(double seconds) override;
+    void run_frames(long frames) override;
+    bool run_until(const std::function<bool()>& done, double max_seconds) override;
+    const std::vector<std::string>& log_messages() const override;
+    std::size_t& log_cursor() override { return cursor_; }
+    const std::filesystem::path& script_dir() const override { return script_dir_; }
+    const std::filesystem::path& data_dir() const override { return host_.data_dir; }
+    bool before_first_frame() const override { return !started_; }
+
+private:
+    void execute(const std::vector<std::string>& words);
+    void frame();
+    void ensure_started();
+
+    ScriptHost host_;
+    std::filesystem::path script_file_;
+    std::filesystem::path script_dir_;
+    std::size_t cursor_ = 0;
+    bool started_ = false;
+    std::vector<int> tapped_keys_;
+    mutable std::vector<std::string> messages_;
+};
+
+
+}  // namespace engine

@@ -1,0 +1,210 @@
+#include "engine/scene_loader.h"
+
+#include <deque>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/runtime.h"
+#include "platform/engine/registry.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+using Resolver = std::function<GameObject*(std::string_view path)>;
+
+std::string child_path(const std::string& parent, const std::string& key) { return parent + "/" + key; }
+
+class JsonValue final : public SettingValue {
+public:
+    JsonValue(const json& node, std::string where, const Resolver& resolve)
+        : node_(node), where_(std::move(where)), resolve_(resolve) {}
+
+    bool is_null() const override { return node_.is_null(); }
+    bool is_bool() const override { return node_.is_boolean(); }
+    bool is_number() const override { return node_.is_number(); }
+    bool is_string() const override { return node_.is_string(); }
+    bool is_array() const override { return node_.is_array(); }
+    bool is_object() const override { return node_.is_object(); }
+    bool as_bool() const override { return node_.get<bool>(); }
+    double as_number() const override { return node_.get<double>(); }
+    std::string as_string() const override { return node_.get<std::string>(); }
+    std::size_t size() const override { return node_.is_array() ? node_.size() : 0; }
+
+    const SettingValue& at(std::size_t i) const override {
+        if (!node_.is_array() || i >= node_.size()) throw SettingError("no element " + std::to_string(i));
+        return children_.emplace_back(node_[i], child_path(where_, std::to_string(i)), resolve_);
+    }
+    bool has(std::string_view m) const override { return node_.is_object() && node_.contains(m); }
+    const SettingValue& member(std::string_view m) const override {
+        if (!has(m)) throw SettingError("missing \"" + std::string(m) + "\"");
+        return children_.emplace_back(node_[std::string(m)], child_path(where_, std::string(m)), resolve_);
+    }
+    GameObject* resolve_object() const override {
+        if (node_.is_null()) return nullptr;
+        if (!node_.is_string()) throw SettingError("expected an object path");
+        std::string path = node_.get<std::string>();
+        GameObject* found = resolve_(path);
+        if (!found) throw SettingError("path '" + path + "' does not resolve");
+        return found;
+    }
+    const std::string& where() const { return where_; }
+
+private:
+    const json& node_;
+    std::string where_;
+    const Resolver& resolve_;
+    mutable std::deque<JsonValue> children_;
+};
+
+struct PendingSettings {
+    Component* component;
+    const TypeInfo* type;
+    const json* node;
+    std::string where;
+};
+
+}  // namespace
+
+class SceneLoader::Build {
+public:
+    Build(std::filesystem::path file, bool resolve_live) : file_(std::move(file)), resolve_live_(resolve_live) {
+        std::ifstream in(file_);
+        if (!in) fail("", "cannot read the file");
+        try {
+            doc_ = json::parse(in);
+        } catch (const json::parse_error& e) {
+            fail("", std::string("malformed JSON: ") + e.what());
+        }
+    }
+
+    const json& doc() const { return doc_; }
+
+    std::unique_ptr<GameObject> object(const json& node, const std::string& where, GameObject* parent) {
+        if (!node.is_object()) fail(where, "expected an object description");
+        if (!node.contains("name") || !node["name"].is_string()) fail(where, "an object needs a \"name\" string");
+        auto obj = std::make_unique<GameObject>(node["name"].get<std::string>());
+        obj->parent_ = parent;
+        for (auto& [key, value] : node.items()) {
+            std::string at = child_path(where, key);
+            if (key == "name") continue;
+            if (key == "active") {
+                if (!value.is_boolean()) fail(at, "expected true or false");
+                obj->active_self_ = value.get<bool>();
+            } else if (key == "position" || key == "rotation" || key == "scale") {
+                Vector3 v = vector3(value, at);
+                if (key == "position") obj->transform().local_position = v;
+                if (key == "rotation") obj->transform().local_euler_angles = v;
+                if (key == "scale") obj->transform().local_scale = v;
+            } else if (key == "components") {
+                if (!value.is_array()) fail(at, "expected an array");
+                for (std::size_t i = 0; i < value.size(); ++i) component(*obj, value[i], child_path(at, std::to_string(i)));
+            } else if (key == "children") {
+                if (!value.is_array()) fail(at, "expected an array");
+                for (std::size_t i = 0; i < value.size(); ++i)
+                    obj->children_.push_back(object(value[i], child_path(at, std::to_string(i)), obj.get()));
+            } else {
+                fail(at, "unknown object member \"" + key + "\"");
+            }
+        }
+        return obj;
+    }
+
+    // Applies every component's settings once all objects of the file exist.
+    void apply_settings(const std::vector<GameObject*>& roots) {
+        Resolver resolve = [&](std::string_view path) -> GameObject* {
+            auto slash = path.find('/');
+            std::string_view root = path.substr(0, slash);
+            for (GameObject* r : roots)
+                if (r->name() == root) {
+                    if (slash == std::string_view::npos) return r;
+                    if (GameObject* found = r->find_child(path.substr(slash + 1))) return found;
+                }
+            return resolve_live_ && Runtime::exists() ? Runtime::current().find_path(path) : nullptr;
+        };
+        for (auto& p : pending_) {
+            for (auto& [key, value] : p.node->items()) {
+                if (key == "type" || key == "enabled") continue;
+                std::string at = child_path(p.where, key);
+                const SettingInfo* setting = p.type->setting(key);
+                if (!setting) fail(at, "'" + p.type->name + "' has no setting \"" + key + "\"");
+                JsonValue v(value, at, resolve);
+                try {
+                    setting->read(*p.component, v);
+                } catch (const SettingError& e) {
+                    fail(at, e.what());
+                } catch (const json::exception& e) {
+                    fail(at, e.what());
+                }
+            }
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& where, const std::string& what) const {
+        throw SceneError(file_.string() + ": " + (where.empty() ? "" : where + ": ") + what);
+    }
+
+private:
+    void component(GameObject& obj, const json& node, const std::string& where) {
+        if (!node.is_object() || !node.contains("type") || !node["type"].is_string())
+            fail(where, "a component needs a \"type\" string");
+        std::string type_name = node["type"].get<std::string>();
+        const TypeInfo* type = Registry::global().find(type_name);
+        if (!type) fail(child_path(where, "type"), "unknown component type '" + type_name + "'");
+        auto c = type->create();
+        c->owner_ = &obj;
+        c->type_ = type;
+        if (node.contains("enabled")) {
+            if (!node["enabled"].is_boolean()) fail(child_path(where, "enabled"), "expected true or false");
+            c->enabled_ = node["enabled"].get<bool>();
+        }
+        pending_.push_back({c.get(), type, &node, where});
+        obj.components_.push_back(std::move(c));
+    }
+
+    Vector3 vector3(const json& v, const std::string& where) const {
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+            fail(where, "expected [x, y, z]");
+        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    }
+
+    std::filesystem::path file_;
+    bool resolve_live_;
+    json doc_;
+    std::vector<PendingSettings> pending_;
+};
+
+std::filesystem::path SceneLoader::scene_file(std::string_view name) const {
+    return assets_dir_ / "scenes" / (std::string(name) + ".json");
+}
+
+std::filesystem::path SceneLoader::template_file(std::string_view name) const {
+    return assets_dir_ / "templates" / (std::string(name) + ".json");
+}
+
+std::vector<std::unique_ptr<GameObject>> SceneLoader::build_scene(std::string_view name, bool resolve_live) const {
+    Build build(scene_file(name), resolve_live);
+    const json& doc = build.doc();
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+        build.fail("", "a scene needs an \"objects\" array");
+    std::vector<std::unique_ptr<GameObject>> roots;
+    std::vector<GameObject*> raw;
+    for (std::size_t i = 0; i < doc["objects"].size(); ++i) {
+        roots.push_back(build.object(doc["objects"][i], "/objects/" + std::to_string(i), nullptr));
+        raw.push_back(roots.back().get());
+    }
+    build.apply_settings(raw);
+    return roots;
+}
+
+std::unique_ptr<GameObject> SceneLoader::build_template(std::string_view name, bool resolve_live) const {
+    Build build(template_file(name), resolve_live);
+    auto root = build.object(build.doc(), "", nullptr);
+    build.apply_settings({root.get()});
+    return root;
+}
+
+}  // namespace engine

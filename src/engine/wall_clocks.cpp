@@ -1,0 +1,14 @@
+#include "engine/wall_clocks.h"
+
+#include <ctime>
+
+namespace engine {
+
+std::chrono::seconds SystemWallClock::local_offset() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::chrono::seconds(local.tm_gmtoff);
+}
+
+}  // namespace engine

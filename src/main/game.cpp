@@ -1,0 +1,80 @@
+#include "main/game.h"
+
+#include <chrono>
+
+#include "engine/application_desktop.h"
+#include "engine/application_scripted.h"
+#include "engine/data_dir.h"
+#include "engine/installation.h"
+#include "engine/log_sinks.h"
+#include "engine/settings_sqlite.h"
+#include "engine/wall_clocks.h"
+#include "main/services.h"
+#include "platform/engine/installation.h"
+#include "platform/engine/log.h"
+
+namespace brickyard {
+
+std::filesystem::path default_assets_dir() { return BRICKYARD_ASSETS_DIR; }
+
+namespace {
+
+// Headless runs start every session at the same moment so their logs repeat.
+engine::WallTime headless_start_time() {
+    using namespace std::chrono;
+    return system_clock::time_point(sys_days(year(2026) / June / 1) + hours(9));
+}
+
+}  // namespace
+
+Game::Game(GameOptions options) : options_(std::move(options)) {
+    if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
+    if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
+    register_game_types();
+
+    capture_ = std::make_shared<engine::CaptureSink>();
+    engine::add_log_sink(capture_);
+    if (options_.console_log) {
+        console_ = std::make_shared<engine::ConsoleSink>();
+        engine::add_log_sink(console_);
+    }
+    if (!options_.log_file.empty()) {
+        file_log_ = std::make_shared<engine::FileSink>(options_.log_file);
+        engine::add_log_sink(file_log_);
+    }
+
+    engine::set_installation(engine::Installation::load(options_.installation));
+    data_dir_ = engine::prepare_data_dir(options_.data_dir);
+
+    runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{options_.assets_dir, options_.seed});
+    runtime_->load_build_list();
+    runtime_->validate_assets();
+    runtime_->set_settings(std::make_unique<engine::SqliteSettings>(data_dir_));
+    if (options_.headless) {
+        scripted_app_ = std::make_shared<engine::ScriptedApplication>();
+        runtime_->set_application(scripted_app_);
+        manual_clock_ = std::make_shared<engine::ManualWallClock>(headless_start_time(), std::chrono::seconds(0));
+        runtime_->set_clock(manual_clock_);
+    } else {
+        runtime_->set_application(std::make_shared<engine::DesktopApplication>());
+    }
+    remote_source_ = engine::resolve_asset_path(engine::installation_setting("remote_config_source"), options_.assets_dir);
+}
+
+Game::~Game() {
+    // Components go first: their teardown may still reach the services.
+    runtime_.reset();
+    services_.reset();
+    for (const std::shared_ptr<engine::LogSink>& sink : {std::shared_ptr<engine::LogSink>(capture_), console_, file_log_})
+        if (sink) engine::remove_log_sink(sink);
+}
+
+void Game::set_remote_config_source(std::string source) { remote_source_ = std::move(source); }
+
+void Game::start() {
+    services_ = start_services(ServiceOptions{runtime_->queue(), data_dir_, remote_source_, options_.seed,
+                                              runtime_->clock_ptr(), options_.assets_dir});
+    runtime_->load_scene_now(0);
+}
+
+}  // namespace brickyard

@@ -1,0 +1,72 @@
+// The game assembled: the engine runtime with its services, the remote configuration, analytics
+// and ad networks, and every component type registered. The window, the headless driver, the
+// simulator and tests all start the game through this.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/runtime.h"
+#include "platform/engine/log.h"
+
+namespace engine {
+class CaptureSink;
+class ScriptedApplication;
+class ManualWallClock;
+class Installation;
+}  // namespace engine
+
+namespace brickyard {
+
+struct GameOptions {
+    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path data_dir;       // empty: the per-user data directory
+    std::filesystem::path installation;   // empty: assets/installation/default.json
+    std::uint64_t seed = 1;
+    // Headless: scripted application services and a wall clock that advances with the frames.
+    bool headless = true;
+    bool console_log = true;
+    std::filesystem::path log_file;
+};
+
+// Every component type of the game, registered once.
+void register_game_types();
+
+class Game {
+public:
+    // Builds the runtime and checks every scene and template. Throws engine::SceneError or
+    // engine::InstallationError (bad data files) and std::runtime_error (no data directory).
+    explicit Game(GameOptions options);
+    ~Game();
+
+    // "unreachable", an http(s) address or a file path; must come before start().
+    void set_remote_config_source(std::string source);
+    // Starts the services and loads the first scene.
+    void start();
+
+    engine::Runtime& runtime() { return *runtime_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const GameOptions& options() const { return options_; }
+    std::shared_ptr<engine::CaptureSink> capture() const { return capture_; }
+    // Headless only (nullptr otherwise).
+    engine::ScriptedApplication* scripted_application() const { return scripted_app_.get(); }
+    engine::ManualWallClock* manual_clock() const { return manual_clock_.get(); }
+
+private:
+    GameOptions options_;
+    std::filesystem::path data_dir_;
+    std::string remote_source_;
+    std::shared_ptr<engine::CaptureSink> capture_;
+    std::shared_ptr<engine::LogSink> console_;
+    std::shared_ptr<engine::LogSink> file_log_;
+    std::shared_ptr<engine::ScriptedApplication> scripted_app_;
+    std::shared_ptr<engine::ManualWallClock> manual_clock_;
+    std::shared_ptr<void> services_;   // keeps the started services alive until the runtime is gone
+    std::unique_ptr<engine::Runtime> runtime_;
+};
+
+std::filesystem::path default_assets_dir();
+
+}  // namespace brickyard

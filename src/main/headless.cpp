@@ -1,0 +1,44 @@
+#include "main/headless.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <iostream>
+
+#include "engine/application_scripted.h"
+#include "engine/headless/script_driver.h"
+#include "engine/log_sinks.h"
+#include "engine/wall_clocks.h"
+
+namespace brickyard {
+
+int run_headless_script(GameOptions options, const std::filesystem::path& script) {
+    options.headless = true;
+    Game game(std::move(options));
+    engine::ScriptHost host;
+    host.runtime = &game.runtime();
+    host.application = game.scripted_application();
+    host.clock = game.manual_clock();
+    host.log = game.capture();
+    host.data_dir = game.data_dir();
+    host.start = [&] { game.start(); };
+    host.set_remote_config_source = [&](const std::string& source) { game.set_remote_config_source(source); };
+    engine::ScriptDriver driver(std::move(host), script);
+    return driver.run();
+}
+
+int run_play(GameOptions options, const std::string& first_scene) {
+    (void)first_scene;
+    // Until the window exists, play runs the tour on a fresh data folder of its own unless one
+    // was named, so the consent screen shows every time.
+    std::filesystem::path temp;
+    if (options.data_dir.empty()) {
+        temp = std::filesystem::temp_directory_path() / ("brickyard-tour-" + std::to_string(::getpid()));
+        options.data_dir = temp;
+    }
+    std::filesystem::path tour = (options.assets_dir.empty() ? default_assets_dir() : options.assets_dir) / "scripts" / "tour.script";
+    int code = run_headless_script(options, tour);
+    if (!temp.empty()) std::filesystem::remove_all(temp);
+    return code;
+}
+
+}  // namespace brickyard

@@ -1,0 +1,17 @@
+// Running the game without a window: a script, or the tour that `play` shows without a display.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "main/game.h"
+
+namespace brickyard {
+
+// Runs a script against the game; the process exit code (0 passed, 1 failed).
+int run_headless_script(GameOptions options, const std::filesystem::path& script);
+
+// `brickyard play`: the window when there is one, else the headless tour.
+int run_play(GameOptions options, const std::string& first_scene);
+
+}  // namespace brickyard

@@ -1,0 +1,12 @@
+#include "app/register_app_types.h"
+#include "config/register_config_types.h"
+#include "main/game.h"
+
+namespace brickyard {
+
+void register_game_types() {
+    register_app_types();
+    register_config_types();
+}
+
+}  // namespace brickyard
