@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/log_sinks.h"
+#include "engine/runtime.h"
+#include "platform/engine/ui.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::LogEntry;
+using engine::LogLevel;
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::add_log_sink(capture); }
+    void TearDown() override { engine::remove_log_sink(capture); }
+    std::shared_ptr<engine::CaptureSink> capture = std::make_shared<engine::CaptureSink>();
+};
+
+TEST_F(LogTest, EntriesCarryLevelTextContextPathAndRuntimeTime) {
+    engine::log_info("before any runtime");
+    engine::Runtime runtime(engine::RuntimeOptions{});
+    runtime.step(0.25);
+    engine::GameObject* canvas = runtime.create_root("Canvas");
+    engine::GameObject* menu = runtime.create_root("Menu");
+    menu->set_parent(canvas);
+    auto* text = menu->add_component<engine::Text>();
+
+    engine::log_warning("button calls unknown handler", menu);
+    engine::log_error("Firebase dependencies not resolved: UnavailableMissing", text);
+
+    auto entries = capture->entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].time, 0.0);
+    EXPECT_EQ(entries[0].context, "");
+    EXPECT_EQ(entries[1].level, LogLevel::Warning);
+    EXPECT_EQ(entries[1].context, "Canvas/Menu");
+    EXPECT_DOUBLE_EQ(entries[1].time, runtime.unscaled_time());
+    EXPECT_GT(entries[1].time, 0.0);
+    EXPECT_EQ(entries[2].level, LogLevel::Error);
+    EXPECT_EQ(entries[2].message, "Firebase dependencies not resolved: UnavailableMissing");
+    EXPECT_EQ(entries[2].context, "Canvas/Menu");
+}
+
+TEST_F(LogTest, LinesFromManyThreadsAllArriveWhole) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 500; ++i) engine::log_info("worker line");
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(capture->count("worker line"), 2000u);
+}
+
+TEST_F(LogTest, ARemovedSinkHearsNothingMore) {
+    auto other = std::make_shared<engine::CaptureSink>();
+    engine::add_log_sink(other);
+    engine::log_info("one");
+    engine::remove_log_sink(other);
+    engine::log_info("two");
+    EXPECT_EQ(other->messages(), std::vector<std::string>{"one"});
+    EXPECT_EQ(capture->messages(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(LogFormat, SinkAddsTimeAndLevelAroundTheExactText) {
+    struct Case {
+        LogEntry entry;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{LogLevel::Info, "Using remote configuration values.", "", 12.345}, "[  12.345] INFO  Using remote configuration values."},
+        {{LogLevel::Warning, "bad handler", "Canvas/Menu/Play", 0}, "[   0.000] WARN  bad handler [Canvas/Menu/Play]"},
+        {{LogLevel::Error, "GG >> failed", "", 12345.5}, "[12345.500] ERROR GG >> failed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::format_log_line(c.entry), c.line);
+}
+
+TEST(FileSinkTest, AppendsAcrossRuns) {
+    TempDir dir;
+    engine::FileSink(dir / "game.log").write({LogLevel::Info, "first", "", 1});
+    engine::FileSink(dir / "game.log").write({LogLevel::Info, "second", "", 2});
+    EXPECT_EQ(read_file(dir / "game.log"), "[   1.000] INFO  first\n[   2.000] INFO  second\n");
+    EXPECT_THROW(engine::FileSink(dir / "missing" / "game.log"), std::runtime_error);
+}
+
+}  // namespace
