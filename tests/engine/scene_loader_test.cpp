@@ -1,0 +1,83 @@
+// Scenes and templates from JSON: settings, references and bindings, and clear errors.
+#include "engine_fixture.h"
+
+#include "engine/scene_loader.h"
+
+using engine_test::EngineTest;
+using engine_test::Recorder;
+
+TEST_F(EngineTest, SceneSettingsReferencesAndButtonBindingsApply) {
+    write("scenes/Menu.json", R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Recorder", "label": "menu"}], "children": [
+            {"name": "Panel", "active": false},
+            {"name": "Play", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas", "call": "Recorder.Take", "arg": 7},
+                {"target": "Canvas/Panel", "call": "GameObject.SetActive", "arg": 1}]}]}]}]})");
+    runtime_->set_build_list({"Menu"});
+    runtime_->validate_assets();
+    runtime_->load_scene_now(0);
+    auto* recorder = engine::find_object("Canvas")->get_component<Recorder>();
+    EXPECT_EQ(recorder->label, "menu");
+    EXPECT_FALSE(engine::find_object("Canvas/Panel")->active_in_hierarchy());
+    EXPECT_TRUE(engine::find_object("Canvas/Play")->get_component<engine::Button>()->click());
+    EXPECT_EQ(recorder->last_arg, 7);
+    EXPECT_TRUE(engine::find_object("Canvas/Panel")->active_in_hierarchy());
+}
+
+TEST_F(EngineTest, TemplatesInstantiateUnderAParent) {
+    write("templates/Popup.json", R"({"name": "Popup", "components": [{"type": "Recorder", "label": "popup"}],
+        "children": [{"name": "Text", "components": [{"type": "Text", "text": "hi"}]}]})");
+    auto* parent = engine::create_object("Root");
+    engine::GameObject* popup = engine::instantiate("Popup", parent);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->path(), "Root/Popup");
+    EXPECT_EQ(engine::find_object("Root/Popup/Text")->get_component<engine::Text>()->text, "hi");
+    EXPECT_EQ(take_events(), (std::vector<std::string>{"popup:awake", "popup:enable"}));
+    EXPECT_EQ(engine::instantiate("Missing"), nullptr);
+    EXPECT_EQ(log_->size() > 0, true);
+}
+
+struct BadScene {
+    const char* json;
+    const char* message;   // part of the error that names where and what
+};
+
+class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadSceneTest, NamesTheFileAndTheJsonPath) {
+    write("scenes/Bad.json", GetParam().json);
+    runtime_->set_build_list({"Bad"});
+    try {
+        runtime_->validate_assets();
+        FAIL() << "expected a scene error";
+    } catch (const engine::SceneError& e) {
+        std::string what = e.what();
+        EXPECT_NE(what.find("Bad.json"), std::string::npos) << what;
+        EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadSceneTest,
+    ::testing::Values(
+        BadScene{R"({"objects": [ {"name": )", "malformed JSON"},
+        BadScene{R"({"things": []})", "needs an \"objects\" array"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "/objects/0/components/0/type: unknown component type 'Nope'"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "colour": 1}]}]})", "/objects/0/components/0/colour: 'Recorder' has no setting \"colour\""},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})", "/objects/0/components/0/label: expected a string"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "B", "call": "Recorder.Ping"}]}]}]})", "path 'B' does not resolve"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}, {"type": "Button", "onClick": [{"target": "A", "call": "Recorder.PlayBtnFn"}]}]}]})", "'A' calls unknown handler 'Recorder.PlayBtnFn'"},
+        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "A", "call": "Recorder.Ping"}]}]}]})", "'A' has no component 'Recorder'"},
+        BadScene{R"({"objects": [{"name": "A", "children": [{"active": true}]}]})", "/objects/0/children/0: an object needs a \"name\" string"}));
+
+TEST_F(EngineTest, MissingSceneFileAtRunTimeKeepsTheCurrentScene) {
+    write("scenes/Here.json", R"({"objects": [{"name": "Here"}]})");
+    runtime_->set_build_list({"Here", "Gone"});
+    runtime_->load_scene_now(0);
+    engine::load_scene(1);
+    frames(1);
+    EXPECT_EQ(engine::active_scene_name(), "Here");
+    EXPECT_NE(engine::find_object("Here"), nullptr);
+    engine::load_scene(9);
+    EXPECT_TRUE(log_->contains("Scene with build index 9 is not in the build list"));
+}
