@@ -9,6 +9,7 @@
 #include "engine/log_sinks.h"
 #include "engine/settings_sqlite.h"
 #include "engine/wall_clocks.h"
+#include "main/ad_services.h"
 #include "main/services.h"
 #include "platform/engine/installation.h"
 #include "platform/engine/log.h"
@@ -74,6 +75,7 @@ void Game::set_remote_config_source(std::string source) { remote_source_ = std::
 void Game::start() {
     services_ = start_services(ServiceOptions{runtime_->queue(), data_dir_, remote_source_, options_.seed,
                                               runtime_->clock_ptr(), options_.assets_dir});
+    services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, {options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true}));
     runtime_->load_scene_now(0);
 }
 
