@@ -5,24 +5,41 @@
 #include <iostream>
 
 #include "engine/application_scripted.h"
+#include "engine/data_dir.h"
 #include "engine/headless/script_driver.h"
 #include "engine/log_sinks.h"
 #include "engine/wall_clocks.h"
 
 namespace brickyard {
 
+namespace {
+
+engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options) {
+    engine::ScriptHost host;
+    host.runtime = &game->runtime();
+    host.application = game->scripted_application();
+    host.clock = game->manual_clock();
+    host.log = game->capture();
+    host.data_dir = game->data_dir();
+    host.start = [&game] { game->start(); };
+    host.set_remote_config_source = [&game](const std::string& source) { game->set_remote_config_source(source); };
+    host.relaunch = [&game, options] {
+        game.reset();
+        game = std::make_unique<Game>(options);
+        return host_for(game, options);
+    };
+    return host;
+}
+
+}  // namespace
+
 int run_headless_script(GameOptions options, const std::filesystem::path& script) {
     options.headless = true;
-    Game game(std::move(options));
-    engine::ScriptHost host;
-    host.runtime = &game.runtime();
-    host.application = game.scripted_application();
-    host.clock = game.manual_clock();
-    host.log = game.capture();
-    host.data_dir = game.data_dir();
-    host.start = [&] { game.start(); };
-    host.set_remote_config_source = [&](const std::string& source) { game.set_remote_config_source(source); };
-    engine::ScriptDriver driver(std::move(host), script);
+    if (options.data_dir.empty()) options.data_dir = engine::prepare_data_dir();
+    auto game = std::make_unique<Game>(options);
+    // Relaunches keep the data directory the first start resolved.
+    options.data_dir = game->data_dir();
+    engine::ScriptDriver driver(host_for(game, options), script);
     return driver.run();
 }
 

@@ -284,6 +284,13 @@ void ScriptDriver::execute(const std::vector<std::string>& w) {
         if (w.size() > at + 1) arg = parse_int(w[at + 1], "an int argument");
         if (h->takes_int && !arg) throw ScriptFailure("'" + type + "." + handler + "' takes an int");
         call_handler(c, handler, arg);
+    } else if (cmd == "relaunch") {
+        need(w, 1, "relaunch");
+        host_.runtime->settings().save();
+        host_ = host_.relaunch();
+        started_ = false;
+        cursor_ = 0;
+        tapped_keys_.clear();
     } else if (cmd == "expect") {
         if (w.size() < 2) throw ScriptFailure("usage: expect WHAT ...");
         ensure_started();

@@ -27,6 +27,8 @@ struct ScriptHost {
     std::function<void()> start;
     // Overrides the remote configuration source before the start ("unreachable" or a path/URL).
     std::function<void(const std::string&)> set_remote_config_source;
+    // Quits the game and builds it anew on the same data directory (not started yet).
+    std::function<ScriptHost()> relaunch;
 };
 
 // Splits a script line into words; "quoted strings" are one word without their quotes, and
