@@ -14,6 +14,10 @@ namespace {
 struct LogState {
     std::mutex mutex;   // held while a line goes through the sinks, so lines never interleave
     std::vector<std::shared_ptr<LogSink>> sinks;
+    // The frame time of the main thread's latest line: other threads stamp their lines with it,
+    // since reading the runtime's clock while the main thread advances it would be a data race.
+    const Runtime* stamped_by = nullptr;
+    double stamped_time = 0;
 };
 
 LogState& log_state() {
@@ -30,9 +34,16 @@ std::string context_path(const Object* context) {
 
 void write(LogLevel level, std::string_view message, const Object* context) {
     LogEntry entry{level, std::string(message), context_path(context), 0};
-    if (Runtime::exists()) entry.time = Runtime::current().unscaled_time();
     LogState& state = log_state();
     std::lock_guard lock(state.mutex);
+    if (Runtime::exists()) {
+        const Runtime& runtime = Runtime::current();
+        if (runtime.on_main_thread()) {
+            state.stamped_by = &runtime;
+            state.stamped_time = runtime.unscaled_time();
+        }
+        if (state.stamped_by == &runtime) entry.time = state.stamped_time;
+    }
     if (state.sinks.empty()) {
         // Until a sink is added, lines go to stderr so that nothing said at start-up is lost.
         ConsoleSink().write(entry);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/application.h"
@@ -96,6 +97,9 @@ public:
     std::shared_ptr<MainThreadQueue> queue() const { return queue_; }
     std::mt19937_64& random() { return random_; }
 
+    // Whether the caller is on the thread that built this runtime (the main thread).
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
     bool quit_requested() const { return quit_requested_; }
     void request_quit() { quit_requested_ = true; }
 
@@ -178,6 +182,7 @@ private:
     long frame_ = 0;
     int sleep_timeout_ = kSleepSystemSetting;
     Runtime* previous_ = nullptr;
+    std::thread::id main_thread_ = std::this_thread::get_id();
 
     friend const InputState& frame_input();
 };

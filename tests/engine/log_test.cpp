@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "engine/log_sinks.h"
@@ -52,6 +53,27 @@ TEST_F(LogTest, LinesFromManyThreadsAllArriveWhole) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(capture->count("worker line"), 2000u);
+}
+
+// A worker's line is stamped with the frame time the main thread last published, never by
+// reading the frame clock while the main thread advances it.
+TEST_F(LogTest, WorkerLinesWhileFramesRunCarryAPublishedTime) {
+    engine::Runtime runtime(engine::RuntimeOptions{});
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) engine::log_info("from worker");
+        done = true;
+    });
+    while (!done) {
+        runtime.step(0.01);
+        engine::log_info("from main");
+    }
+    worker.join();
+    for (const auto& e : capture->entries()) {
+        EXPECT_GE(e.time, 0.0);
+        EXPECT_LE(e.time, runtime.unscaled_time());
+    }
+    EXPECT_EQ(capture->count("from worker"), 200u);
 }
 
 TEST_F(LogTest, ARemovedSinkHearsNothingMore) {
