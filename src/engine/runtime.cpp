@@ -34,10 +34,9 @@ void guarded(Component& c, const char* what, Fn&& fn) {
     }
 }
 
-void collect_components(GameObject& object, bool live_only, std::vector<Ref<Component>>& out) {
-    if (live_only && !object.active_in_hierarchy()) return;
-    for (auto& c : object.components()) out.emplace_back(c.get());
-    for (GameObject* child : object.children()) collect_components(*child, live_only, out);
+void collect_components(GameObject& object, std::vector<Component*>& out) {
+    for (auto& c : object.components()) out.push_back(c.get());
+    for (GameObject* child : object.children()) collect_components(*child, out);
 }
 
 }  // namespace
@@ -191,6 +190,7 @@ void Runtime::step(double unscaled_dt) {
     std::erase_if(frame_hooks_, [](auto& w) { return w.expired(); });
 
     queue_->drain();
+    take_snapshot();
     run_focus_events();
     run_starts();
     run_fixed_updates();
@@ -202,19 +202,18 @@ void Runtime::step(double unscaled_dt) {
 
 void Runtime::set_focus(bool has_focus) { focus_events_.push_back(has_focus); }
 
-std::vector<Ref<Component>> Runtime::snapshot(bool live_only) const {
-    std::vector<Ref<Component>> out;
+// Objects and components are only deleted at the end of a frame, so the frame's phases can
+// walk plain pointers taken once at its start. Components added during the frame join the next.
+void Runtime::take_snapshot() {
+    frame_components_.clear();
     for (auto* list : {&surviving_, &scene_roots_})
-        for (auto& root : *list) collect_components(*root, live_only, out);
-    return out;
+        for (auto& root : *list) collect_components(*root, frame_components_);
 }
 
 template <class Fn>
 void Runtime::for_each_live_component(Fn&& fn) {
-    for (auto& ref : snapshot(true)) {
-        Component* c = ref.get();
-        if (c && c->live_ && c->is_active_and_enabled()) fn(*c);
-    }
+    for (Component* c : frame_components_)
+        if (c->live_ && c->is_active_and_enabled()) fn(*c);
 }
 
 void Runtime::run_focus_events() {
@@ -275,15 +274,13 @@ void Runtime::resume_routine(Component& component, std::size_t index) {
 }
 
 void Runtime::run_routines_and_invokes() {
-    for (auto& ref : snapshot(false)) {
-        Component* c = ref.get();
-        if (!c) continue;
+    for (Component* c : frame_components_) {
         if (c->live_ && !c->routines_.empty()) {
             std::vector<void*> ready;
             for (auto& r : c->routines_)
                 if (r.ready()) ready.push_back(r.address());
             for (void* id : ready) {
-                if (!ref.get() || !c->live_) break;
+                if (!c->live_) break;
                 auto& rs = c->routines_;
                 auto it = std::find_if(rs.begin(), rs.end(), [&](const Routine& r) { return r.address() == id; });
                 if (it != rs.end()) resume_routine(*c, static_cast<std::size_t>(it - rs.begin()));
@@ -296,10 +293,8 @@ void Runtime::run_routines_and_invokes() {
                 due.push_back(d.handler);
                 return true;
             });
-            for (auto& handler : due) {
-                if (!ref.get()) break;
+            for (auto& handler : due)
                 guarded(*c, "delayed call", [&] { call_handler(*c, handler); });
-            }
         }
     }
     retired_.clear();

@@ -149,7 +149,7 @@ private:
     void replace_scene(int build_index);
     template <class Fn>
     void for_each_live_component(Fn&& fn);
-    std::vector<Ref<Component>> snapshot(bool live_only) const;
+    void take_snapshot();
     void teardown(GameObject& object);
     void destroy_callbacks(GameObject& object);
 
@@ -164,6 +164,7 @@ private:
     std::vector<std::weak_ptr<std::function<void(const std::string&, int)>>> scene_loaded_;
     std::vector<std::weak_ptr<std::function<void()>>> frame_hooks_;
     std::vector<Routine> retired_;
+    std::vector<Component*> frame_components_;
 
     std::unique_ptr<StoredSettings> settings_;
     std::shared_ptr<ApplicationBackend> application_;
