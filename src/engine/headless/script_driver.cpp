@@ -127,7 +127,7 @@ int ScriptDriver::run() {
             if (words.empty()) continue;
             execute(words);
         } catch (const ScriptFailure& failure) {
-            std::cerr << script_file_.string() << ":" << number << ": " << line << "\n  " << failure.what() << "\n";
+            std::cerr << script_file_.string() << ":" << number << ": " << failure.what() << "  [" << line << "]\n";
             return 1;
         }
         if (host_.runtime->quit_requested()) break;
