@@ -40,6 +40,7 @@ protected:
 
         engine::GameObject* config = runtime->create_root("Config");
         config->set_active(false);   // the holder's own start-up (the fetch) stays out of these tests
+        config->dont_destroy_on_load();
         holder = config->add_component<RemoteConfigurationSetting>();
         RemoteConfigurationSetting::instance = holder;
     }
