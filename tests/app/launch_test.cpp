@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/ads_consent_first_controller.h"
+#include "app/loading_counter.h"
 #include "app/preference_keys.h"
 #include "app/splash.h"
 #include "engine/runtime.h"
@@ -95,4 +96,50 @@ TEST(PreferenceKeysTest, StoredKeysAndTheOnOffRule) {
         EXPECT_EQ(setting_is_on(c.stored), c.on) << c.stored;
         EXPECT_EQ(toggled_setting(c.stored), c.toggled) << c.stored;
     }
+}
+
+namespace {
+
+// Counts with a spinner, as the intro and the main menu do.
+class SpinningCounter : public engine::Component {
+public:
+    engine::Ref<engine::GameObject> spinner;
+    LoadingCounter counter;
+    static void bind(engine::TypeBinder<SpinningCounter>& b) { b.setting("spinner", &SpinningCounter::spinner); }
+
+protected:
+    void start() override {
+        LoadingCounter::Setup setup;
+        setup.duration = 1;
+        setup.done_text = "Complete!";
+        setup.next_scene = [] { return std::string("MainMenu"); };
+        setup.spinner = spinner;
+        counter.begin(*this, std::move(setup));
+    }
+    void update() override { counter.update(); }
+};
+
+}  // namespace
+
+TEST_F(LaunchTest, SpinnerTurnsClockwiseWhileCountingAndStopsWhenDone) {
+    engine::register_type<SpinningCounter>("SpinningCounter");
+    std::ofstream(assets_ / "scenes" / "MainMenu.json") << R"({"objects": []})";
+    scene(R"({"objects": [{"name": "L", "components": [{"type": "SpinningCounter", "spinner": "L/Spin"}],
+              "children": [{"name": "Spin"}]}]})");
+    engine::GameObject* spin = engine::find_object("L/Spin");
+    frames(30);
+    EXPECT_NEAR(spin->transform().local_euler_angles.z, -90.0f, 0.01f);   // 180 degrees a second
+    frames(32);   // counted to 100 % and finished
+    float stopped = spin->transform().local_euler_angles.z;
+    frames(10);
+    EXPECT_FLOAT_EQ(spin->transform().local_euler_angles.z, stopped);
+}
+
+TEST_F(LaunchTest, TimedLoaderLoadsItsBuildIndexAfterThreeSeconds) {
+    std::ofstream(assets_ / "scenes" / "MainMenu.json") << R"({"objects": []})";
+    scene(R"({"objects": [{"name": "T", "components": [{"type": "Splash", "scene": 1}]}]})");
+    frames(179);
+    EXPECT_EQ(engine::active_scene_name(), "S");
+    frames(2);
+    EXPECT_EQ(engine::active_scene_name(), "MainMenu");
 }
