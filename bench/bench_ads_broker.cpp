@@ -11,6 +11,7 @@
 #include "ads/register_ads_types.h"
 #include "config/remote_configuration_setting.h"
 #include "engine/application_scripted.h"
+#include "engine/installation.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "main/ad_services.h"
@@ -47,6 +48,7 @@ struct World {
         menu->add_component<engine::Canvas>();
         if (!with_ads) return;
 
+        engine::set_installation(engine::Installation::load(std::filesystem::path(BRICKYARD_ASSETS_DIR) / "installation/default.json"));
         brickyard::AdServiceOptions options;
         options.assets_dir = BRICKYARD_ASSETS_DIR;
         options.android_bridge = false;
