@@ -12,6 +12,7 @@
 #include "engine/scene_loader.h"
 #include "main/game.h"
 #include "main/headless.h"
+#include "main/simulate.h"
 
 namespace brickyard {
 
@@ -90,6 +91,7 @@ int run_cli(int argc, char** argv) {
             if (!seed) return usage_error("--seed takes a whole number");
             return run_headless_script(game_options(args, *seed), args.values["script"]);
         }
+        if (command == "simulate") return run_simulate(argc, argv);
         if (command == "play") {
             Args args = parse(argc, argv, 2, {"data-dir", "installation", "scene", "seed", "log"});
             if (args.error) return usage_error(*args.error);

@@ -66,6 +66,12 @@ bool AdStage::watch() {
     return true;
 }
 
+bool AdStage::request_close() {
+    if (stack_.empty()) return false;
+    stack_.back().close_next_tick = true;
+    return true;
+}
+
 bool AdStage::click() {
     if (!stack_.empty()) {
         const FullScreenShow& s = stack_.back().show;

@@ -60,6 +60,8 @@ public:
     bool close();
     // Plays the ad on top to the end; it closes at the next frame step.
     bool watch();
+    // Closes the ad on top at the next frame step, as its close button would.
+    bool request_close();
     // Clicks the full-screen ad on top, else the banner or rectangle drawn last.
     bool click();
     // Frame step: the ad on top plays to its end after its view time (when self_close is on),

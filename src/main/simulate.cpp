@@ -1,0 +1,414 @@
+#include "main/simulate.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/ad_simulator.h"
+#include "main/game.h"
+#include "main/timeline_picture.h"
+
+namespace brickyard {
+
+namespace {
+
+using nlohmann::json;
+using sandbox::AdEventKind;
+using sandbox::AdEventRecord;
+using sandbox::AdFormat;
+using sandbox::AdNetwork;
+
+constexpr const char* kUsage =
+    "usage: brickyard simulate --remote-config FILE --profile FILE --sessions N --minutes M --seed S\n"
+    "                          [--out DIR] [--sweep KEY=v1,v2,...]\n";
+
+struct Options {
+    std::filesystem::path remote_config, profile, out;
+    int sessions = 0;
+    double minutes = 0;
+    std::uint64_t seed = 1;
+    std::string sweep_key;
+    std::vector<std::string> sweep_values;
+};
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <class T>
+T parse_number(const std::string& text, const char* what) {
+    std::istringstream in(text);
+    T v{};
+    if (!(in >> v) || !in.eof()) throw UsageError(std::string(what) + " takes a number, seen '" + text + "'");
+    return v;
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    bool have_sessions = false, have_minutes = false;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) throw UsageError("option '" + name + "' needs a value");
+        const std::string value = argv[i + 1];
+        if (name == "--remote-config") o.remote_config = value;
+        else if (name == "--profile") o.profile = value;
+        else if (name == "--out") o.out = value;
+        else if (name == "--sessions") o.sessions = parse_number<int>(value, "--sessions"), have_sessions = true;
+        else if (name == "--minutes") o.minutes = parse_number<double>(value, "--minutes"), have_minutes = true;
+        else if (name == "--seed") o.seed = parse_number<std::uint64_t>(value, "--seed");
+        else if (name == "--sweep") {
+            const auto eq = value.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) throw UsageError("--sweep takes KEY=v1,v2,...");
+            o.sweep_key = value.substr(0, eq);
+            std::stringstream list(value.substr(eq + 1));
+            for (std::string v; std::getline(list, v, ',');)
+                if (!v.empty()) o.sweep_values.push_back(v);
+        } else {
+            throw UsageError("unknown option '" + name + "'");
+        }
+    }
+    if (o.remote_config.empty() || o.profile.empty()) throw UsageError("--remote-config and --profile are required");
+    if (!have_sessions || o.sessions < 1 || o.sessions > 100000) throw UsageError("--sessions takes 1 to 100000");
+    if (!have_minutes || !(o.minutes > 0) || o.minutes > 24 * 60) throw UsageError("--minutes takes more than 0, at most 1440");
+    return o;
+}
+
+json read_json_object(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path.string() + ": cannot be read");
+    json j = json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) throw std::runtime_error(path.string() + ": not a JSON object");
+    return j;
+}
+
+json sweep_value(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end && *end == '\0') return v;
+    return text;
+}
+
+struct Config {
+    std::string name;
+    std::filesystem::path file;
+};
+
+struct Stats {
+    double mean = 0, median = 0, p95 = 0;
+};
+
+Stats stats_of(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v) sum += x;
+    s.mean = sum / static_cast<double>(v.size());
+    auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(q * static_cast<double>(v.size())) - 1))]; };
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    s.p95 = at(0.95);
+    return s;
+}
+
+constexpr std::size_t slot(AdNetwork n, AdFormat f) {
+    return static_cast<std::size_t>(n) * sandbox::kAdFormatCount + static_cast<std::size_t>(f);
+}
+constexpr std::size_t kSlots = sandbox::kAdNetworkCount * sandbox::kAdFormatCount;
+
+// What one session says about the policy.
+struct SessionSummary {
+    std::array<double, kSlots> impressions{};
+    double revenue = 0;
+    std::optional<double> first_full_screen;
+    std::optional<double> shortest_gap;
+    std::vector<double> gaps;
+    std::map<std::string, int> back_to_back;   // "applovin appopen -> applovin interstitial"
+    int applovin_paid = 0;
+};
+
+std::string ad_name(AdNetwork n, AdFormat f) {
+    return std::string(sandbox::network_name(n)) + " " + std::string(sandbox::format_name(f));
+}
+
+// Full-screen ads closer than this (or one opening over another) count as back to back.
+constexpr double kBackToBackSeconds = 1.0;
+
+SessionSummary summarise(const SessionResult& r) {
+    SessionSummary s;
+    std::vector<std::pair<AdNetwork, AdFormat>> on_screen;
+    std::optional<double> last_close;
+    std::pair<AdNetwork, AdFormat> last_closed{};
+    for (const AdEventRecord& e : r.events) {
+        if (e.kind == AdEventKind::Impression) {
+            s.impressions[slot(e.network, e.format)] += 1;
+            s.revenue += e.revenue;
+            if (e.network == AdNetwork::Applovin) ++s.applovin_paid;
+        }
+        if (!sandbox::is_full_screen(e.format)) continue;
+        if (e.kind == AdEventKind::Shown) {
+            if (!s.first_full_screen) s.first_full_screen = e.time;
+            if (!on_screen.empty()) {
+                s.gaps.push_back(0);
+                ++s.back_to_back[ad_name(on_screen.back().first, on_screen.back().second) + " -> " + ad_name(e.network, e.format) + " (over it)"];
+            } else if (last_close) {
+                const double gap = e.time - *last_close;
+                s.gaps.push_back(gap);
+                if (gap < kBackToBackSeconds)
+                    ++s.back_to_back[ad_name(last_closed.first, last_closed.second) + " -> " + ad_name(e.network, e.format)];
+            }
+            on_screen.push_back({e.network, e.format});
+        } else if (e.kind == AdEventKind::Closed) {
+            auto it = std::find(on_screen.rbegin(), on_screen.rend(), std::make_pair(e.network, e.format));
+            if (it != on_screen.rend()) on_screen.erase(std::next(it).base());
+            if (on_screen.empty()) {
+                last_close = e.time;
+                last_closed = {e.network, e.format};
+            }
+        }
+    }
+    if (!s.gaps.empty()) s.shortest_gap = *std::min_element(s.gaps.begin(), s.gaps.end());
+    return s;
+}
+
+struct ConfigReport {
+    std::string name;
+    std::vector<SessionSummary> sessions;
+    int rewarded_watched = 0, rewards_granted = 0, granted_twice = 0, focus_return_app_opens = 0;
+    int analytics_impressions = 0, attribution_records = 0;
+    double simulated_seconds = 0;
+};
+
+std::string fixed(double v, int digits) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(digits) << v;
+    return out.str();
+}
+
+void print_report(std::ostream& out, const ConfigReport& c, const Options& o) {
+    const std::size_t n = c.sessions.size();
+    out << "== " << c.name << ": " << n << " sessions of " << fixed(o.minutes, 1) << " min, seed " << o.seed << "\n";
+    out << "impressions per session             mean   median      p95\n";
+    for (std::size_t k = 0; k < kSlots; ++k) {
+        std::vector<double> v;
+        for (auto& s : c.sessions) v.push_back(s.impressions[k]);
+        const Stats st = stats_of(v);
+        if (st.mean == 0 && st.p95 == 0) continue;
+        const std::string label = ad_name(static_cast<AdNetwork>(k / sandbox::kAdFormatCount), static_cast<AdFormat>(k % sandbox::kAdFormatCount));
+        out << "  " << std::left << std::setw(30) << label << std::right << std::setw(8) << fixed(st.mean, 2) << std::setw(9)
+            << fixed(st.median, 1) << std::setw(9) << fixed(st.p95, 1) << "\n";
+    }
+    std::vector<double> revenue, first, shortest, gaps;
+    std::size_t without_full_screen = 0;
+    std::map<std::string, int> back_to_back;
+    int applovin_paid = 0;
+    for (auto& s : c.sessions) {
+        revenue.push_back(s.revenue);
+        if (s.first_full_screen) first.push_back(*s.first_full_screen);
+        else ++without_full_screen;
+        if (s.shortest_gap) shortest.push_back(*s.shortest_gap);
+        gaps.insert(gaps.end(), s.gaps.begin(), s.gaps.end());
+        for (auto& [k, v] : s.back_to_back) back_to_back[k] += v;
+        applovin_paid += s.applovin_paid;
+    }
+    const Stats rv = stats_of(revenue), fs = stats_of(first), sg = stats_of(shortest);
+    out << "revenue per session (USD)       " << std::setw(10) << fixed(rv.mean, 4) << std::setw(9) << fixed(rv.median, 4)
+        << std::setw(9) << fixed(rv.p95, 4) << "\n";
+    out << "first full-screen ad (s)        " << std::setw(10) << fixed(fs.mean, 1) << std::setw(9) << fixed(fs.median, 1)
+        << std::setw(9) << fixed(fs.p95, 1) << "   (" << without_full_screen << " sessions without one)\n";
+    if (!gaps.empty()) {
+        std::sort(gaps.begin(), gaps.end());
+        out << "shortest gaps between full-screen ads (s): " << fixed(gaps.front(), 1);
+        for (std::size_t i = 1; i < std::min<std::size_t>(5, gaps.size()); ++i) out << ", " << fixed(gaps[i], 1);
+        out << "; per-session shortest, median " << fixed(sg.median, 1) << "\n";
+    } else {
+        out << "shortest gaps between full-screen ads: fewer than two full-screen ads in every session\n";
+    }
+    int b2b = 0;
+    for (auto& [k, v] : back_to_back) b2b += v;
+    out << "full-screen ads back to back (under " << fixed(kBackToBackSeconds, 0) << " s or over another): " << b2b << "\n";
+    for (auto& [k, v] : back_to_back) out << "  " << k << ": " << v << "\n";
+    out << "rewarded ads watched to the end: " << c.rewarded_watched << ", rewards granted: " << c.rewards_granted
+        << ", per watched ad: " << (c.rewarded_watched ? fixed(double(c.rewards_granted) / c.rewarded_watched, 2) : std::string("-"))
+        << "\n";
+    out << "never: app-open on the focus return from another full-screen ad: " << c.focus_return_app_opens
+        << "; reward granted twice for one ad: " << c.granted_twice << "\n";
+    out << "AppLovin paid impressions: " << applovin_paid << ", analytics \"ad_impression\": " << c.analytics_impressions
+        << ", attribution records: " << c.attribution_records << "\n";
+}
+
+void write_events_csv(std::ostream& csv, const std::string& config, std::size_t session, const SessionResult& r) {
+    for (const AdEventRecord& e : r.events) {
+        csv << '"' << config << "\"," << session << ',' << fixed(e.time, 3) << ',' << sandbox::network_name(e.network) << ','
+            << sandbox::format_name(e.format) << ',' << sandbox::event_kind_name(e.kind) << ",\"" << e.filler << "\","
+            << fixed(e.revenue, 6) << '\n';
+    }
+}
+
+class Progress {
+public:
+    explicit Progress(int total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
+    void update(int done) {
+        const int width = 40;
+        const int filled = total_ ? done * width / total_ : width;
+        if (tty_) {
+            std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << done << "/" << total_
+                      << " sessions" << std::flush;
+            if (done == total_) std::cerr << "\n";
+        } else if (done == total_ || (done * 10 / total_) != ((done - 1) * 10 / total_)) {
+            std::cerr << "simulated " << done << "/" << total_ << " sessions\n";
+        }
+    }
+
+private:
+    int total_;
+    bool tty_;
+};
+
+int simulate(const Options& o) {
+    const auto work = std::filesystem::temp_directory_path() / ("brickyard-simulate-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(work);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } cleanup{work};
+
+    const std::filesystem::path assets = default_assets_dir();
+    json installation = read_json_object(assets / "installation" / "default.json");
+    installation["ad_profile"] = std::filesystem::absolute(o.profile).string();
+    const auto installation_file = work / "installation.json";
+    std::ofstream(installation_file) << installation.dump(2);
+
+    json base = read_json_object(o.remote_config);
+    std::vector<Config> configs;
+    if (o.sweep_key.empty()) {
+        configs.push_back({o.remote_config.filename().string(), std::filesystem::absolute(o.remote_config)});
+    } else {
+        for (std::size_t i = 0; i < o.sweep_values.size(); ++i) {
+            json variant = base;
+            variant[o.sweep_key] = sweep_value(o.sweep_values[i]);
+            const auto file = work / ("remote_config_" + std::to_string(i) + ".json");
+            std::ofstream(file) << variant.dump(2);
+            configs.push_back({o.sweep_key + "=" + o.sweep_values[i], file});
+        }
+    }
+
+    std::ofstream csv;
+    if (!o.out.empty()) {
+        std::filesystem::create_directories(o.out);
+        csv.open(o.out / "events.csv");
+        csv << "config,session,time_s,network,format,event,filler,revenue\n";
+    }
+
+    Progress progress(static_cast<int>(configs.size()) * o.sessions);
+    int done = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<ConfigReport> reports;
+    for (const Config& config : configs) {
+        ConfigReport report;
+        report.name = config.name;
+        for (int i = 0; i < o.sessions; ++i) {
+            SessionSetup setup;
+            setup.assets_dir = assets;
+            setup.installation = installation_file;
+            setup.remote_config = config.file;
+            setup.data_dir = work / ("session-" + std::to_string(i));
+            setup.seed = o.seed + static_cast<std::uint64_t>(i);
+            setup.minutes = o.minutes;
+            std::filesystem::remove_all(setup.data_dir);
+            std::filesystem::create_directories(setup.data_dir);
+            const SessionResult r = run_session(setup);
+            std::filesystem::remove_all(setup.data_dir);
+
+            report.sessions.push_back(summarise(r));
+            report.rewarded_watched += r.rewarded_watched;
+            report.rewards_granted += r.rewards_granted;
+            report.granted_twice += r.rewards_granted_twice;
+            report.focus_return_app_opens += r.focus_return_app_opens;
+            report.analytics_impressions += r.analytics_impressions;
+            report.attribution_records += r.attribution_records;
+            report.simulated_seconds += r.simulated_seconds;
+            if (csv.is_open()) write_events_csv(csv, config.name, static_cast<std::size_t>(i), r);
+            if (!o.out.empty() && reports.empty() && i == 0 && !write_timeline_png(o.out / "timeline.png", r.events, r.simulated_seconds))
+                std::cerr << "brickyard: cannot write " << (o.out / "timeline.png").string() << "\n";
+            progress.update(++done);
+        }
+        reports.push_back(std::move(report));
+    }
+    const double machine = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::ostringstream text;
+    double simulated = 0;
+    for (const ConfigReport& r : reports) {
+        print_report(text, r, o);
+        simulated += r.simulated_seconds;
+    }
+    const double hours = simulated / 3600;
+    text << "simulated " << fixed(hours, 2) << " session-hours in " << fixed(machine, 2) << " s of machine time: "
+         << fixed(machine / std::max(hours, 1e-9), 3) << " s per simulated hour\n";
+    std::cout << text.str();
+
+    if (!o.out.empty()) {
+        std::ofstream(o.out / "report.txt") << text.str();
+        std::ofstream sweep(o.out / "sweep.csv");
+        sweep << "config,sessions,full_screen_per_session,revenue_mean,revenue_median,revenue_p95,first_full_screen_median_s,"
+                 "shortest_gap_s,back_to_back,focus_return_app_opens,rewards_granted_twice,rewards_per_watched\n";
+        for (const ConfigReport& r : reports) {
+            std::vector<double> revenue, first, full;
+            double shortest = -1;
+            int b2b = 0;
+            for (auto& s : r.sessions) {
+                revenue.push_back(s.revenue);
+                if (s.first_full_screen) first.push_back(*s.first_full_screen);
+                double f = 0;
+                for (std::size_t k = 0; k < kSlots; ++k)
+                    if (sandbox::is_full_screen(static_cast<AdFormat>(k % sandbox::kAdFormatCount))) f += s.impressions[k];
+                full.push_back(f);
+                if (s.shortest_gap && (shortest < 0 || *s.shortest_gap < shortest)) shortest = *s.shortest_gap;
+                for (auto& [k, v] : s.back_to_back) b2b += v;
+            }
+            const Stats rv = stats_of(revenue);
+            sweep << '"' << r.name << "\"," << r.sessions.size() << ',' << fixed(stats_of(full).mean, 3) << ',' << fixed(rv.mean, 6)
+                  << ',' << fixed(rv.median, 6) << ',' << fixed(rv.p95, 6) << ',' << fixed(stats_of(first).median, 2) << ','
+                  << (shortest < 0 ? std::string() : fixed(shortest, 2)) << ',' << b2b << ',' << r.focus_return_app_opens << ','
+                  << r.granted_twice << ','
+                  << (r.rewarded_watched ? fixed(double(r.rewards_granted) / r.rewarded_watched, 3) : std::string()) << '\n';
+        }
+        std::cout << "wrote " << (o.out / "events.csv").string() << ", " << (o.out / "timeline.png").string() << ", "
+                  << (o.out / "sweep.csv").string() << ", " << (o.out / "report.txt").string() << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_simulate(int argc, char** argv) {
+    try {
+        return simulate(parse_options(argc, argv));
+    } catch (const UsageError& e) {
+        std::cerr << "brickyard simulate: " << e.what() << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "brickyard simulate: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace brickyard
