@@ -175,6 +175,15 @@ public:
         return *this;
     }
 
+    // A handler taking an enumeration is bound as an int handler (scenes pass the number).
+    template <class C, class E>
+        requires std::is_base_of_v<C, T> && std::is_enum_v<E>
+    TypeBinder& handler(std::string name, void (C::*fn)(E)) {
+        info_.handlers[std::move(name)] =
+            HandlerInfo{true, [fn](Component& c, int arg) { (static_cast<T&>(c).*fn)(static_cast<E>(arg)); }};
+        return *this;
+    }
+
 private:
     TypeInfo& info_;
 };
