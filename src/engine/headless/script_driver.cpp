@@ -284,6 +284,15 @@ void ScriptDriver::execute(const std::vector<std::string>& w) {
         if (w.size() > at + 1) arg = parse_int(w[at + 1], "an int argument");
         if (h->takes_int && !arg) throw ScriptFailure("'" + type + "." + handler + "' takes an int");
         call_handler(c, handler, arg);
+    } else if (cmd == "load-scene") {
+        need(w, 2, "load-scene NAME|INDEX");
+        ensure_started();
+        bool numeric = w[1].find_first_not_of("0123456789") == std::string::npos;
+        int index = numeric ? parse_int(w[1], "a build index") : rt.build_index_of(w[1]);
+        if (index < 0 || index >= static_cast<int>(rt.build_list().size()))
+            throw ScriptFailure("no scene '" + w[1] + "' in the build list");
+        rt.request_scene(index);
+        run_frames(1);
     } else if (cmd == "relaunch") {
         need(w, 1, "relaunch");
         host_.runtime->settings().save();
