@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  brickyard play [--installation F] [--data-dir D] [--scene NAME] [--seed N]\n"
+    "  brickyard play [--installation F] [--data-dir D] [--scene NAME] [--seed N] [--screenshot FILE --after SECONDS]\n"
     "  brickyard headless --script FILE [--data-dir DIR] [--installation FILE] [--seed N] [--log FILE]\n";
 
 struct Args {
@@ -54,6 +54,17 @@ std::optional<std::uint64_t> parse_seed(const Args& args) {
         unsigned long long seed = std::stoull(it->second, &used);
         if (used != it->second.size()) return std::nullopt;
         return seed;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<double> parse_seconds(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        double seconds = std::stod(text, &used);
+        if (used != text.size() || !(seconds >= 0) || seconds > 1e6) return std::nullopt;
+        return seconds;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -93,13 +104,21 @@ int run_cli(int argc, char** argv) {
         }
         if (command == "simulate") return run_simulate(argc, argv);
         if (command == "play") {
-            Args args = parse(argc, argv, 2, {"data-dir", "installation", "scene", "seed", "log"});
+            Args args = parse(argc, argv, 2, {"data-dir", "installation", "scene", "seed", "log", "screenshot", "after"});
             if (args.error) return usage_error(*args.error);
             auto seed = parse_seed(args);
             if (!seed) return usage_error("--seed takes a whole number");
-            GameOptions options = game_options(args, *seed);
-            std::string scene = args.values.count("scene") ? args.values["scene"] : std::string();
-            return run_play(options, scene);
+            PlayRequest request;
+            if (args.values.count("scene")) request.first_scene = args.values["scene"];
+            if (args.values.count("screenshot") != args.values.count("after"))
+                return usage_error("--screenshot FILE and --after SECONDS go together");
+            if (args.values.count("screenshot")) {
+                auto after = parse_seconds(args.values["after"]);
+                if (!after) return usage_error("--after takes a number of seconds, 0 or more");
+                request.screenshot = args.values["screenshot"];
+                request.screenshot_after = *after;
+            }
+            return run_play(game_options(args, *seed), request);
         }
         if (command == "--help" || command == "help") {
             std::cout << kUsage;

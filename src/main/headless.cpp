@@ -43,10 +43,11 @@ int run_headless_script(GameOptions options, const std::filesystem::path& script
     return driver.run();
 }
 
-int run_play(GameOptions options, const std::string& first_scene) {
-    (void)first_scene;
-    // Until the window exists, play runs the tour on a fresh data folder of its own unless one
-    // was named, so the consent screen shows every time.
+int run_play(GameOptions options, const PlayRequest& request) {
+    // A screenshot needs the window even without a display, to say what is missing.
+    if (window_available() || !request.screenshot.empty()) return run_window(std::move(options), request);
+    // Without a display, play runs the tour on a fresh data folder of its own unless one was
+    // named, so the consent screen shows every time.
     std::filesystem::path temp;
     if (options.data_dir.empty()) {
         temp = std::filesystem::temp_directory_path() / ("brickyard-tour-" + std::to_string(::getpid()));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/game.h"
+#include "main/window_main.h"
 
 namespace brickyard {
 
@@ -12,6 +13,6 @@ namespace brickyard {
 int run_headless_script(GameOptions options, const std::filesystem::path& script);
 
 // `brickyard play`: the window when there is one, else the headless tour.
-int run_play(GameOptions options, const std::string& first_scene);
+int run_play(GameOptions options, const PlayRequest& request);
 
 }  // namespace brickyard

@@ -1,0 +1,26 @@
+// `brickyard play` with a window: the frame loop that feeds SDL input to the engine, steps it,
+// and draws the world and the UI.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "main/game.h"
+
+namespace brickyard {
+
+struct PlayRequest {
+    std::string first_scene;          // empty: build index 0
+    std::filesystem::path screenshot;   // empty: none; else a PNG written after screenshot_after
+    double screenshot_after = 0;        // seconds of game time
+};
+
+// Whether this build has the window and the environment names a display to open it on.
+bool window_available();
+
+// Runs the game in a window until it is closed or quits; the process exit code. A missing
+// display or OpenGL 3.3 is reported with a hint to use `headless`, exit code 1; an unknown
+// first scene, exit code 2.
+int run_window(GameOptions options, const PlayRequest& request);
+
+}  // namespace brickyard
