@@ -1,0 +1,113 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/simulate.h"
+
+namespace {
+
+const std::string kAssets = BRICKYARD_ASSETS_DIR;
+
+struct SimulateRun {
+    std::filesystem::path out;
+    int code = -1;
+
+    explicit SimulateRun(std::vector<std::string> extra, const std::string& name) {
+        out = std::filesystem::temp_directory_path() / ("brickyard-simulate-test-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::remove_all(out);
+        std::vector<std::string> args = {"brickyard", "simulate", "--remote-config", kAssets + "/remote_config/default.json",
+                                         "--profile", kAssets + "/ads/default.json", "--sessions", "2", "--minutes", "4",
+                                         "--seed", "5", "--out", out.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        code = brickyard::run_simulate(static_cast<int>(argv.size()), argv.data());
+    }
+    ~SimulateRun() { std::filesystem::remove_all(out); }
+
+    std::string read(const char* file) const {
+        std::ifstream in(out / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+int number_after(const std::string& text, const std::string& label) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(label + "(\\d+)"))) return -1;
+    return std::stoi(m[1]);
+}
+
+}  // namespace
+
+TEST(Simulate, ReportsAndWritesItsFilesAndEveryPaidImpressionReachesBothSinksOnce) {
+    SimulateRun run({}, "base");
+    ASSERT_EQ(run.code, 0);
+    const std::string report = run.read("report.txt");
+    EXPECT_NE(report.find("impressions per session"), std::string::npos);
+    EXPECT_NE(report.find("never: app-open on the focus return from another full-screen ad: 0; reward granted twice for one ad: 0"),
+              std::string::npos)
+        << report;
+    const int paid = number_after(report, "AppLovin paid impressions: ");
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(number_after(report, "analytics \"ad_impression\": "), paid);
+    EXPECT_EQ(number_after(report, "attribution records: "), paid);
+    EXPECT_TRUE(std::filesystem::file_size(run.out / "timeline.png") > 0);
+    const std::string csv = run.read("events.csv");
+    EXPECT_EQ(csv.rfind("config,session,time_s,network,format,event,filler,revenue\n", 0), 0u);
+    EXPECT_NE(csv.find(",applovin,interstitial,shown,"), std::string::npos);
+}
+
+TEST(Simulate, TheSameSeedRepeatsEveryEvent) {
+    SimulateRun first({}, "a"), second({}, "b");
+    ASSERT_EQ(first.code, 0);
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(first.read("events.csv"), second.read("events.csv"));
+}
+
+TEST(Simulate, SweepGivesOneRowPerValue) {
+    SimulateRun run({"--sweep", "AdInter=true,false"}, "sweep");
+    ASSERT_EQ(run.code, 0);
+    std::istringstream rows(run.read("sweep.csv"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("\"AdInter=true\",2,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("\"AdInter=false\",2,", 0), 0u);
+    // With interstitials switched off remotely, neither network shows one.
+    std::istringstream events(run.read("events.csv"));
+    int off_interstitials = 0, off_events = 0;
+    for (std::string line; std::getline(events, line);) {
+        if (line.rfind("\"AdInter=false\"", 0) != 0) continue;
+        ++off_events;
+        if (line.find(",interstitial,shown,") != std::string::npos) ++off_interstitials;
+    }
+    EXPECT_GT(off_events, 0);
+    EXPECT_EQ(off_interstitials, 0);
+}
+
+TEST(Simulate, BadArgumentsAndBadFilesFailClearly) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--sessions", "0"}, 2},
+        {{"--minutes", "abc"}, 2},
+        {{"--sweep", "AdInter"}, 2},
+        {{"--profile", kAssets + "/no/such/profile.json"}, 1},
+        {{"--remote-config", kAssets + "/no/such/config.json"}, 1},
+    };
+    for (const Case& c : cases) {
+        SimulateRun run(c.args, "bad");
+        EXPECT_EQ(run.code, c.code) << c.args[0] << " " << c.args[1];
+    }
+}
