@@ -1,0 +1,130 @@
+// Checks a screenshot of `brickyard play --screenshot` for the pixels a screen must show.
+//   screenshot_check FILE launch    the consent panel with its text and buttons
+//   screenshot_check FILE loading   the loading bar part-way: both its fill and its back
+//   screenshot_check FILE world     sky above lit, varied ground
+// Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
+#include <stb_image.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+bool near(Rgb a, Rgb b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Share of the rows y0 .. y1 - 1 whose pixels are within tolerance of the colour.
+double share(const Image& img, Rgb colour, int tolerance, int y0, int y1) {
+    long hits = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x) hits += near(img.at(x, y), colour, tolerance);
+    return double(hits) / double(long(img.width) * (y1 - y0));
+}
+
+struct ColourExpectation {
+    const char* what;
+    Rgb colour;
+    double min_share;
+};
+
+bool expect_colours(const Image& img, const std::vector<ColourExpectation>& table) {
+    bool ok = true;
+    for (const auto& e : table) {
+        double s = share(img, e.colour, 3, 0, img.height);
+        bool pass = s >= e.min_share;
+        std::printf("%s %s: %.2f%% of the frame (at least %.2f%%)\n", pass ? "ok  " : "FAIL", e.what, s * 100,
+                    e.min_share * 100);
+        ok = ok && pass;
+    }
+    return ok;
+}
+
+Rgb mean(const Image& img, int y0, int y1) {
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x, ++n) {
+            Rgb c = img.at(x, y);
+            r += c.r, g += c.g, b += c.b;
+        }
+    return {int(r / n), int(g / n), int(b / n)};
+}
+
+bool check_world(const Image& img) {
+    int sky_rows = img.height / 10;
+    Rgb sky = mean(img, 0, sky_rows);
+    bool sky_ok = sky.b > sky.r + 20 && sky.b > 120 && share(img, sky, 12, 0, sky_rows) > 0.9;
+    std::printf("%s sky: the top tenth averages (%d, %d, %d), blue and even\n", sky_ok ? "ok  " : "FAIL", sky.r, sky.g,
+                sky.b);
+
+    int ground_from = img.height * 7 / 10;
+    double sky_in_ground = share(img, sky, 12, ground_from, img.height);
+    std::set<int> colours;
+    long lit = 0, n = 0;
+    for (int y = ground_from; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x, ++n) {
+            Rgb c = img.at(x, y);
+            colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+            lit += (c.r + c.g + c.b) > 90;
+        }
+    bool ground_ok = sky_in_ground < 0.5 && colours.size() >= 40 && double(lit) / double(n) > 0.5;
+    std::printf("%s ground: the bottom three tenths are %.0f%% sky, %zu colours, %.0f%% lit\n",
+                ground_ok ? "ok  " : "FAIL", sky_in_ground * 100, colours.size(), 100.0 * double(lit) / double(n));
+    return sky_ok && ground_ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world\n");
+        return 2;
+    }
+    Image img;
+    int channels = 0;
+    stbi_uc* data = stbi_load(argv[1], &img.width, &img.height, &channels, 3);
+    if (!data) {
+        std::fprintf(stderr, "cannot read '%s': %s\n", argv[1], stbi_failure_reason());
+        return 1;
+    }
+    img.rgb.assign(data, data + static_cast<size_t>(img.width) * img.height * 3);
+    stbi_image_free(data);
+    std::printf("%s: %d x %d\n", argv[1], img.width, img.height);
+
+    std::string mode = argv[2];
+    bool ok = false;
+    if (mode == "launch")
+        ok = expect_colours(img, {{"consent panel #22262e", {0x22, 0x26, 0x2e}, 0.40},
+                                  {"white message and OK text", {0xff, 0xff, 0xff}, 0.003},
+                                  {"OK button #3a9a3a", {0x3a, 0x9a, 0x3a}, 0.01},
+                                  {"privacy button #3b4252", {0x3b, 0x42, 0x52}, 0.01}});
+    else if (mode == "loading")
+        ok = expect_colours(img, {{"loading background #1d3b5a", {0x1d, 0x3b, 0x5a}, 0.40},
+                                  {"filled part of the bar #5ac85a", {0x5a, 0xc8, 0x5a}, 0.002},
+                                  {"empty part of the bar #0b1a2a", {0x0b, 0x1a, 0x2a}, 0.002},
+                                  {"yellow title #f5d547", {0xf5, 0xd5, 0x47}, 0.002}});
+    else if (mode == "world")
+        ok = check_world(img);
+    else {
+        std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
+        return 2;
+    }
+    return ok ? 0 : 1;
+}
