@@ -16,5 +16,6 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/shader_globals.h"
 #include "platform/engine/time.h"
 #include "platform/engine/ui.h"
