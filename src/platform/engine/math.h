@@ -1,4 +1,3 @@
-// ENGINEER BUILDING THE VOXEL WORLD: your brief was cut off; read src/world/BRIEF.md now (then remove this line).
 // Small value types shared by the engine, the world and the game: vectors, colours, rays.
 #pragma once
 

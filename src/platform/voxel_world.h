@@ -1,0 +1,579 @@
+// The voxel world: chunks of 16 x 16 x 16 voxels, voxel definitions and their hooks, terrain,
+// light, damage, and the chunk mesher whose output the renderer uploads as it is.
+//
+// Threads. Every member of VoxelWorld is called on the main thread. The mesher runs on the
+// world's worker pool: a job gets a copy of its chunk and the border of its 26 neighbours and
+// calls, on its worker, the render hook and the texture hooks of the definitions it meets. Those
+// hooks must therefore be thread-safe; they may read definitions and the world's seed
+// (`get_random_value`, `get_random_int`), nothing else of the world. Hooks are installed while
+// the world loads, when no mesh job runs; definitions are not changed once registered.
+//
+// Coordinates. Voxel-world positions are doubles. An engine position converts to one by
+// subtracting the world pivot from x and z (widened to 64 bits first); the pivot's y is not
+// applied. Voxel (x, y, z) occupies [x, x + 1) x [y, y + 1) x [z, z + 1); chunk (cx, cy, cz)
+// holds voxels 16 cx .. 16 cx + 15 and so on. Up is +y, forward +z, right +x.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/math.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace world {
+
+struct Vector3d {
+    double x = 0, y = 0, z = 0;
+    friend Vector3d operator+(Vector3d a, Vector3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    friend Vector3d operator-(Vector3d a, Vector3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend Vector3d operator*(Vector3d a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+    friend bool operator==(Vector3d, Vector3d) = default;
+};
+
+// An axis-aligned box: centre and half-extents, as the engine gives renderer bounds.
+struct Bounds {
+    engine::Vector3 center;
+    engine::Vector3 extents;
+};
+
+// Integer voxel or chunk coordinates.
+struct Int3 {
+    int32_t x = 0, y = 0, z = 0;
+    friend bool operator==(Int3, Int3) = default;
+};
+
+// 0 means no voxel: an empty place, or a place in no loaded chunk.
+using TypeIndex = uint16_t;
+
+inline constexpr int kChunkSize = 16;
+inline constexpr int kChunkVolume = kChunkSize * kChunkSize * kChunkSize;
+
+// Index of voxel (x, y, z) of a chunk, each 0..15.
+constexpr int voxel_index(int x, int y, int z) { return y * 256 + z * 16 + x; }
+
+// Face directions, in the order the texture hooks are kept.
+enum class FaceDirection : uint8_t { Top = 0, Bottom = 1, Back = 2, Forward = 3, Left = 4, Right = 5 };
+inline constexpr int kFaceCount = 6;
+
+// How a definition's voxels are drawn and how they hide their neighbours' faces.
+//  Opaque: hides every neighbour face it touches. Cutout: drawn with alpha test (leaves),
+//  Transparent: drawn blended (water); neither hides opaque faces, and both hide faces of their
+//  own type. Custom: drawn by a model, not by the chunk mesh. Empty: never drawn.
+enum class RenderType : uint8_t { Empty, Opaque, Cutout, Transparent, Custom };
+
+struct Color32 {
+    uint8_t r = 255, g = 255, b = 255, a = 255;
+    friend bool operator==(Color32, Color32) = default;
+};
+Color32 to_color32(engine::Color color);
+
+class VoxelDefinition;
+class VoxelWorld;
+
+// Asked before a voxel of the definition is placed: answer the definition to store, or nullptr
+// to place nothing. Called on the main thread.
+using PlacementHook = std::function<VoxelDefinition*(Vector3d position, VoxelDefinition* vd, int rotation)>;
+
+// Asked while a chunk is meshed, for a voxel of the definition: answer the definition whose
+// appearance to draw, or nullptr to draw nothing. The stored voxel keeps its definition.
+// Arguments: the voxel's position, its stored definition, then its 26 neighbours' type indices.
+// Called on mesher threads: must be thread-safe and should not allocate.
+using RenderHook = std::function<VoxelDefinition*(
+    Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
+    int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex,
+    int rightTypeIndex, int forwardLeftTypeIndex, int forwardTypeIndex, int forwardRightTypeIndex,
+    int topBackLeftTypeIndex, int topBackTypeIndex, int topBackRightTypeIndex, int topLeftTypeIndex,
+    int topRightTypeIndex, int topForwardLeftTypeIndex, int topForwardTypeIndex,
+    int topForwardRightTypeIndex, int bottomBackLeftTypeIndex, int bottomBackTypeIndex,
+    int bottomBackRightTypeIndex, int bottomLeftTypeIndex, int bottomRightTypeIndex,
+    int bottomForwardLeftTypeIndex, int bottomForwardTypeIndex, int bottomForwardRightTypeIndex)>;
+
+// Asked once for each drawn face of a voxel of the definition in a hooked direction: answer the
+// texture-array index of that face. The mesher passes iteration 0 for every face.
+// Called on mesher threads: must be thread-safe and should not allocate.
+using TextureHook = std::function<int(int defaultTextureIndex, Vector3d position, int iteration)>;
+
+class TextureVariationAsset;
+
+// One kind of voxel. Definitions are owned by a VoxelLibrary (or by whoever built them) and are
+// referred to by pointer; the world never owns them.
+class VoxelDefinition {
+public:
+    std::string name;
+    RenderType render_type = RenderType::Opaque;
+    // Texture names per face (FaceDirection order), and their texture-array indices, written by
+    // the world when it loads its textures.
+    std::array<std::string, kFaceCount> textures;
+    std::array<int, kFaceCount> texture_index{};
+    uint8_t resistance_points = 10;
+    uint8_t opacity = 15;         // light lost when passing through, 0..15; 15 blocks light
+    uint8_t light_emission = 0;   // torch light it gives, 0..15
+    bool tintable = true;         // a placement tint colours its faces
+    std::string model_template;   // custom model, drawn by a placeholder rather than the mesh
+    std::string sound;            // placement and destruction sound
+
+    PlacementHook placement_hook;
+    RenderHook render_hook;
+    std::array<TextureHook, kFaceCount> texture_hooks;
+    // Set by the world when it attaches a texture-variation asset (see VoxelWorld::load).
+    TextureVariationAsset* texture_variations = nullptr;
+
+    // 0 until a world registers the definition. Read on mesher threads.
+    TypeIndex type_index() const { return type_index_; }
+
+    void set_all_textures(const std::string& texture);
+    void set_textures(const std::string& top, const std::string& bottom, const std::string& sides);
+
+private:
+    friend class VoxelWorld;
+    friend struct WorldInternals;
+    TypeIndex type_index_ = 0;
+};
+
+// One voxel as a chunk stores it: 6 bytes.
+struct Voxel {
+    TypeIndex type_index = 0;
+    uint8_t opaque = 0;        // the definition's opacity, 0..15
+    uint8_t light = 0;         // sunlight, 0..15
+    uint8_t torch_light = 0;   // light of emitting voxels, 0..15
+    uint8_t flags = 0;         // low 4 bits: water level
+    int water_level() const { return flags & 15; }
+};
+static_assert(sizeof(Voxel) == 6);
+
+enum class ChunkRenderState : uint8_t { Pending, RenderingRequested, RenderingComplete };
+
+// A 16 x 16 x 16 block of voxels. The world owns chunks and changes their voxels; callers read.
+class Chunk {
+public:
+    Int3 coord;            // chunk coordinates
+    Vector3d position;     // voxel-world position of the chunk's centre
+    bool above_surface = false;   // generated above the terrain: no voxel at generation
+    bool populated = false;       // terrain and decorations (trees) are in
+    bool is_dirty = false;        // its mesh no longer matches its voxels or light
+    bool nav_mesh_ready = false;  // set by the navigation builder
+    ChunkRenderState render_state = ChunkRenderState::Pending;
+    engine::GameObject* scene_object = nullptr;   // set by the renderer side
+
+    const Voxel& voxel(int index) const { return voxels_[static_cast<size_t>(index)]; }
+    std::span<const Voxel, kChunkVolume> voxels() const { return voxels_; }
+    // Tint of a voxel; opaque white when it has none.
+    Color32 tint(int index) const;
+    // Resistance a damaged voxel has left, or its definition's full points when undamaged.
+    int resistance_left(int index, const VoxelDefinition* definition) const;
+    Int3 origin() const { return {coord.x * 16, coord.y * 16, coord.z * 16}; }
+
+    // Occupancy, one bit per voxel: row (y * 16 + z), bit x. Maintained by the world.
+    const std::array<uint16_t, 256>& opaque_rows() const { return opaque_rows_; }
+    const std::array<uint16_t, 256>& drawn_rows() const { return drawn_rows_; }
+    const std::array<uint16_t, 256>& translucent_rows() const { return translucent_rows_; }
+
+private:
+    friend class VoxelWorld;
+    friend struct WorldInternals;
+    std::array<Voxel, kChunkVolume> voxels_{};
+    std::array<uint16_t, 256> opaque_rows_{};
+    std::array<uint16_t, 256> drawn_rows_{};
+    std::array<uint16_t, 256> translucent_rows_{};   // drawn and not opaque
+    std::vector<std::pair<uint16_t, Color32>> tints_;        // sorted by index
+    std::vector<std::pair<uint16_t, uint8_t>> damage_;       // sorted by index: resistance left
+    std::array<Chunk*, 6> neighbours_{};                     // FaceDirection order
+    uint32_t version_ = 0;               // bumped by every change that needs a new mesh
+    bool in_dirty_list_ = false;
+    bool mesh_delivered_ = false;
+    bool mesh_in_flight_ = false;
+    uint8_t light_pending_ = 0;
+};
+
+// One entry of a 3 x 3 x 3 neighbourhood.
+struct VoxelNeighbour {
+    Chunk* chunk = nullptr;        // nullptr when the place is in no loaded chunk
+    int voxel_index = 0;
+    Vector3d position;
+    TypeIndex type_index() const { return chunk ? chunk->voxel(voxel_index).type_index : TypeIndex{0}; }
+};
+// Slot of offset (dx, dy, dz), each -1..1, in the rotated frame: dx left/right, dy below/above,
+// dz back/forward. Slot 13 is the centre.
+constexpr int neighbour_slot(int dx, int dy, int dz) { return (dy + 1) * 9 + (dz + 1) * 3 + (dx + 1); }
+
+// The mesher's output. One vertex is 16 bytes; every face is one quad of 4 vertices in
+// counter-clockwise order seen from outside, so quad q is drawn with the indices
+// 4q + {0, 1, 2, 0, 2, 3} (see quad_indices). For OpenGL, stride 16:
+//   offset 0  x, y, z  3 x GL_UNSIGNED_SHORT   position in the chunk in 1/256 voxel (0..4096),
+//                                              relative to the chunk's minimum corner
+//   offset 6  face_ao  GL_UNSIGNED_BYTE (int)  bits 0-2 FaceDirection, bits 3-4 ambient occlusion
+//                                              0 (darkest) .. 3 (open)
+//   offset 7  light    GL_UNSIGNED_BYTE (int)  high nibble sunlight, low nibble torch light, 0..15
+//   offset 8  layer    GL_UNSIGNED_SHORT (int) layer of the world's texture array
+//   offset 10 u, v     2 x GL_UNSIGNED_BYTE    texel coordinates 0..16; (0, 0) is the top-left
+//                                              of the picture, v grows downwards
+//   offset 12 tint     4 x GL_UNSIGNED_BYTE normalised, RGBA
+// Quads come in three sections, drawn in this order: opaque, cutout (alpha test), transparent
+// (blended, back to front if wanted).
+struct ChunkVertex {
+    uint16_t x = 0, y = 0, z = 0;
+    uint8_t face_ao = 0;
+    uint8_t light = 0;
+    uint16_t layer = 0;
+    uint8_t u = 0, v = 0;
+    Color32 tint;
+};
+static_assert(sizeof(ChunkVertex) == 16);
+
+enum class MeshSection : uint8_t { Opaque = 0, Cutout = 1, Transparent = 2 };
+
+struct ChunkMesh {
+    std::vector<ChunkVertex> vertices;             // 4 per quad, sections one after another
+    std::array<uint32_t, 3> section_quads{};        // quads per MeshSection
+    size_t quad_count() const { return vertices.size() / 4; }
+    uint32_t section_first_quad(MeshSection s) const;
+    bool empty() const { return vertices.empty(); }
+};
+
+// 6 indices per quad: 4q + {0, 1, 2, 0, 2, 3}, for an index buffer shared by every chunk.
+std::vector<uint32_t> quad_indices(size_t quads);
+
+struct ReadyMesh {
+    Int3 chunk;            // chunk coordinates
+    Vector3d position;     // voxel-world position of the chunk's minimum corner
+    ChunkMesh mesh;        // an empty mesh replaces an earlier one
+};
+
+// One layer of the world's texture array: 16 x 16 RGBA texels, rows top to bottom, and a normal
+// map of the same size (xyz in rgb, 128 = 0).
+struct TextureLayer {
+    static constexpr int kSize = 16;
+    std::string name;
+    std::string normal_map;
+    std::array<uint8_t, kSize * kSize * 4> pixels{};
+    std::array<uint8_t, kSize * kSize * 4> normals{};
+};
+
+// A data value read from an asset file, for code that may not parse files itself.
+class AssetNode {
+public:
+    using Array = std::vector<AssetNode>;
+    using Object = std::vector<std::pair<std::string, AssetNode>>;
+    AssetNode() = default;
+    explicit AssetNode(bool v) : value_(v) {}
+    explicit AssetNode(double v) : value_(v) {}
+    explicit AssetNode(std::string v) : value_(std::move(v)) {}
+    explicit AssetNode(Array v) : value_(std::move(v)) {}
+    explicit AssetNode(Object v) : value_(std::move(v)) {}
+
+    bool is_null() const { return value_.index() == 0; }
+    bool is_bool() const { return value_.index() == 1; }
+    bool is_number() const { return value_.index() == 2; }
+    bool is_string() const { return value_.index() == 3; }
+    bool is_array() const { return value_.index() == 4; }
+    bool is_object() const { return value_.index() == 5; }
+    bool as_bool() const { return is_bool() && std::get<1>(value_); }
+    double as_number() const { return is_number() ? std::get<2>(value_) : 0.0; }
+    const std::string& as_string() const;
+    const Array& items() const;
+    const Object& members() const;
+    // Member of an object by key; nullptr when absent or not an object.
+    const AssetNode* find(std::string_view key) const;
+
+private:
+    std::variant<std::monostate, bool, double, std::string, Array, Object> value_;
+};
+
+// Rule assets: the game implements them, the world finds and drives them at each load.
+class ConnectedVoxelAsset {
+public:
+    virtual ~ConnectedVoxelAsset() = default;
+    // Called each time a world loads, with that world.
+    virtual void Init(VoxelWorld* env) = 0;
+};
+
+class TextureVariationAsset {
+public:
+    virtual ~TextureVariationAsset() = default;
+    virtual VoxelDefinition* attached_definition() const = 0;
+    virtual int variation_count() const = 0;
+    virtual std::string variation_texture(int i) const = 0;
+    virtual std::string variation_normal_map(int i) const = 0;
+    virtual void set_variation_texture_index(int i, int texture_index) = 0;
+    // Called after every variation's texture index is written.
+    virtual void Init() = 0;
+};
+
+class VoxelLibrary;
+
+// What an asset factory gets besides the file's data.
+class AssetContext {
+public:
+    AssetContext(VoxelLibrary& library, std::string file) : library_(library), file_(std::move(file)) {}
+    // The library's definition of that name; nullptr (and an error) when there is none.
+    VoxelDefinition* definition(std::string_view name);
+    void error(std::string_view message);
+    void add(std::unique_ptr<ConnectedVoxelAsset> asset);
+    void add(std::unique_ptr<TextureVariationAsset> asset);
+    const std::string& file() const { return file_; }
+    bool failed() const { return failed_; }
+
+private:
+    VoxelLibrary& library_;
+    std::string file_;
+    bool failed_ = false;
+    std::vector<std::unique_ptr<ConnectedVoxelAsset>> connected_;
+    std::vector<std::unique_ptr<TextureVariationAsset>> variations_;
+    friend class VoxelLibrary;
+};
+
+// Builds the assets of one rule file of its type (the file's "type" member).
+using AssetFactory = std::function<void(const AssetNode& data, AssetContext& context)>;
+
+// Definitions, texture recipes and rule assets, loaded once per run and shared by the worlds.
+//   <folder>/definitions.json  {"definitions": [{"name", "render", "textures", ...}]}
+//   <folder>/textures.json     {"textures": [{"name", "pattern", "color", ...}]}
+//   <folder>/rules/*.json      {"type": "<asset type>", ...}, built by the factory of that type
+// A file that cannot be read or has a bad value is reported in errors() and skipped whole; the
+// other files still load.
+class VoxelLibrary {
+public:
+    VoxelLibrary();
+    ~VoxelLibrary();
+    VoxelLibrary(const VoxelLibrary&) = delete;
+    VoxelLibrary& operator=(const VoxelLibrary&) = delete;
+
+    // Factories must be added before load_folder.
+    void add_asset_type(std::string type, AssetFactory factory);
+    // False when any file had an error (see errors()).
+    bool load_folder(const std::string& folder);
+
+    VoxelDefinition* add_definition(std::unique_ptr<VoxelDefinition> definition);
+    VoxelDefinition* find_definition(std::string_view name) const;
+    const std::vector<std::unique_ptr<VoxelDefinition>>& definitions() const { return definitions_; }
+    void add_asset(std::unique_ptr<ConnectedVoxelAsset> asset);
+    void add_asset(std::unique_ptr<TextureVariationAsset> asset);
+    const std::vector<std::unique_ptr<ConnectedVoxelAsset>>& connected_voxel_assets() const { return connected_; }
+    const std::vector<std::unique_ptr<TextureVariationAsset>>& texture_variation_assets() const { return variations_; }
+
+    // The 16 x 16 picture of a texture name from its recipe; a missing recipe gives a magenta
+    // and black checker board (and false).
+    bool make_texture(std::string_view name, std::array<uint8_t, 1024>& pixels) const;
+
+    const std::vector<std::string>& errors() const { return errors_; }
+    void add_error(std::string message) { errors_.push_back(std::move(message)); }
+
+    struct TextureRecipe;
+
+private:
+    bool load_definitions(const std::string& path);
+    bool load_textures(const std::string& path);
+    bool load_rule_file(const std::string& path);
+
+    std::vector<std::unique_ptr<VoxelDefinition>> definitions_;
+    std::vector<std::unique_ptr<ConnectedVoxelAsset>> connected_;
+    std::vector<std::unique_ptr<TextureVariationAsset>> variations_;
+    std::vector<std::pair<std::string, AssetFactory>> factories_;
+    std::vector<std::unique_ptr<TextureRecipe>> recipes_;
+    std::vector<std::string> errors_;
+};
+
+enum class TerrainKind : uint8_t {
+    Hills,   // seeded height map: grass, dirt, stone, sand, water, trees
+    Empty,   // air everywhere, full sunlight: for hand-built worlds
+};
+
+struct WorldSettings {
+    uint32_t seed = 1;
+    TerrainKind terrain = TerrainKind::Hills;
+    int view_distance = 8;          // chunks, horizontally, around the anchor
+    int height_chunks = 8;          // the world spans y = 0 .. 16 * height_chunks - 1
+    int worker_threads = 0;         // 0: one per core, less one for the main thread
+    int sea_level = 30;
+    std::string default_voxel = "Brick";
+    // Names of the definitions terrain is made of.
+    std::string grass = "Grass", dirt = "Dirt", stone = "Stone", sand = "Sand",
+                water = "Water", wood = "Wood", leaves = "Leaves", bedrock = "Bedrock";
+    Vector3d world_pivot;
+    float damage_duration = 2.0f;   // seconds a damaged voxel shows its damage before it recovers
+    float lightScattering = 1.0f;
+    float lightIntensityMultiplier = 1.0f;
+    int max_columns_lit_per_update = 64;
+};
+
+struct PlaceOptions {
+    int rotation = 0;           // 0 forward, 1 right, 2 back, 3 left
+    bool play_sound = false;
+    bool refresh_now = true;    // request the chunk's mesh at once, ahead of other work
+};
+
+struct DamageOptions {
+    bool particles = true;
+    bool sound = true;
+    bool cracks = true;        // show damage on voxels that survive
+    bool recoverable = true;   // survivors recover after the damage duration
+};
+
+struct RedrawOptions {
+    bool include_neighbours = false;
+    bool refresh_lightmap = true;
+    bool refresh_mesh = true;
+    bool ignore_frustum = false;   // mesh now even if the chunk is out of the camera's view
+};
+
+struct CameraView {
+    engine::Vector3 position;     // engine world space
+    engine::Vector3 forward{0, 0, 1};
+    engine::Vector3 up{0, 1, 0};
+    float vertical_fov_degrees = 60;
+    float aspect = 16.0f / 9.0f;
+    float near_plane = 0.1f, far_plane = 500;
+};
+
+// Things the world asks of the game and the renderer: sounds, particles, damage display.
+// Every call is on the main thread. The defaults do nothing.
+class WorldListener {
+public:
+    virtual ~WorldListener() = default;
+    virtual void on_voxel_placed(Vector3d /*position*/, const VoxelDefinition&, bool /*play_sound*/) {}
+    virtual void on_voxel_destroyed(Vector3d /*position*/, const VoxelDefinition&, bool /*particles*/, bool /*sound*/) {}
+    // A voxel that took damage and survived.
+    virtual void on_voxel_damaged(Chunk&, int /*voxel_index*/, int /*resistance_left*/, bool /*cracks*/,
+                                  bool /*recoverable*/) {}
+};
+
+struct WorldStats {
+    size_t chunks_loaded = 0;
+    size_t columns_loaded = 0;
+    size_t generation_jobs_in_flight = 0;
+    size_t mesh_jobs_in_flight = 0;
+    size_t meshes_built = 0;
+    size_t bytes_per_chunk = 0;
+};
+
+class VoxelWorld {
+public:
+    VoxelWorld(VoxelLibrary& library, WorldSettings settings);
+    ~VoxelWorld();
+    VoxelWorld(const VoxelWorld&) = delete;
+    VoxelWorld& operator=(const VoxelWorld&) = delete;
+
+    // The live world, or nullptr. Any thread may read it.
+    static VoxelWorld* instance();
+
+    // Registers the library's definitions (in library order), builds the texture array,
+    // attaches texture-variation assets to their definitions, adds their textures, calls their
+    // Init(), then calls Init(this) on every connected-voxel asset. The constructor loads once;
+    // call again to reload (waits for running mesh jobs first).
+    void load();
+    const WorldSettings& settings() const { return settings_; }
+    uint32_t seed() const { return settings_.seed; }
+    VoxelLibrary& library() const { return library_; }
+
+    // Runs once the columns within the view distance of the first anchor are generated and lit;
+    // a handler added after that runs at the next update().
+    void add_initialised_handler(std::function<void()> handler);
+    bool initialised() const;
+
+    // Registration. A definition gets a type index once; registering again, or nullptr, changes
+    // nothing. Indices go up from 1 in registration order.
+    TypeIndex register_definition(VoxelDefinition* definition);
+    void register_definitions(std::span<VoxelDefinition* const> definitions);
+    VoxelDefinition* definition(TypeIndex type_index) const;
+    VoxelDefinition* find_definition(std::string_view name) const;
+    VoxelDefinition* default_definition() const;
+    size_t definition_count() const;   // registered definitions, excluding index 0
+
+    // Coordinates.
+    Vector3d world_pivot() const { return settings_.world_pivot; }
+    void set_world_pivot(Vector3d pivot) { settings_.world_pivot = pivot; }
+    Vector3d to_world_position(engine::Vector3 engine_position) const;
+    engine::Vector3 to_engine_position(Vector3d world_position) const;
+    static Int3 voxel_coord(Vector3d position);
+    static Int3 chunk_coord(Vector3d position);
+
+    // Chunks. Outside the world's height there is no chunk, even with create.
+    // With create, a missing chunk's column is generated at once on this thread.
+    Chunk* get_chunk(Vector3d position, bool create);
+    Chunk* get_chunk_at(Int3 chunk_coord) const;
+    // The chunk and voxel index of a position, without creating chunks.
+    bool get_voxel_index(Vector3d position, Chunk*& chunk, int& voxel_index) const;
+    const Voxel* voxel_at(Vector3d position) const;
+    VoxelDefinition* definition_at(Vector3d position) const;
+
+    // Fills the 27 neighbours of a position, oriented by rotation (0 forward, 1 right, 2 back,
+    // 3 left): slot neighbour_slot(dx, dy, dz) holds the voxel dx to the rotated right, dy up
+    // and dz to the rotated forward.
+    void get_voxel_neighbourhood(Vector3d position, int rotation, std::span<VoxelNeighbour, 27> neighbours) const;
+
+    // The world's random value in [0, 1) for a position: fixed per seed and voxel.
+    // Thread-safe.
+    float get_random_value(Vector3d position) const;
+    // min + trunc((max - min) * 0.99999 * v), v = get_random_value(position). Thread-safe.
+    int get_random_int(int min, int max, Vector3d position) const;
+    static float random_value(uint32_t seed, Vector3d position);
+
+    // Placement. The definition's placement hook is asked first: nullptr places nothing,
+    // another definition is placed instead (registered first when it has no index).
+    // Answers whether a voxel was stored.
+    bool place_voxel(Vector3d position, VoxelDefinition* definition, engine::Color tint = {},
+                     PlaceOptions options = {});
+    bool place_default_voxel(Vector3d position, engine::Color tint = {}, PlaceOptions options = {});
+    // Empties a voxel; answers whether there was one.
+    bool clear_voxel(Vector3d position, bool refresh_now = true);
+
+    // Damages every voxel whose centre is within radius of the point: damage at the centre,
+    // falling off linearly to none at the radius. A voxel whose resistance reaches 0 is
+    // emptied. Answers the number of voxels destroyed.
+    int damage_area(Vector3d center, int radius, int damage, DamageOptions options = {});
+    // Answers true when the voxel was destroyed.
+    bool damage_voxel(Vector3d position, int damage, DamageOptions options = {});
+
+    void redraw_chunk(Chunk* chunk, RedrawOptions options = {});
+
+    // Main-thread streaming: generates, lights and requests meshes around the anchor
+    // (voxel-world position) within the view distance, unloads what is far, and collects
+    // finished jobs. Call once a frame.
+    void update(Vector3d anchor);
+    Vector3d anchor() const;
+    engine::Vector3 anchor_engine_position() const;
+    // Meshes finished since the last call, nearest first as they were requested.
+    std::vector<ReadyMesh> take_meshes();
+    // Chunks whose mesh was handed out and which have been unloaded since the last call.
+    std::vector<Int3> take_unloaded_chunks();
+    // Blocks, calling update(anchor()), until no generation, light or mesh work is left.
+    void settle();
+
+    // The texture array.
+    const std::vector<TextureLayer>& texture_layers() const;
+    // Index of a layer made from a texture name (and an optional normal map name); the same
+    // pair always answers the same layer.
+    int add_texture(std::string_view texture, std::string_view normal_map = {});
+
+    // Camera, for frustum tests and mesh priority.
+    void set_camera(std::optional<CameraView> camera);
+    const std::optional<CameraView>& camera() const;
+    bool chunk_in_frustum(const Chunk& chunk) const;
+
+    void set_listener(WorldListener* listener);
+    WorldStats stats() const;
+
+    struct Impl;
+
+private:
+    VoxelLibrary& library_;
+    WorldSettings settings_;
+    std::unique_ptr<Impl> impl_;
+    friend struct WorldInternals;
+    friend struct WorldOps;
+};
+
+}  // namespace world

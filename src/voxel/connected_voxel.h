@@ -1,0 +1,74 @@
+// A rule asset that gives one voxel definition another form depending on its 26 neighbours,
+// when a voxel is placed or when it is meshed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/voxel_world.h"
+
+namespace Brickwise {
+
+using world::Vector3d;
+using world::VoxelDefinition;
+
+enum class ConnectedVoxelEvent : int32_t { WhenPlacing = 0, WhenRendering = 1 };
+
+// Condition on one neighbour; any other stored value holds always.
+enum class ConnectedVoxelConfigMatch : int32_t { Anything = 0, Equals = 1, NotEquals = 2, Empty = 3, NotEmpty = 4 };
+
+enum class ConnectedVoxelConfigAction : int32_t { Nothing = 0, Replace = 1, Random = 2, Cycle = 3 };
+
+// One rule. The eight-neighbour grids are seen from above with forward at the top: t* is
+// forward, b* back, l left, r right; no suffix is the voxel's own height, 2 the layer above,
+// 0 the layer below; tc and bc are directly above and below.
+struct ConnectedVoxelConfig {
+    bool enabled = true;   // kept with the rule; evaluation does not consult it
+    ConnectedVoxelConfigMatch tl{}, t{}, tr{}, l{}, r{}, bl{}, b{}, br{};
+    ConnectedVoxelConfigMatch tc{}, bc{};
+    ConnectedVoxelConfigMatch tl2{}, t2{}, tr2{}, l2{}, r2{}, bl2{}, b2{}, br2{};
+    ConnectedVoxelConfigMatch tl0{}, t0{}, tr0{}, l0{}, r0{}, bl0{}, b0{}, br0{};
+    ConnectedVoxelConfigAction action{};
+    VoxelDefinition* replacementVoxelDefinition = nullptr;
+    std::vector<VoxelDefinition*> replacementVoxelDefinitionSet;
+};
+
+class ConnectedVoxel : public world::ConnectedVoxelAsset {
+public:
+    std::string description;
+    VoxelDefinition* voxelDefinition = nullptr;
+    ConnectedVoxelEvent ruleEvent = ConnectedVoxelEvent::WhenPlacing;
+    std::optional<std::vector<ConnectedVoxelConfig>> config;
+
+    world::VoxelWorld* env = nullptr;
+    // Shared by every Cycle rule and every voxel this asset resolves; mesher threads advance
+    // it concurrently, each call taking its own step.
+    std::atomic<int32_t> cycleIndex{0};
+    std::vector<world::VoxelNeighbour> neighbours;   // 27 entries once Init ran
+    std::atomic<int32_t> voxelDefinitionTypeIndex{0};
+
+    // Installs the placement or the render hook on voxelDefinition and registers the
+    // definitions the rules use. Called on the main thread at each world load.
+    void Init(world::VoxelWorld* env) override;
+
+    // The placement hook. Main thread; uses the asset's single neighbourhood buffer.
+    VoxelDefinition* ResolveVoxelDefinition(Vector3d position, VoxelDefinition* vd, int rotation);
+
+    // The render hook, and the rule evaluation. Thread-safe; allocates nothing.
+    VoxelDefinition* ResolveVoxelDefinitionForRendering(
+        Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
+        int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex, int rightTypeIndex,
+        int forwardLeftTypeIndex, int forwardTypeIndex, int forwardRightTypeIndex, int topBackLeftTypeIndex,
+        int topBackTypeIndex, int topBackRightTypeIndex, int topLeftTypeIndex, int topRightTypeIndex,
+        int topForwardLeftTypeIndex, int topForwardTypeIndex, int topForwardRightTypeIndex,
+        int bottomBackLeftTypeIndex, int bottomBackTypeIndex, int bottomBackRightTypeIndex, int bottomLeftTypeIndex,
+        int bottomRightTypeIndex, int bottomForwardLeftTypeIndex, int bottomForwardTypeIndex,
+        int bottomForwardRightTypeIndex);
+
+    bool CheckConfigRuleMatch(ConnectedVoxelConfigMatch match, int typeIndex) const;
+};
+
+}  // namespace Brickwise

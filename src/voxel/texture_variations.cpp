@@ -1,0 +1,72 @@
+#include "voxel/texture_variations.h"
+
+namespace Brickwise {
+
+void TextureVariations::Init() {
+    if (!voxelDefinition || !config) return;
+    ComputeMatchesMatrix();
+    if (!results || results->size() != 100) return;
+    using world::FaceDirection;
+    const std::pair<Side, FaceDirection> kFaces[] = {{Side::Top, FaceDirection::Top},
+                                                     {Side::Bottom, FaceDirection::Bottom},
+                                                     {Side::Back, FaceDirection::Back},
+                                                     {Side::Forward, FaceDirection::Forward},
+                                                     {Side::Left, FaceDirection::Left},
+                                                     {Side::Right, FaceDirection::Right}};
+    for (const auto& [s, face] : kFaces) {
+        if (side != Side::AnySide && side != s) continue;
+        voxelDefinition->texture_hooks[static_cast<size_t>(face)] = [this](int defaultTextureIndex, world::Vector3d position,
+                                                                           int iteration) {
+            return ResolveTexture(defaultTextureIndex, position, iteration);
+        };
+    }
+}
+
+void TextureVariations::ComputeMatchesMatrix() {
+    if (!config || config->empty()) return;
+    float total = 0;
+    for (const auto& v : *config) total += v.probability;
+    if (total <= 0) return;
+    float acc = 0;
+    for (auto& v : *config) {
+        v.probStart = acc;
+        acc += v.probability / total;
+        v.probEnd = acc;
+    }
+    if (!results || results->size() != 100) results.emplace(100, 0);
+    for (int i = 0; i < 100; ++i) {
+        const float p = static_cast<float>(i) / 100.0f;
+        for (size_t j = 0; j < config->size(); ++j) {
+            if ((*config)[j].probStart <= p && p < (*config)[j].probEnd) {
+                (*results)[static_cast<size_t>(i)] = static_cast<int32_t>(j);
+                break;
+            }
+        }
+    }
+}
+
+void TextureVariations::OnValidate() { ComputeMatchesMatrix(); }
+
+int TextureVariations::ResolveTexture(int defaultTextureIndex, world::Vector3d position, int iteration) const {
+    if (!config || config->empty() || !results || results->size() != 100) return defaultTextureIndex;
+    const world::VoxelWorld* env = world::VoxelWorld::instance();
+    const int r = env ? env->get_random_int(0, 100, position)
+                      : static_cast<int>(99.999 * world::VoxelWorld::random_value(0, position));
+    const int64_t count = static_cast<int64_t>(config->size());
+    // 64 bits so a large iteration cannot overflow; a negative one wraps into the list.
+    int64_t k = (static_cast<int64_t>((*results)[static_cast<size_t>(r)]) + iteration) % count;
+    if (k < 0) k += count;
+    return (*config)[static_cast<size_t>(k)].textureIndex;
+}
+
+int TextureVariations::variation_count() const { return config ? static_cast<int>(config->size()) : 0; }
+
+std::string TextureVariations::variation_texture(int i) const { return (*config)[static_cast<size_t>(i)].texture; }
+
+std::string TextureVariations::variation_normal_map(int i) const { return (*config)[static_cast<size_t>(i)].normalMap; }
+
+void TextureVariations::set_variation_texture_index(int i, int texture_index) {
+    (*config)[static_cast<size_t>(i)].textureIndex = texture_index;
+}
+
+}  // namespace Brickwise

@@ -1,0 +1,41 @@
+// A fixed set of worker threads running queued jobs, urgent ones first.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace world {
+
+class JobPool {
+public:
+    // threads <= 0: one per core, less one for the main thread (at least one).
+    explicit JobPool(int threads);
+    ~JobPool();   // finishes the queued jobs, then joins
+    JobPool(const JobPool&) = delete;
+    JobPool& operator=(const JobPool&) = delete;
+
+    // Thread-safe.
+    void submit(std::function<void()> job, bool urgent = false);
+    // Blocks until the queue is empty and no job runs.
+    void wait_idle();
+    size_t pending() const;
+    int thread_count() const { return static_cast<int>(threads_.size()); }
+
+private:
+    void run();
+
+    mutable std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> queue_;
+    size_t running_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace world

@@ -1,0 +1,241 @@
+#include "world/light.h"
+
+#include <algorithm>
+
+namespace world {
+namespace {
+
+constexpr int kTop = 0, kBottom = 1, kBack = 2, kForward = 3, kLeft = 4, kRight = 5;
+
+// Moves (chunk, index) one voxel in a direction; false when that lies in no loaded chunk.
+inline bool step(Chunk*& c, int& i, int dir) {
+    const int x = i & 15, z = (i >> 4) & 15, y = i >> 8;
+    auto& nb = WorldInternals::neighbours(*c);
+    switch (dir) {
+        case kTop:
+            if (y < 15) { i += 256; return true; }
+            c = nb[kTop]; i -= 15 * 256; return c != nullptr;
+        case kBottom:
+            if (y > 0) { i -= 256; return true; }
+            c = nb[kBottom]; i += 15 * 256; return c != nullptr;
+        case kBack:
+            if (z > 0) { i -= 16; return true; }
+            c = nb[kBack]; i += 15 * 16; return c != nullptr;
+        case kForward:
+            if (z < 15) { i += 16; return true; }
+            c = nb[kForward]; i -= 15 * 16; return c != nullptr;
+        case kLeft:
+            if (x > 0) { i -= 1; return true; }
+            c = nb[kLeft]; i += 15; return c != nullptr;
+        default:
+            if (x < 15) { i += 1; return true; }
+            c = nb[kRight]; i -= 15; return c != nullptr;
+    }
+}
+
+inline uint8_t& channel_of(Voxel& v, int channel) { return channel == 0 ? v.light : v.torch_light; }
+
+inline Voxel& voxel(Chunk& c, int i) { return WorldInternals::voxels(c)[static_cast<size_t>(i)]; }
+
+void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const LightNode n = queue[head];
+        const int value = channel_of(voxel(*n.chunk, n.index), channel);
+        if (value <= 1) continue;
+        for (int dir = 0; dir < 6; ++dir) {
+            Chunk* c = n.chunk;
+            int i = n.index;
+            if (!step(c, i, dir)) continue;
+            Voxel& m = voxel(*c, i);
+            if (m.opaque >= 15) continue;
+            const int next = channel == 0 && dir == kBottom && value == 15 && m.opaque == 0 ? 15 : value - 1 - m.opaque;
+            uint8_t& current = channel_of(m, channel);
+            if (next > current) {
+                current = static_cast<uint8_t>(next);
+                mark_voxel_changed(w, *c, i);
+                queue.push_back({c, static_cast<uint16_t>(i), 0});
+            }
+        }
+    }
+    queue.clear();
+}
+
+// Takes away light that may have come from the queued voxels; voxels lit from elsewhere are
+// queued to spread again.
+void remove(VoxelWorld::Impl& w, std::vector<LightNode>& removal, std::vector<LightNode>& relight, int channel) {
+    for (size_t head = 0; head < removal.size(); ++head) {
+        const LightNode n = removal[head];
+        for (int dir = 0; dir < 6; ++dir) {
+            Chunk* c = n.chunk;
+            int i = n.index;
+            if (!step(c, i, dir)) continue;
+            uint8_t& value = channel_of(voxel(*c, i), channel);
+            if (value == 0) continue;
+            if (value < n.value || (channel == 0 && dir == kBottom && n.value == 15 && value == 15)) {
+                removal.push_back({c, static_cast<uint16_t>(i), value});
+                value = 0;
+                mark_voxel_changed(w, *c, i);
+            } else {
+                relight.push_back({c, static_cast<uint16_t>(i), 0});
+            }
+        }
+    }
+    removal.clear();
+}
+
+int height_of(const Column& column) { return static_cast<int>(column.chunks.size()) * 16; }
+
+Chunk& chunk_at_y(Column& column, int y) { return *column.chunks[static_cast<size_t>(y >> 4)]; }
+
+// Queues the voxels of a lit neighbour's border plane that face this column.
+void seed_from_neighbour(VoxelWorld::Impl& w, Column& neighbour, int dir_to_us) {
+    const int height = height_of(neighbour);
+    for (int y = 0; y < height; ++y) {
+        Chunk& c = chunk_at_y(neighbour, y);
+        for (int k = 0; k < 16; ++k) {
+            int x, z;
+            switch (dir_to_us) {
+                case kLeft: x = 0; z = k; break;
+                case kRight: x = 15; z = k; break;
+                case kBack: x = k; z = 0; break;
+                default: x = k; z = 15; break;
+            }
+            const int i = voxel_index(x, y & 15, z);
+            const Voxel& v = voxel(c, i);
+            if (v.light > 1) w.sun_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+            if (v.torch_light > 1) w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+        }
+    }
+}
+
+void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
+    for (uint16_t e : column.emitters) {
+        const int cy = e >> 12, i = e & 0xFFF;
+        if (only_cy >= 0 && cy != only_cy) continue;
+        Chunk& c = *column.chunks[static_cast<size_t>(cy)];
+        Voxel& v = voxel(c, i);
+        const VoxelDefinition* d = w.definitions[v.type_index];
+        if (!d || d->light_emission == 0) continue;
+        v.torch_light = std::max(v.torch_light, d->light_emission);
+        w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+    }
+}
+
+}  // namespace
+
+void light_column(VoxelWorld::Impl& w, Column& column) {
+    const int height = height_of(column);
+    Column* side[4] = {find_column(w, column.cx - 1, column.cz), find_column(w, column.cx + 1, column.cz),
+                       find_column(w, column.cx, column.cz - 1), find_column(w, column.cx, column.cz + 1)};
+    for (int z = 0; z < 16; ++z) {
+        for (int x = 0; x < 16; ++x) {
+            const int floor = column.sky_floor[static_cast<size_t>(z * 16 + x)];
+            // Sky voxels beside a neighbour that is not open to the sky light it sideways.
+            int reach = floor;
+            auto neighbour_floor = [&](int nx, int nz) {
+                if (nx >= 0 && nx < 16 && nz >= 0 && nz < 16) return static_cast<int>(column.sky_floor[static_cast<size_t>(nz * 16 + nx)]);
+                Column* n = nx < 0 ? side[0] : nx > 15 ? side[1] : nz < 0 ? side[2] : side[3];
+                if (!n) return 0;
+                return static_cast<int>(n->sky_floor[static_cast<size_t>(((nz + 16) & 15) * 16 + ((nx + 16) & 15))]);
+            };
+            reach = std::max({reach, neighbour_floor(x - 1, z), neighbour_floor(x + 1, z), neighbour_floor(x, z - 1),
+                              neighbour_floor(x, z + 1)});
+            reach = std::min(reach, height);
+            for (int y = floor; y < reach; ++y) {
+                w.sun_queue.push_back({&chunk_at_y(column, y), static_cast<uint16_t>(voxel_index(x, y & 15, z)), 0});
+            }
+            // The lowest sky voxel lights what lies under it (water, leaves).
+            if (floor < height && floor > 0 && floor == reach) {
+                w.sun_queue.push_back({&chunk_at_y(column, floor), static_cast<uint16_t>(voxel_index(x, floor & 15, z)), 0});
+            }
+        }
+    }
+    static constexpr int kTowardsUs[4] = {kRight, kLeft, kForward, kBack};
+    for (int s = 0; s < 4; ++s) {
+        if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, *side[s], kTowardsUs[s]);
+    }
+    seed_emitters(w, column, -1);
+    propagate(w, w.sun_queue, 0);
+    propagate(w, w.torch_queue, 1);
+    column.state = ColumnState::Lit;
+}
+
+void light_before_change(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+    Voxel& v = voxel(chunk, index);
+    for (int channel = 0; channel < 2; ++channel) {
+        uint8_t& value = channel_of(v, channel);
+        if (value == 0) continue;
+        w.removal_queue.push_back({&chunk, static_cast<uint16_t>(index), value});
+        value = 0;
+        remove(w, w.removal_queue, channel == 0 ? w.sun_queue : w.torch_queue, channel);
+    }
+}
+
+void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int index, int emission) {
+    Voxel& v = voxel(chunk, index);
+    const int x = index & 15, z = (index >> 4) & 15, y = chunk.coord.y * 16 + (index >> 8);
+    int16_t& floor = column.sky_floor[static_cast<size_t>(z * 16 + x)];
+    if (v.opaque > 0 && y >= floor) {
+        floor = static_cast<int16_t>(y + 1);
+    } else if (v.opaque == 0 && y == floor - 1) {
+        int f = y;
+        while (f > 0 && voxel(chunk_at_y(column, f - 1), voxel_index(x, (f - 1) & 15, z)).opaque == 0) --f;
+        floor = static_cast<int16_t>(f);
+    }
+    if (emission > 0) {
+        v.torch_light = static_cast<uint8_t>(std::max<int>(v.torch_light, emission));
+        w.torch_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
+    }
+    for (int dir = 0; dir < 6; ++dir) {
+        Chunk* c = &chunk;
+        int i = index;
+        if (!step(c, i, dir)) continue;
+        w.sun_queue.push_back({c, static_cast<uint16_t>(i), 0});
+        w.torch_queue.push_back({c, static_cast<uint16_t>(i), 0});
+    }
+    // Above the world's top the sky is open.
+    if (y == height_of(column) - 1 && v.opaque == 0) {
+        v.light = 15;
+        w.sun_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
+    }
+    propagate(w, w.sun_queue, 0);
+    propagate(w, w.torch_queue, 1);
+}
+
+void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
+    auto& voxels = WorldInternals::voxels(chunk);
+    const int y0 = chunk.coord.y * 16;
+    for (int i = 0; i < kChunkVolume; ++i) {
+        Voxel& v = voxels[static_cast<size_t>(i)];
+        const int floor = column.sky_floor[static_cast<size_t>(((i >> 4) & 15) * 16 + (i & 15))];
+        v.light = y0 + (i >> 8) >= floor ? 15 : 0;
+        v.torch_light = 0;
+        if (v.light) w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0});
+    }
+    seed_emitters(w, column, chunk.coord.y);
+    for (int dir = 0; dir < 6; ++dir) {
+        Chunk* n = WorldInternals::neighbours(chunk)[static_cast<size_t>(dir)];
+        if (!n) continue;
+        for (int a = 0; a < 16; ++a) {
+            for (int b = 0; b < 16; ++b) {
+                int i;
+                switch (dir) {
+                    case kTop: i = voxel_index(a, 0, b); break;
+                    case kBottom: i = voxel_index(a, 15, b); break;
+                    case kBack: i = voxel_index(a, b, 15); break;
+                    case kForward: i = voxel_index(a, b, 0); break;
+                    case kLeft: i = voxel_index(15, a, b); break;
+                    default: i = voxel_index(0, a, b); break;
+                }
+                const Voxel& v = voxel(*n, i);
+                if (v.light > 1) w.sun_queue.push_back({n, static_cast<uint16_t>(i), 0});
+                if (v.torch_light > 1) w.torch_queue.push_back({n, static_cast<uint16_t>(i), 0});
+            }
+        }
+    }
+    mark_chunk_dirty(w, chunk);
+    propagate(w, w.sun_queue, 0);
+    propagate(w, w.torch_queue, 1);
+}
+
+}  // namespace world

@@ -1,0 +1,38 @@
+// The chunk mesher: a pure function from a snapshot of one chunk and the border of its 26
+// neighbours to a ChunkMesh. It knows nothing of the world; it runs on worker threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/voxel_world.h"
+
+namespace world {
+
+// The snapshot is an 18 x 18 x 18 block: the chunk at padded coordinates 1..16, its
+// neighbours' border voxels at 0 and 17.
+inline constexpr int kPad = 18;
+inline constexpr int kPadVolume = kPad * kPad * kPad;
+constexpr int pad_index(int x, int y, int z) { return (y * kPad + z) * kPad + x; }
+constexpr int pad_row(int y, int z) { return y * kPad + z; }
+
+struct MeshInput {
+    Int3 origin;                                   // the chunk's minimum corner, in voxels
+    std::array<TypeIndex, kPadVolume> types;
+    std::array<uint8_t, kPadVolume> light;         // sunlight << 4 | torch light
+    // Occupancy rows (pad_row(y, z)), bit x: opaque voxels, and drawn voxels that are not
+    // opaque (cutout and transparent).
+    std::array<uint32_t, kPad * kPad> opaque;
+    std::array<uint32_t, kPad * kPad> translucent;
+    std::vector<std::pair<uint16_t, Color32>> tints;   // chunk voxel index -> tint, sorted
+    // The world's definitions by type index; entries of the types in this snapshot are set.
+    VoxelDefinition* const* definitions = nullptr;
+};
+
+// Builds the mesh. Thread-safe for distinct inputs; calls the render and texture hooks of the
+// definitions it meets. Reuses per-thread scratch buffers; the mesh is its only allocation.
+ChunkMesh build_mesh(const MeshInput& input);
+
+}  // namespace world

@@ -1,0 +1,133 @@
+#include "world/terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/noise.h"
+
+namespace world {
+namespace {
+
+constexpr int kTreeCell = 7;      // at most one tree per 7 x 7 cell
+constexpr int kTreeReach = 2;     // leaves reach 2 voxels from the trunk
+
+struct Tree {
+    int32_t x, z;
+    int base;      // first trunk voxel
+    int height;    // trunk voxels
+};
+
+bool tree_in_cell(const TerrainParams& p, int32_t cell_x, int32_t cell_z, Tree& tree) {
+    uint32_t h = hash_u32(p.seed ^ 0x7EE5u, cell_x, 17, cell_z);
+    if ((h & 0xFF) >= 110) return false;   // about 43 % of cells
+    tree.x = cell_x * kTreeCell + 1 + static_cast<int32_t>((h >> 8) % (kTreeCell - 2));
+    tree.z = cell_z * kTreeCell + 1 + static_cast<int32_t>((h >> 12) % (kTreeCell - 2));
+    int ground = terrain_height(p, tree.x, tree.z);
+    if (ground <= p.sea_level + 1) return false;   // no trees on beaches or under water
+    tree.base = ground + 1;
+    tree.height = 4 + static_cast<int>((h >> 16) % 3);
+    return tree.base + tree.height + 2 < p.height_chunks * 16;
+}
+
+int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+int terrain_height(const TerrainParams& p, int32_t x, int32_t z) {
+    float n = fractal_noise(p.seed, static_cast<float>(x) / 128.0f, static_cast<float>(z) / 128.0f, 5);
+    int h = p.sea_level + 6 + static_cast<int>(std::lround(n * 28.0f));
+    return std::clamp(h, 1, p.height_chunks * 16 - 12);
+}
+
+std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int32_t cz) {
+    auto column = std::make_unique<Column>();
+    column->cx = cx;
+    column->cz = cz;
+    const int height = p.height_chunks * 16;
+    column->chunks.resize(static_cast<size_t>(p.height_chunks));
+    for (int cy = 0; cy < p.height_chunks; ++cy) {
+        auto chunk = std::make_unique<Chunk>();
+        chunk->coord = {cx, cy, cz};
+        chunk->position = {cx * 16.0 + 8, cy * 16.0 + 8, cz * 16.0 + 8};
+        column->chunks[static_cast<size_t>(cy)] = std::move(chunk);
+    }
+    auto at = [&](int x, int y, int z) -> Voxel& {
+        return WorldInternals::voxels(*column->chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(
+            voxel_index(x, y & 15, z))];
+    };
+    std::array<int, 256> top{};   // highest y that is not air, -1 for none
+
+    if (p.kind == TerrainKind::Hills) {
+        const TerrainPalette& pal = p.palette;
+        for (int z = 0; z < 16; ++z) {
+            for (int x = 0; x < 16; ++x) {
+                const int h = terrain_height(p, cx * 16 + x, cz * 16 + z);
+                const bool beach = h <= p.sea_level + 1;
+                for (int y = 0; y <= std::max(h, p.sea_level); ++y) {
+                    const Voxel* v;
+                    if (y == 0) v = &pal.bedrock;
+                    else if (y < h - 3) v = &pal.stone;
+                    else if (y < h) v = beach ? &pal.sand : &pal.dirt;
+                    else if (y == h) v = beach ? &pal.sand : &pal.grass;
+                    else v = &pal.water;
+                    at(x, y, z) = *v;
+                }
+                top[static_cast<size_t>(z * 16 + x)] = std::max(h, p.sea_level);
+            }
+        }
+        // Trees whose leaves may reach into this column.
+        const int32_t x0 = cx * 16, z0 = cz * 16;
+        for (int32_t gz = floor_div(z0 - kTreeReach, kTreeCell); gz <= floor_div(z0 + 15 + kTreeReach, kTreeCell); ++gz) {
+            for (int32_t gx = floor_div(x0 - kTreeReach, kTreeCell); gx <= floor_div(x0 + 15 + kTreeReach, kTreeCell); ++gx) {
+                Tree t;
+                if (!tree_in_cell(p, gx, gz, t)) continue;
+                auto put = [&](int32_t wx, int y, int32_t wz, const Voxel& v, bool only_air) {
+                    int lx = wx - x0, lz = wz - z0;
+                    if (lx < 0 || lx > 15 || lz < 0 || lz > 15 || y < 0 || y >= height) return;
+                    Voxel& dst = at(lx, y, lz);
+                    if (only_air && dst.type_index != 0) return;
+                    dst = v;
+                    int& tp = top[static_cast<size_t>(lz * 16 + lx)];
+                    tp = std::max(tp, y);
+                };
+                const int crown = t.base + t.height;
+                for (int y = crown - 2; y <= crown + 1; ++y) {
+                    const int r = y >= crown ? 1 : 2;
+                    for (int dz = -r; dz <= r; ++dz) {
+                        for (int dx = -r; dx <= r; ++dx) {
+                            if (r == 2 && std::abs(dx) == 2 && std::abs(dz) == 2) continue;
+                            if (y == crown + 1 && dx != 0 && dz != 0) continue;
+                            put(t.x + dx, y, t.z + dz, pal.leaves, true);
+                        }
+                    }
+                }
+                for (int y = t.base; y < crown; ++y) put(t.x, y, t.z, pal.wood, false);
+                put(t.x, t.base - 1, t.z, pal.dirt, false);
+            }
+        }
+    } else {
+        top.fill(-1);
+    }
+
+    // Sunlight straight down to the first voxel that dims it.
+    int highest = -1;
+    for (int z = 0; z < 16; ++z) {
+        for (int x = 0; x < 16; ++x) {
+            int y = top[static_cast<size_t>(z * 16 + x)];
+            while (y >= 0 && at(x, y, z).opaque == 0) --y;
+            const int floor = y + 1;
+            column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(floor);
+            for (int sy = floor; sy < height; ++sy) at(x, sy, z).light = 15;
+            highest = std::max(highest, top[static_cast<size_t>(z * 16 + x)]);
+        }
+    }
+    for (auto& chunk : column->chunks) {
+        chunk->above_surface = chunk->coord.y * 16 > highest;
+        chunk->populated = true;
+        chunk->is_dirty = true;
+        if (!chunk->above_surface) rebuild_rows(*chunk, p.class_of_type);
+    }
+    return column;
+}
+
+}  // namespace world

@@ -1,0 +1,893 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <unordered_set>
+
+#include "world/light.h"
+#include "world/noise.h"
+#include "world/terrain.h"
+#include "world/textures.h"
+#include "world/world_internals.h"
+
+namespace world {
+namespace {
+
+std::atomic<VoxelWorld*> g_instance{nullptr};
+
+constexpr int kTop = 0, kBottom = 1, kBack = 2, kForward = 3, kLeft = 4, kRight = 5;
+constexpr int kOpposite[6] = {kBottom, kTop, kForward, kBack, kRight, kLeft};
+
+int32_t floor_to_int(double v) { return static_cast<int32_t>(std::floor(v)); }
+int32_t floor_div16(int32_t v) { return v >> 4; }
+
+int64_t distance2(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
+    int64_t dx = ax - bx, dz = az - bz;
+    return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+// ----- the world's own helpers, reached from its files
+
+Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
+    auto it = w.columns.find(column_key(cx, cz));
+    return it == w.columns.end() ? nullptr : it->second.get();
+}
+
+void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk) {
+    ++WorldInternals::version(chunk);
+    chunk.is_dirty = true;
+    if (!WorldInternals::mesh_in_flight(chunk)) chunk.render_state = ChunkRenderState::Pending;
+    if (!WorldInternals::in_dirty_list(chunk)) {
+        WorldInternals::in_dirty_list(chunk) = true;
+        w.dirty.push_back(&chunk);
+    }
+}
+
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+    mark_chunk_dirty(w, chunk);
+    const int x = index & 15, z = (index >> 4) & 15, y = index >> 8;
+    const int dx = x == 0 ? -1 : x == 15 ? 1 : 0;
+    const int dy = y == 0 ? -1 : y == 15 ? 1 : 0;
+    const int dz = z == 0 ? -1 : z == 15 ? 1 : 0;
+    if (!dx && !dy && !dz) return;
+    auto& nb = WorldInternals::neighbours(chunk);
+    if (dx && nb[dx > 0 ? kRight : kLeft]) mark_chunk_dirty(w, *nb[dx > 0 ? kRight : kLeft]);
+    if (dy && nb[dy > 0 ? kTop : kBottom]) mark_chunk_dirty(w, *nb[dy > 0 ? kTop : kBottom]);
+    if (dz && nb[dz > 0 ? kForward : kBack]) mark_chunk_dirty(w, *nb[dz > 0 ? kForward : kBack]);
+    // Edges and corners: chunks that see this voxel only across a diagonal.
+    const int xs[2] = {0, dx}, ys[2] = {0, dy}, zs[2] = {0, dz};
+    for (int a = 0; a < 2; ++a) {
+        for (int b = 0; b < 2; ++b) {
+            for (int c = 0; c < 2; ++c) {
+                if (a + b + c < 2 || (a && !dx) || (b && !dy) || (c && !dz)) continue;
+                Column* col = find_column(w, chunk.coord.x + xs[a], chunk.coord.z + zs[c]);
+                const int cy = chunk.coord.y + ys[b];
+                if (!col || cy < 0 || cy >= static_cast<int>(col->chunks.size())) continue;
+                mark_chunk_dirty(w, *col->chunks[static_cast<size_t>(cy)]);
+            }
+        }
+    }
+}
+
+// ----- construction and loading
+
+struct WorldOps {
+    static TerrainParams terrain_params(VoxelWorld& world);
+    static void insert_column(VoxelWorld& world, std::unique_ptr<Column> column);
+    static void unload_far(VoxelWorld& world);
+    static void request_generation(VoxelWorld& world);
+    static void light_columns(VoxelWorld& world);
+    static void schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent);
+    static void collect_results(VoxelWorld& world);
+    static void fill_snapshot(VoxelWorld& world, MeshInput& input, Chunk& chunk);
+    static bool expected(VoxelWorld& world, int32_t cx, int32_t cz);
+    static bool within(VoxelWorld& world, int32_t cx, int32_t cz, int radius);
+    static bool mesh_ready(VoxelWorld& world, Chunk& chunk);
+    static void set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int index, VoxelDefinition* def,
+                          const Color32* tint);
+    static void refresh_around(VoxelWorld& world, Chunk& chunk);
+    static void process(VoxelWorld& world);
+    static void load_textures_of(VoxelWorld& world, VoxelDefinition& def);
+};
+
+VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
+    : library_(library), settings_(std::move(settings)), impl_(std::make_unique<Impl>(settings_.worker_threads)) {
+    settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
+    settings_.view_distance = std::max(0, settings_.view_distance);
+    // Layer 0 is the picture of a missing texture.
+    add_texture("");
+    g_instance.store(this, std::memory_order_release);
+    load();
+}
+
+VoxelWorld::~VoxelWorld() {
+    impl_->pool.wait_idle();
+    for (VoxelDefinition* d : impl_->registered) WorldInternals::set_type_index(*d, 0);
+    VoxelWorld* self = this;
+    g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+VoxelWorld* VoxelWorld::instance() { return g_instance.load(std::memory_order_acquire); }
+
+void VoxelWorld::load() {
+    Impl& w = *impl_;
+    w.pool.wait_idle();
+    for (const auto& asset : library_.texture_variation_assets()) {
+        if (VoxelDefinition* d = asset->attached_definition()) d->texture_variations = asset.get();
+    }
+    const std::vector<VoxelDefinition*> earlier = w.registered;
+    for (const auto& d : library_.definitions()) register_definition(d.get());
+    for (VoxelDefinition* d : earlier) WorldOps::load_textures_of(*this, *d);
+    for (const auto& asset : library_.connected_voxel_assets()) asset->Init(this);
+    for (size_t i = 1; i <= w.definition_count; ++i) w.class_of_type[i] = render_class(w.definitions[i]);
+}
+
+void WorldOps::load_textures_of(VoxelWorld& world, VoxelDefinition& def) {
+    for (int f = 0; f < kFaceCount; ++f) {
+        const std::string& name = def.textures[static_cast<size_t>(f)];
+        def.texture_index[static_cast<size_t>(f)] = name.empty() ? 0 : world.add_texture(name);
+    }
+    if (TextureVariationAsset* tv = def.texture_variations) {
+        for (int i = 0; i < tv->variation_count(); ++i) {
+            tv->set_variation_texture_index(i, world.add_texture(tv->variation_texture(i), tv->variation_normal_map(i)));
+        }
+        tv->Init();
+    }
+}
+
+void VoxelWorld::add_initialised_handler(std::function<void()> handler) {
+    if (impl_->initialised) impl_->late_handlers.push_back(std::move(handler));
+    else impl_->initialised_handlers.push_back(std::move(handler));
+}
+
+bool VoxelWorld::initialised() const { return impl_->initialised; }
+
+// ----- definitions
+
+TypeIndex VoxelWorld::register_definition(VoxelDefinition* definition) {
+    if (!definition) return 0;
+    if (definition->type_index() != 0) return definition->type_index();
+    Impl& w = *impl_;
+    if (w.definition_count >= 65535) return 0;
+    const TypeIndex index = static_cast<TypeIndex>(++w.definition_count);
+    w.definitions[index] = definition;
+    w.class_of_type[index] = render_class(definition);
+    w.registered.push_back(definition);
+    WorldInternals::set_type_index(*definition, index);
+    WorldOps::load_textures_of(*this, *definition);
+    return index;
+}
+
+void VoxelWorld::register_definitions(std::span<VoxelDefinition* const> definitions) {
+    for (VoxelDefinition* d : definitions) register_definition(d);
+}
+
+VoxelDefinition* VoxelWorld::definition(TypeIndex type_index) const {
+    return type_index <= impl_->definition_count ? impl_->definitions[type_index] : nullptr;
+}
+
+VoxelDefinition* VoxelWorld::find_definition(std::string_view name) const {
+    for (VoxelDefinition* d : impl_->registered)
+        if (d->name == name) return d;
+    return nullptr;
+}
+
+VoxelDefinition* VoxelWorld::default_definition() const { return find_definition(settings_.default_voxel); }
+
+size_t VoxelWorld::definition_count() const { return impl_->definition_count; }
+
+// ----- coordinates and lookups
+
+Vector3d VoxelWorld::to_world_position(engine::Vector3 p) const {
+    return {static_cast<double>(p.x) - settings_.world_pivot.x, static_cast<double>(p.y),
+            static_cast<double>(p.z) - settings_.world_pivot.z};
+}
+
+engine::Vector3 VoxelWorld::to_engine_position(Vector3d p) const {
+    return {static_cast<float>(p.x + settings_.world_pivot.x), static_cast<float>(p.y),
+            static_cast<float>(p.z + settings_.world_pivot.z)};
+}
+
+Int3 VoxelWorld::voxel_coord(Vector3d p) { return {floor_to_int(p.x), floor_to_int(p.y), floor_to_int(p.z)}; }
+
+Int3 VoxelWorld::chunk_coord(Vector3d p) {
+    Int3 v = voxel_coord(p);
+    return {floor_div16(v.x), floor_div16(v.y), floor_div16(v.z)};
+}
+
+Chunk* VoxelWorld::get_chunk_at(Int3 c) const {
+    if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
+    Column* column = find_column(*impl_, c.x, c.z);
+    return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
+}
+
+Chunk* VoxelWorld::get_chunk(Vector3d position, bool create) {
+    const Int3 c = chunk_coord(position);
+    if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
+    Column* column = find_column(*impl_, c.x, c.z);
+    if (!column && create) {
+        WorldOps::insert_column(*this, generate_column(WorldOps::terrain_params(*this), c.x, c.z));
+        column = find_column(*impl_, c.x, c.z);
+    }
+    return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
+}
+
+bool VoxelWorld::get_voxel_index(Vector3d position, Chunk*& chunk, int& index) const {
+    const Int3 v = voxel_coord(position);
+    chunk = get_chunk_at({floor_div16(v.x), floor_div16(v.y), floor_div16(v.z)});
+    if (!chunk) return false;
+    index = voxel_index(v.x & 15, v.y & 15, v.z & 15);
+    return true;
+}
+
+const Voxel* VoxelWorld::voxel_at(Vector3d position) const {
+    Chunk* chunk;
+    int index;
+    return get_voxel_index(position, chunk, index) ? &chunk->voxel(index) : nullptr;
+}
+
+VoxelDefinition* VoxelWorld::definition_at(Vector3d position) const {
+    const Voxel* v = voxel_at(position);
+    return v && v->type_index ? definition(v->type_index) : nullptr;
+}
+
+void VoxelWorld::get_voxel_neighbourhood(Vector3d position, int rotation, std::span<VoxelNeighbour, 27> out) const {
+    // Rotated forward and right, on x and z.
+    static constexpr int kForwardX[4] = {0, 1, 0, -1}, kForwardZ[4] = {1, 0, -1, 0};
+    static constexpr int kRightX[4] = {1, 0, -1, 0}, kRightZ[4] = {0, -1, 0, 1};
+    const int r = rotation & 3;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                VoxelNeighbour& n = out[static_cast<size_t>(neighbour_slot(dx, dy, dz))];
+                n.position = {position.x + dx * kRightX[r] + dz * kForwardX[r], position.y + dy,
+                              position.z + dx * kRightZ[r] + dz * kForwardZ[r]};
+                if (!get_voxel_index(n.position, n.chunk, n.voxel_index)) {
+                    n.chunk = nullptr;
+                    n.voxel_index = 0;
+                }
+            }
+        }
+    }
+}
+
+float VoxelWorld::random_value(uint32_t seed, Vector3d position) {
+    const Int3 v = voxel_coord(position);
+    return static_cast<float>(hash_u32(seed ^ 0x51A7E5EDu, v.x, v.y, v.z) >> 8) * (1.0f / 16777216.0f);
+}
+
+float VoxelWorld::get_random_value(Vector3d position) const { return random_value(settings_.seed, position); }
+
+int VoxelWorld::get_random_int(int min, int max, Vector3d position) const {
+    const double v = get_random_value(position);
+    return min + static_cast<int>(std::trunc((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));
+}
+
+// ----- editing
+
+void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int index, VoxelDefinition* def,
+                         const Color32* tint) {
+    VoxelWorld::Impl& w = *world.impl_;
+    Voxel& v = WorldInternals::voxels(chunk)[static_cast<size_t>(index)];
+    const VoxelDefinition* old = w.definitions[v.type_index];
+    light_before_change(w, chunk, index);
+    v.type_index = def ? def->type_index() : 0;
+    v.opaque = def ? def->opacity : 0;
+    v.flags = def && def->name == world.settings_.water ? 15 : 0;
+
+    const int row = index >> 4, bit = index & 15;
+    const uint8_t cls = def ? w.class_of_type[v.type_index] : uint8_t{kClassNone};
+    auto set_bit = [&](std::array<uint16_t, 256>& rows, bool on) {
+        rows[static_cast<size_t>(row)] = static_cast<uint16_t>((rows[static_cast<size_t>(row)] & ~(1u << bit)) | (on ? 1u << bit : 0u));
+    };
+    set_bit(WorldInternals::opaque_rows(chunk), cls == kClassOpaque);
+    set_bit(WorldInternals::translucent_rows(chunk), cls == kClassTranslucent);
+    set_bit(WorldInternals::drawn_rows(chunk), cls != kClassNone);
+
+    auto erase_entry = [&](auto& entries) {
+        auto it = std::lower_bound(entries.begin(), entries.end(), index, [](const auto& e, int i) { return e.first < i; });
+        if (it != entries.end() && it->first == index) entries.erase(it);
+    };
+    auto& tints = WorldInternals::tints(chunk);
+    erase_entry(tints);
+    if (def && tint && !(*tint == Color32{})) {
+        auto it = std::lower_bound(tints.begin(), tints.end(), index, [](const auto& e, int i) { return e.first < i; });
+        tints.insert(it, {static_cast<uint16_t>(index), *tint});
+    }
+    erase_entry(WorldInternals::damage(chunk));
+
+    const uint16_t emitter = static_cast<uint16_t>(chunk.coord.y << 12 | index);
+    if (old && old->light_emission) std::erase(column.emitters, emitter);
+    const int emission = def ? def->light_emission : 0;
+    if (emission) column.emitters.push_back(emitter);
+    light_after_change(w, column, chunk, index, emission);
+    mark_voxel_changed(w, chunk, index);
+}
+
+void WorldOps::refresh_around(VoxelWorld& world, Chunk& chunk) {
+    std::vector<Chunk*> around;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (Chunk* c = world.get_chunk_at({chunk.coord.x + dx, chunk.coord.y + dy, chunk.coord.z + dz})) around.push_back(c);
+    schedule_meshes(world, &around, true);
+}
+
+bool VoxelWorld::place_voxel(Vector3d position, VoxelDefinition* definition, engine::Color tint, PlaceOptions options) {
+    if (!definition) return false;
+    if (definition->placement_hook) {
+        definition = definition->placement_hook(position, definition, options.rotation);
+        if (!definition) return false;
+    }
+    Chunk* chunk = get_chunk(position, true);
+    if (!chunk) return false;
+    if (definition->type_index() == 0 && register_definition(definition) == 0) return false;
+    int index;
+    get_voxel_index(position, chunk, index);
+    const Color32 color = to_color32(tint);
+    WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, definition, &color);
+    (impl_->listener ? impl_->listener : &impl_->null_listener)->on_voxel_placed(position, *definition, options.play_sound);
+    if (options.refresh_now) WorldOps::refresh_around(*this, *chunk);
+    return true;
+}
+
+bool VoxelWorld::place_default_voxel(Vector3d position, engine::Color tint, PlaceOptions options) {
+    return place_voxel(position, default_definition(), tint, options);
+}
+
+bool VoxelWorld::clear_voxel(Vector3d position, bool refresh_now) {
+    Chunk* chunk;
+    int index;
+    if (!get_voxel_index(position, chunk, index) || chunk->voxel(index).type_index == 0) return false;
+    WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
+    if (refresh_now) WorldOps::refresh_around(*this, *chunk);
+    return true;
+}
+
+bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions options) {
+    Chunk* chunk;
+    int index;
+    if (damage <= 0 || !get_voxel_index(position, chunk, index)) return false;
+    const Voxel& v = chunk->voxel(index);
+    VoxelDefinition* def = definition(v.type_index);
+    if (v.type_index == 0 || !def) return false;
+    WorldListener* listener = impl_->listener ? impl_->listener : &impl_->null_listener;
+    const int left = chunk->resistance_left(index, def) - damage;
+    if (left <= 0) {
+        WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
+        listener->on_voxel_destroyed(position, *def, options.particles, options.sound);
+        return true;
+    }
+    auto& damage_entries = WorldInternals::damage(*chunk);
+    auto it = std::lower_bound(damage_entries.begin(), damage_entries.end(), index,
+                               [](const auto& e, int i) { return e.first < i; });
+    if (it != damage_entries.end() && it->first == index) it->second = static_cast<uint8_t>(left);
+    else damage_entries.insert(it, {static_cast<uint16_t>(index), static_cast<uint8_t>(left)});
+    listener->on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable);
+    return false;
+}
+
+int VoxelWorld::damage_area(Vector3d center, int radius, int damage, DamageOptions options) {
+    if (radius < 0 || damage <= 0) return 0;
+    const Int3 c = voxel_coord(center);
+    int destroyed = 0;
+    std::vector<Chunk*> touched;
+    for (int y = c.y - radius; y <= c.y + radius; ++y) {
+        for (int z = c.z - radius; z <= c.z + radius; ++z) {
+            for (int x = c.x - radius; x <= c.x + radius; ++x) {
+                const Vector3d p{x + 0.5, y + 0.5, z + 0.5};
+                int amount = damage;
+                if (radius > 0) {
+                    const Vector3d d = p - center;
+                    const double dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                    if (dist > radius) continue;
+                    amount = static_cast<int>(std::lround(damage * (1.0 - dist / radius)));
+                }
+                if (amount <= 0) continue;
+                Chunk* chunk;
+                int index;
+                if (!get_voxel_index(p, chunk, index) || chunk->voxel(index).type_index == 0) continue;
+                if (damage_voxel(p, amount, options)) ++destroyed;
+                if (std::find(touched.begin(), touched.end(), chunk) == touched.end()) touched.push_back(chunk);
+            }
+        }
+    }
+    for (Chunk* chunk : touched) WorldOps::refresh_around(*this, *chunk);
+    return destroyed;
+}
+
+void VoxelWorld::redraw_chunk(Chunk* chunk, RedrawOptions options) {
+    if (!chunk) return;
+    Impl& w = *impl_;
+    if (options.refresh_lightmap) relight_chunk(w, *find_column(w, chunk->coord.x, chunk->coord.z), *chunk);
+    if (!options.refresh_mesh) return;
+    std::vector<Chunk*> chunks{chunk};
+    mark_chunk_dirty(w, *chunk);
+    if (options.include_neighbours) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    Chunk* n = get_chunk_at({chunk->coord.x + dx, chunk->coord.y + dy, chunk->coord.z + dz});
+                    if (!n || n == chunk) continue;
+                    mark_chunk_dirty(w, *n);
+                    chunks.push_back(n);
+                }
+    }
+    if (options.ignore_frustum || !w.camera || chunk_in_frustum(*chunk)) WorldOps::schedule_meshes(*this, &chunks, true);
+}
+
+// ----- streaming
+
+TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
+    const WorldSettings& s = world.settings_;
+    TerrainParams p;
+    p.seed = s.seed;
+    p.kind = s.terrain;
+    p.sea_level = s.sea_level;
+    p.height_chunks = s.height_chunks;
+    p.class_of_type = world.impl_->class_of_type.get();
+    auto proto = [&](const std::string& name) {
+        Voxel v;
+        if (VoxelDefinition* d = world.find_definition(name)) {
+            v.type_index = d->type_index();
+            v.opaque = d->opacity;
+        }
+        v.flags = name == s.water ? 15 : 0;
+        return v;
+    };
+    p.palette = {proto(s.grass), proto(s.dirt), proto(s.stone), proto(s.sand),
+                 proto(s.water), proto(s.wood), proto(s.leaves), proto(s.bedrock)};
+    return p;
+}
+
+void WorldOps::insert_column(VoxelWorld& world, std::unique_ptr<Column> column) {
+    VoxelWorld::Impl& w = *world.impl_;
+    const int32_t cx = column->cx, cz = column->cz;
+    Column* col = column.get();
+    w.columns[column_key(cx, cz)] = std::move(column);
+    Column* side[4] = {find_column(w, cx - 1, cz), find_column(w, cx + 1, cz), find_column(w, cx, cz - 1),
+                       find_column(w, cx, cz + 1)};
+    static constexpr int kSideDir[4] = {kLeft, kRight, kBack, kForward};
+    for (size_t cy = 0; cy < col->chunks.size(); ++cy) {
+        Chunk& c = *col->chunks[cy];
+        auto& nb = WorldInternals::neighbours(c);
+        nb[kTop] = cy + 1 < col->chunks.size() ? col->chunks[cy + 1].get() : nullptr;
+        nb[kBottom] = cy > 0 ? col->chunks[cy - 1].get() : nullptr;
+        for (int s = 0; s < 4; ++s) {
+            Chunk* n = side[s] ? side[s]->chunks[cy].get() : nullptr;
+            nb[static_cast<size_t>(kSideDir[s])] = n;
+            if (n) WorldInternals::neighbours(*n)[static_cast<size_t>(kOpposite[kSideDir[s]])] = &c;
+        }
+        c.is_dirty = false;
+        mark_chunk_dirty(w, c);
+    }
+    // Meshes beside the new column were built with air in its place.
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (Column* n = (dx || dz) ? find_column(w, cx + dx, cz + dz) : nullptr)
+                for (auto& c : n->chunks)
+                    if (c->render_state != ChunkRenderState::Pending || WorldInternals::mesh_delivered(*c)) mark_chunk_dirty(w, *c);
+}
+
+bool WorldOps::within(VoxelWorld& world, int32_t cx, int32_t cz, int radius) {
+    const Int3 a = VoxelWorld::chunk_coord(world.impl_->anchor);
+    return distance2(cx, cz, a.x, a.z) <= static_cast<int64_t>(radius) * radius;
+}
+
+bool WorldOps::expected(VoxelWorld& world, int32_t cx, int32_t cz) {
+    VoxelWorld::Impl& w = *world.impl_;
+    if (w.generating.count(column_key(cx, cz))) return true;
+    return w.has_anchor && within(world, cx, cz, world.settings_.view_distance + 2);
+}
+
+void WorldOps::unload_far(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    if (!w.has_anchor) return;
+    const int keep = world.settings_.view_distance + 3;
+    std::vector<uint64_t> far;
+    for (const auto& [key, column] : w.columns)
+        if (!within(world, column->cx, column->cz, keep)) far.push_back(key);
+    if (far.empty()) return;
+    std::unordered_set<Chunk*> gone;
+    for (uint64_t key : far) {
+        Column& column = *w.columns[key];
+        for (auto& c : column.chunks) {
+            gone.insert(c.get());
+            if (WorldInternals::mesh_delivered(*c)) w.unloaded.push_back(c->coord);
+            for (int d = 0; d < 6; ++d) {
+                Chunk* n = WorldInternals::neighbours(*c)[static_cast<size_t>(d)];
+                if (n) WorldInternals::neighbours(*n)[static_cast<size_t>(kOpposite[d])] = nullptr;
+            }
+        }
+    }
+    std::erase_if(w.dirty, [&](Chunk* c) { return gone.count(c) != 0; });
+    for (uint64_t key : far) w.columns.erase(key);
+}
+
+void WorldOps::request_generation(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    if (!w.has_anchor) return;
+    const int radius = world.settings_.view_distance + 2;
+    const size_t cap = static_cast<size_t>(w.pool.thread_count()) * 2;
+    if (w.generating.size() >= cap) {
+        w.work_left = true;
+        return;
+    }
+    const Int3 a = VoxelWorld::chunk_coord(w.anchor);
+    std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
+    for (int32_t dz = -radius; dz <= radius; ++dz) {
+        for (int32_t dx = -radius; dx <= radius; ++dx) {
+            const int64_t d2 = distance2(dx, dz, 0, 0);
+            if (d2 > static_cast<int64_t>(radius) * radius) continue;
+            const uint64_t key = column_key(a.x + dx, a.z + dz);
+            if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({d2, {a.x + dx, a.z + dz}});
+        }
+    }
+    if (missing.empty()) return;
+    w.work_left = true;
+    std::sort(missing.begin(), missing.end());
+    const TerrainParams params = terrain_params(world);
+    VoxelWorld::Impl* impl = &w;
+    for (const auto& [d2, xz] : missing) {
+        if (w.generating.size() >= cap) break;
+        const auto [cx, cz] = xz;
+        w.generating[column_key(cx, cz)] = true;
+        w.pool.submit([impl, params, cx = cx, cz = cz] {
+            GenerationResult result{generate_column(params, cx, cz)};
+            std::lock_guard lock(impl->results_mutex);
+            impl->generated.push_back(std::move(result));
+        });
+    }
+}
+
+void WorldOps::light_columns(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    const int radius = world.settings_.view_distance + 1;
+    std::vector<std::pair<int64_t, Column*>> ready;
+    const Int3 a = VoxelWorld::chunk_coord(w.anchor);
+    for (const auto& [key, column] : w.columns) {
+        if (column->state != ColumnState::Generated) continue;
+        if (w.has_anchor && !within(world, column->cx, column->cz, radius)) continue;
+        bool neighbours_in = true;
+        for (int dz = -1; dz <= 1 && neighbours_in; ++dz)
+            for (int dx = -1; dx <= 1 && neighbours_in; ++dx)
+                if ((dx || dz) && !find_column(w, column->cx + dx, column->cz + dz) &&
+                    expected(world, column->cx + dx, column->cz + dz))
+                    neighbours_in = false;
+        if (neighbours_in) ready.push_back({distance2(column->cx, column->cz, a.x, a.z), column.get()});
+    }
+    std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    const size_t budget = static_cast<size_t>(std::max(1, world.settings_.max_columns_lit_per_update));
+    for (size_t i = 0; i < ready.size() && i < budget; ++i) light_column(w, *ready[i].second);
+    if (ready.size() > budget) w.work_left = true;
+}
+
+bool WorldOps::mesh_ready(VoxelWorld& world, Chunk& chunk) {
+    VoxelWorld::Impl& w = *world.impl_;
+    Column* column = find_column(w, chunk.coord.x, chunk.coord.z);
+    if (!column || column->state != ColumnState::Lit) return false;
+    if (w.has_anchor && !within(world, chunk.coord.x, chunk.coord.z, world.settings_.view_distance)) return false;
+    for (int dz = -1; dz <= 1; ++dz) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (!dx && !dz) continue;
+            Column* n = find_column(w, chunk.coord.x + dx, chunk.coord.z + dz);
+            if (n ? n->state != ColumnState::Lit : expected(world, chunk.coord.x + dx, chunk.coord.z + dz)) return false;
+        }
+    }
+    return true;
+}
+
+void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
+    VoxelWorld::Impl& w = *world.impl_;
+    in.origin = chunk.origin();
+    in.definitions = w.definitions.get();
+    in.tints = WorldInternals::tints(chunk);
+    in.opaque.fill(0);
+    in.translucent.fill(0);
+    const int height = world.settings_.height_chunks;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int cy = chunk.coord.y + dy;
+                Chunk* src = (dx || dy || dz) ? world.get_chunk_at({chunk.coord.x + dx, cy, chunk.coord.z + dz}) : &chunk;
+                // Padded ranges and the local coordinate each starts from.
+                const int x0 = dx < 0 ? 0 : dx == 0 ? 1 : 17, x1 = dx < 0 ? 1 : dx == 0 ? 17 : 18, lx0 = dx < 0 ? 15 : 0;
+                const int y0 = dy < 0 ? 0 : dy == 0 ? 1 : 17, y1 = dy < 0 ? 1 : dy == 0 ? 17 : 18, ly0 = dy < 0 ? 15 : 0;
+                const int z0 = dz < 0 ? 0 : dz == 0 ? 1 : 17, z1 = dz < 0 ? 1 : dz == 0 ? 17 : 18, lz0 = dz < 0 ? 15 : 0;
+                if (!src) {
+                    // Below the world counts as solid, so its floor is not drawn; elsewhere
+                    // missing chunks are sunlit air.
+                    const bool below = cy < 0;
+                    const uint8_t light = below ? 0 : 15 << 4;
+                    const uint32_t bits = below ? ((1u << x1) - 1) & ~((1u << x0) - 1) : 0;
+                    for (int y = y0; y < y1; ++y)
+                        for (int z = z0; z < z1; ++z) {
+                            for (int x = x0; x < x1; ++x) {
+                                in.types[static_cast<size_t>(pad_index(x, y, z))] = 0;
+                                in.light[static_cast<size_t>(pad_index(x, y, z))] = light;
+                            }
+                            in.opaque[static_cast<size_t>(pad_row(y, z))] |= bits;
+                        }
+                    (void)height;
+                    continue;
+                }
+                const auto& voxels = src->voxels();
+                const auto& orows = src->opaque_rows();
+                const auto& trows = src->translucent_rows();
+                for (int y = y0, ly = ly0; y < y1; ++y, ++ly) {
+                    for (int z = z0, lz = lz0; z < z1; ++z, ++lz) {
+                        const int lrow = ly * 16 + lz;
+                        const Voxel* v = &voxels[static_cast<size_t>(lrow * 16)];
+                        TypeIndex* types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
+                        uint8_t* light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
+                        for (int x = x0, lx = lx0; x < x1; ++x, ++lx) {
+                            types[x] = v[lx].type_index;
+                            light[x] = static_cast<uint8_t>(v[lx].light << 4 | v[lx].torch_light);
+                        }
+                        const uint32_t o = orows[static_cast<size_t>(lrow)], t = trows[static_cast<size_t>(lrow)];
+                        const size_t prow = static_cast<size_t>(pad_row(y, z));
+                        if (dx == 0) {
+                            in.opaque[prow] |= o << 1;
+                            in.translucent[prow] |= t << 1;
+                        } else if (dx < 0) {
+                            in.opaque[prow] |= (o >> 15) & 1;
+                            in.translucent[prow] |= (t >> 15) & 1;
+                        } else {
+                            in.opaque[prow] |= (o & 1) << 17;
+                            in.translucent[prow] |= (t & 1) << 17;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
+    VoxelWorld::Impl& w = *world.impl_;
+    const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
+    std::vector<std::pair<double, Chunk*>> ready;
+    const std::vector<Chunk*>& candidates = only ? *only : w.dirty;
+    for (Chunk* c : candidates) {
+        if (!c->is_dirty || WorldInternals::mesh_in_flight(*c) || !mesh_ready(world, *c)) continue;
+        const Vector3d d = c->position - w.anchor;
+        double priority = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (w.camera && !world.chunk_in_frustum(*c)) priority += 1e12;
+        ready.push_back({priority, c});
+    }
+    std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::vector<Chunk*> taken;
+    VoxelWorld::Impl* impl = &w;
+    for (const auto& [priority, c] : ready) {
+        const bool has_voxels = std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
+        if (!has_voxels) {
+            // Nothing to draw: no job. An earlier mesh is replaced by an empty one.
+            if (WorldInternals::mesh_delivered(*c)) {
+                w.ready.push_back({c->coord, {c->coord.x * 16.0, c->coord.y * 16.0, c->coord.z * 16.0}, {}});
+                WorldInternals::mesh_delivered(*c) = false;
+            }
+            c->is_dirty = false;
+            c->render_state = ChunkRenderState::RenderingComplete;
+            taken.push_back(c);
+            continue;
+        }
+        if (!urgent && w.mesh_jobs >= cap) {
+            w.work_left = true;
+            break;
+        }
+        std::unique_ptr<MeshInput> input;
+        if (w.free_inputs.empty()) {
+            input = std::make_unique<MeshInput>();
+        } else {
+            input = std::move(w.free_inputs.back());
+            w.free_inputs.pop_back();
+        }
+        fill_snapshot(world, *input, *c);
+        WorldInternals::mesh_in_flight(*c) = true;
+        c->render_state = ChunkRenderState::RenderingRequested;
+        ++w.mesh_jobs;
+        taken.push_back(c);
+        MeshInput* raw = input.release();
+        w.pool.submit(
+            [impl, raw, coord = c->coord, version = WorldInternals::version(*c)] {
+                MeshResult result{coord, version, build_mesh(*raw), std::unique_ptr<MeshInput>(raw)};
+                std::lock_guard lock(impl->results_mutex);
+                impl->meshed.push_back(std::move(result));
+            },
+            urgent);
+    }
+    for (Chunk* c : taken) WorldInternals::in_dirty_list(*c) = false;
+    std::erase_if(w.dirty, [](Chunk* c) { return !WorldInternals::in_dirty_list(*c); });
+    if (only) {
+        // Chunks asked for by an edit may not be in the dirty list yet when they were clean.
+        for (Chunk* c : *only)
+            if (c->is_dirty && !WorldInternals::mesh_in_flight(*c) && !WorldInternals::in_dirty_list(*c)) {
+                WorldInternals::in_dirty_list(*c) = true;
+                w.dirty.push_back(c);
+            }
+    }
+}
+
+void WorldOps::collect_results(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    std::vector<GenerationResult> generated;
+    std::vector<MeshResult> meshed;
+    {
+        std::lock_guard lock(w.results_mutex);
+        generated.swap(w.generated);
+        meshed.swap(w.meshed);
+    }
+    for (auto& g : generated) {
+        const uint64_t key = column_key(g.column->cx, g.column->cz);
+        w.generating.erase(key);
+        if (w.columns.count(key)) continue;
+        if (w.has_anchor && !within(world, g.column->cx, g.column->cz, world.settings_.view_distance + 3)) continue;
+        insert_column(world, std::move(g.column));
+        w.work_left = true;
+    }
+    for (auto& m : meshed) {
+        --w.mesh_jobs;
+        w.work_left = true;
+        Chunk* c = world.get_chunk_at(m.coord);
+        if (c && WorldInternals::mesh_in_flight(*c)) {
+            WorldInternals::mesh_in_flight(*c) = false;
+            if (m.version == WorldInternals::version(*c)) {
+                c->is_dirty = false;
+                c->render_state = ChunkRenderState::RenderingComplete;
+                ++w.meshes_built;
+                if (!m.mesh.empty() || WorldInternals::mesh_delivered(*c)) {
+                    WorldInternals::mesh_delivered(*c) = !m.mesh.empty();
+                    w.ready.push_back({m.coord, {m.coord.x * 16.0, m.coord.y * 16.0, m.coord.z * 16.0}, std::move(m.mesh)});
+                }
+            } else {
+                c->render_state = ChunkRenderState::Pending;
+            }
+        }
+        w.free_inputs.push_back(std::move(m.input));
+    }
+}
+
+void WorldOps::process(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    collect_results(world);
+    light_columns(world);
+    schedule_meshes(world, nullptr, false);
+    if (w.generating.size() || w.mesh_jobs) w.work_left = true;
+    if (!w.initialised && w.has_anchor) {
+        const Int3 a = VoxelWorld::chunk_coord(w.anchor);
+        const int r = world.settings_.view_distance;
+        bool all_lit = true;
+        for (int dz = -r; dz <= r && all_lit; ++dz)
+            for (int dx = -r; dx <= r && all_lit; ++dx) {
+                if (distance2(dx, dz, 0, 0) > static_cast<int64_t>(r) * r) continue;
+                Column* c = find_column(w, a.x + dx, a.z + dz);
+                all_lit = c && c->state == ColumnState::Lit;
+            }
+        if (all_lit) {
+            w.initialised = true;
+            auto handlers = std::move(w.initialised_handlers);
+            for (auto& h : handlers) h();
+        }
+    }
+    if (!w.late_handlers.empty()) {
+        auto handlers = std::move(w.late_handlers);
+        w.late_handlers.clear();
+        for (auto& h : handlers) h();
+    }
+}
+
+void VoxelWorld::update(Vector3d anchor) {
+    Impl& w = *impl_;
+    w.anchor = anchor;
+    w.has_anchor = true;
+    w.work_left = false;
+    WorldOps::collect_results(*this);
+    WorldOps::unload_far(*this);
+    WorldOps::request_generation(*this);
+    WorldOps::process(*this);
+}
+
+Vector3d VoxelWorld::anchor() const { return impl_->anchor; }
+engine::Vector3 VoxelWorld::anchor_engine_position() const { return to_engine_position(impl_->anchor); }
+
+std::vector<ReadyMesh> VoxelWorld::take_meshes() { return std::exchange(impl_->ready, {}); }
+std::vector<Int3> VoxelWorld::take_unloaded_chunks() { return std::exchange(impl_->unloaded, {}); }
+
+void VoxelWorld::settle() {
+    Impl& w = *impl_;
+    for (;;) {
+        if (w.has_anchor) {
+            update(w.anchor);
+        } else {
+            w.work_left = false;
+            WorldOps::process(*this);
+        }
+        if (!w.work_left) return;
+        w.pool.wait_idle();
+    }
+}
+
+// ----- textures
+
+const std::vector<TextureLayer>& VoxelWorld::texture_layers() const { return impl_->textures; }
+
+int VoxelWorld::add_texture(std::string_view texture, std::string_view normal_map) {
+    Impl& w = *impl_;
+    std::string key = std::string(texture) + '\n' + std::string(normal_map);
+    if (auto it = w.texture_by_name.find(key); it != w.texture_by_name.end()) return it->second;
+    TextureLayer layer;
+    layer.name = texture;
+    layer.normal_map = normal_map;
+    if (texture.empty()) make_missing_picture(layer.pixels);
+    else library_.make_texture(texture, layer.pixels);
+    if (normal_map.empty()) {
+        make_flat_normal_map(layer.normals);
+    } else {
+        Picture height;
+        library_.make_texture(normal_map, height);
+        make_normal_map(height, layer.normals);
+    }
+    const int index = static_cast<int>(w.textures.size());
+    w.textures.push_back(std::move(layer));
+    w.texture_by_name.emplace(std::move(key), index);
+    return index;
+}
+
+// ----- camera
+
+void VoxelWorld::set_camera(std::optional<CameraView> camera) { impl_->camera = camera; }
+const std::optional<CameraView>& VoxelWorld::camera() const { return impl_->camera; }
+
+bool VoxelWorld::chunk_in_frustum(const Chunk& chunk) const {
+    const auto& cam = impl_->camera;
+    if (!cam) return false;
+    using engine::Vector3;
+    const Vector3 f = cam->forward.normalized();
+    const Vector3 r = engine::cross(f, cam->up).normalized();
+    const Vector3 u = engine::cross(r, f);
+    const float tv = std::tan(cam->vertical_fov_degrees * 0.5f * 3.14159265f / 180.0f), th = tv * cam->aspect;
+    struct Plane {
+        Vector3 n;
+        float d;
+    };
+    const Vector3 p = cam->position;
+    auto through = [&](Vector3 n) { return Plane{n, -engine::dot(n, p)}; };
+    const Plane planes[6] = {
+        {f, -engine::dot(f, p + f * cam->near_plane)},
+        {-f, engine::dot(f, p + f * cam->far_plane)},
+        through(engine::cross(f + r * th, u)),
+        through(engine::cross(u, f - r * th)),
+        through(engine::cross(r, f + u * tv)),
+        through(engine::cross(f - u * tv, r)),
+    };
+    const Vector3 centre = to_engine_position(chunk.position);
+    for (const Plane& plane : planes) {
+        const float reach = 8.0f * (std::abs(plane.n.x) + std::abs(plane.n.y) + std::abs(plane.n.z));
+        if (engine::dot(plane.n, centre) + plane.d < -reach) return false;
+    }
+    return true;
+}
+
+void VoxelWorld::set_listener(WorldListener* listener) { impl_->listener = listener; }
+
+WorldStats VoxelWorld::stats() const {
+    WorldStats s;
+    s.columns_loaded = impl_->columns.size();
+    s.chunks_loaded = s.columns_loaded * static_cast<size_t>(settings_.height_chunks);
+    s.generation_jobs_in_flight = impl_->generating.size();
+    s.mesh_jobs_in_flight = impl_->mesh_jobs;
+    s.meshes_built = impl_->meshes_built;
+    size_t heap = 0;
+    for (const auto& [key, column] : impl_->columns) {
+        heap += sizeof(Column) + column->emitters.capacity() * sizeof(uint16_t) + sizeof(std::unique_ptr<Chunk>) * column->chunks.size();
+        for (const auto& c : column->chunks) {
+            heap += sizeof(Chunk) + WorldInternals::tints(*c).capacity() * sizeof(std::pair<uint16_t, Color32>) +
+                    WorldInternals::damage(*c).capacity() * sizeof(std::pair<uint16_t, uint8_t>);
+        }
+    }
+    s.bytes_per_chunk = s.chunks_loaded ? heap / s.chunks_loaded : sizeof(Chunk);
+    return s;
+}
+
+}  // namespace world

@@ -1,0 +1,130 @@
+// State of a VoxelWorld that its source files share. Main thread only, except where noted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/voxel_world.h"
+#include "world/job_pool.h"
+#include "world/mesher.h"
+
+namespace world {
+
+// Drawing class of a type index, for the chunk's occupancy rows.
+enum : uint8_t { kClassNone = 0, kClassOpaque = 1, kClassTranslucent = 2 };
+uint8_t render_class(const VoxelDefinition* definition);
+
+enum class ColumnState : uint8_t { Generated, Lit };
+
+// A vertical stack of chunks: the unit of generation and lighting.
+struct Column {
+    int32_t cx = 0, cz = 0;
+    ColumnState state = ColumnState::Generated;
+    std::vector<std::unique_ptr<Chunk>> chunks;   // index cy
+    // Per (z * 16 + x): the lowest world y from which every voxel up to the top lets the sky
+    // through unchanged (opacity 0).
+    std::array<int16_t, 256> sky_floor{};
+    std::vector<uint16_t> emitters;   // chunk cy << 12 | voxel index of light-emitting voxels
+};
+
+inline uint64_t column_key(int32_t cx, int32_t cz) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
+}
+
+struct LightNode {
+    Chunk* chunk;
+    uint16_t index;
+    uint8_t value;
+};
+
+struct GenerationResult {
+    std::unique_ptr<Column> column;
+};
+
+struct MeshResult {
+    Int3 coord;
+    uint32_t version = 0;
+    ChunkMesh mesh;
+    std::unique_ptr<MeshInput> input;
+};
+
+// Friend of Chunk and VoxelWorld: the world's files reach private state through it.
+struct WorldInternals {
+    static std::array<Voxel, kChunkVolume>& voxels(Chunk& c) { return c.voxels_; }
+    static std::array<uint16_t, 256>& opaque_rows(Chunk& c) { return c.opaque_rows_; }
+    static std::array<uint16_t, 256>& drawn_rows(Chunk& c) { return c.drawn_rows_; }
+    static std::array<uint16_t, 256>& translucent_rows(Chunk& c) { return c.translucent_rows_; }
+    static std::vector<std::pair<uint16_t, Color32>>& tints(Chunk& c) { return c.tints_; }
+    static std::vector<std::pair<uint16_t, uint8_t>>& damage(Chunk& c) { return c.damage_; }
+    static std::array<Chunk*, 6>& neighbours(Chunk& c) { return c.neighbours_; }
+    static uint32_t& version(Chunk& c) { return c.version_; }
+    static bool& in_dirty_list(Chunk& c) { return c.in_dirty_list_; }
+    static bool& mesh_delivered(Chunk& c) { return c.mesh_delivered_; }
+    static bool& mesh_in_flight(Chunk& c) { return c.mesh_in_flight_; }
+    static void set_type_index(VoxelDefinition& d, TypeIndex t) { d.type_index_ = t; }
+    static VoxelWorld::Impl& impl(VoxelWorld& w) { return *w.impl_; }
+};
+
+// Recomputes a chunk's occupancy rows from its voxels.
+void rebuild_rows(Chunk& chunk, const uint8_t* class_of_type);
+
+// The chunk needs a new mesh.
+void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
+// A voxel's type or light changed: its chunk and every chunk whose mesh border shows it.
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index);
+Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
+
+struct VoxelWorld::Impl {
+    explicit Impl(int threads) : pool(threads) {}
+
+    // Definitions by type index; a fixed table so that mesh jobs may read entries while the
+    // main thread registers new ones in other slots.
+    std::unique_ptr<VoxelDefinition*[]> definitions{new VoxelDefinition*[65536]()};
+    std::unique_ptr<uint8_t[]> class_of_type{new uint8_t[65536]()};
+    size_t definition_count = 0;
+    std::vector<VoxelDefinition*> registered;   // in index order, for the reset on destruction
+
+    std::unordered_map<uint64_t, std::unique_ptr<Column>> columns;
+    std::unordered_map<uint64_t, bool> generating;   // columns with a generation job in flight
+    std::vector<Chunk*> dirty;
+
+    std::vector<TextureLayer> textures;
+    std::unordered_map<std::string, int> texture_by_name;
+
+    Vector3d anchor;
+    bool has_anchor = false;
+    bool work_left = false;
+    bool initialised = false;
+    std::vector<std::function<void()>> initialised_handlers;
+    std::vector<std::function<void()>> late_handlers;
+
+    std::optional<CameraView> camera;
+    WorldListener* listener = nullptr;
+    WorldListener null_listener;
+
+    std::vector<ReadyMesh> ready;
+    std::vector<Int3> unloaded;
+    size_t meshes_built = 0;
+    size_t mesh_jobs = 0;
+
+    std::vector<std::unique_ptr<MeshInput>> free_inputs;
+
+    // Filled by workers.
+    std::mutex results_mutex;
+    std::vector<GenerationResult> generated;
+    std::vector<MeshResult> meshed;
+
+    // Light scratch queues, reused.
+    std::vector<LightNode> sun_queue;
+    std::vector<LightNode> torch_queue;
+    std::vector<LightNode> removal_queue;
+
+    // Last: destroyed first, so no job outlives the state it writes to.
+    JobPool pool;
+};
+
+}  // namespace world

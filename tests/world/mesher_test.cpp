@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "world_fixture.h"
+
+using world::ChunkVertex;
+using world::RenderType;
+using world_test::TinyWorld;
+
+namespace {
+
+struct Voxels {
+    int x, y, z;
+};
+
+// Faces of hand-built shapes in an empty, sunlit world: every face touching another opaque
+// voxel is culled, across chunk borders too.
+TEST(Mesher, CountsFacesOfSmallShapes) {
+    struct Case {
+        const char* name;
+        std::vector<Voxels> voxels;
+        size_t quads;
+    };
+    std::vector<Voxels> cube;
+    for (int y = 0; y < 3; ++y)
+        for (int z = 0; z < 3; ++z)
+            for (int x = 0; x < 3; ++x) cube.push_back({20 + x, 20 + y, 20 + z});
+    const Case cases[] = {
+        {"a lone voxel shows its 6 faces (24 vertices)", {{4, 4, 4}}, 6},
+        {"two touching voxels hide the two faces between them", {{4, 4, 4}, {5, 4, 4}}, 10},
+        {"two voxels touching across a chunk border", {{15, 4, 4}, {16, 4, 4}}, 10},
+        {"voxels touching across a vertical chunk border", {{4, 15, 4}, {4, 16, 4}}, 10},
+        {"a 3x3x3 cube shows its 54 outer faces, its hidden centre none", cube, 54},
+        {"the world's floor is not drawn", {{4, 0, 4}}, 5},
+    };
+    for (const Case& c : cases) {
+        TinyWorld t;
+        for (auto v : c.voxels) t.place(v.x, v.y, v.z, t.stone);
+        EXPECT_EQ(t.mesh_counts().quads, c.quads) << c.name;
+    }
+}
+
+TEST(Mesher, TranslucentVoxelsHideOnlyTheirOwnType) {
+    struct Case {
+        const char* name;
+        world::VoxelDefinition* TinyWorld::*a;
+        world::VoxelDefinition* TinyWorld::*b;
+        size_t opaque, cutout, transparent;
+    };
+    const Case cases[] = {
+        {"water beside water merges", &TinyWorld::water, &TinyWorld::water, 0, 0, 10},
+        {"glass beside water shows both faces", &TinyWorld::glass, &TinyWorld::water, 0, 6, 6},
+        {"stone beside water hides the water face only", &TinyWorld::stone, &TinyWorld::water, 6, 0, 5},
+    };
+    for (const Case& c : cases) {
+        TinyWorld t;
+        t.place(4, 4, 4, t.*c.a);
+        t.place(5, 4, 4, t.*c.b);
+        auto n = t.mesh_counts();
+        EXPECT_EQ(n.opaque, c.opaque) << c.name;
+        EXPECT_EQ(n.cutout, c.cutout) << c.name;
+        EXPECT_EQ(n.transparent, c.transparent) << c.name;
+    }
+}
+
+ChunkVertex corner(const ChunkVertex* q, int k) { return q[k]; }
+
+// Every quad is counter-clockwise seen from outside: (v1 - v0) x (v2 - v0) points along its
+// face's normal.
+TEST(Mesher, QuadsFaceOutwards) {
+    TinyWorld t;
+    t.place(4, 4, 4, t.stone);
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    const auto& v = meshes[0].mesh.vertices;
+    const int normals[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
+    for (size_t q = 0; q < v.size(); q += 4) {
+        const ChunkVertex a = corner(&v[q], 0), b = corner(&v[q], 1), c = corner(&v[q], 2);
+        const long ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, wx = c.x - a.x, wy = c.y - a.y, wz = c.z - a.z;
+        const long n[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
+        const int face = a.face_ao & 7;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(n[i] > 0 ? 1 : n[i] < 0 ? -1 : 0, normals[face][i]) << "face " << face;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(v[q + k].face_ao >> 3, 3) << "a lone voxel has no occlusion";
+            // Below the voxel lies its shadow.
+            if (face != static_cast<int>(world::FaceDirection::Bottom)) {
+                EXPECT_EQ(v[q + k].light >> 4, 15) << "open air under the sky";
+            }
+        }
+    }
+}
+
+// A voxel on a floor, beside a wall: the floor's top face darkens at the wall's foot.
+TEST(Mesher, AmbientOcclusionDarkensCornersBesideWalls) {
+    TinyWorld t;
+    t.place(4, 4, 4, t.stone);
+    t.place(5, 5, 4, t.stone);
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    int darkened = 0, open = 0;
+    for (size_t q = 0; q < meshes[0].mesh.vertices.size(); q += 4) {
+        const ChunkVertex* v = &meshes[0].mesh.vertices[q];
+        if ((v[0].face_ao & 7) != static_cast<int>(world::FaceDirection::Top) || v[0].y != 5 * 256) continue;
+        for (int k = 0; k < 4; ++k) {
+            if (v[k].x == 5 * 256) {
+                EXPECT_EQ(v[k].face_ao >> 3, 2) << "one side neighbour is solid";
+                ++darkened;
+            } else {
+                EXPECT_EQ(v[k].face_ao >> 3, 3);
+                ++open;
+            }
+        }
+    }
+    EXPECT_EQ(darkened, 2);
+    EXPECT_EQ(open, 2);
+}
+
+TEST(Mesher, RenderHookRedressesOrHidesAVoxel) {
+    TinyWorld t;
+    int calls = 0;
+    world::VoxelDefinition* answer = nullptr;
+    t.stone->render_hook = [&](world::Vector3d, world::VoxelDefinition*, int, int, int, int, int, int, int, int, int,
+                               int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int) {
+        ++calls;
+        return answer;
+    };
+    t.place(4, 4, 4, t.stone);
+    EXPECT_EQ(t.mesh_counts().quads, 0u) << "an answer of none draws nothing";
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.world->definition_at({4, 4, 4}), t.stone) << "the stored voxel keeps its definition";
+
+    answer = t.glass;
+    t.world->redraw_chunk(t.world->get_chunk({4, 4, 4}, false), {false, false, true, true});
+    auto n = t.mesh_counts();
+    EXPECT_EQ(n.cutout, 6u) << "drawn with the answered definition's appearance";
+    EXPECT_EQ(n.opaque, 0u);
+}
+
+TEST(Mesher, RenderHookSeesItsNeighboursInArgumentOrder) {
+    TinyWorld t;
+    std::array<int, 26> seen{};
+    t.glass->render_hook = [&](world::Vector3d, world::VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
+                               int a5, int a6, int a7, int a8, int a9, int a10, int a11, int a12, int a13, int a14,
+                               int a15, int a16, int a17, int a18, int a19, int a20, int a21, int a22, int a23, int a24,
+                               int a25) {
+        seen = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
+        return vd;
+    };
+    t.place(4, 4, 4, t.glass);
+    t.place(4, 5, 4, t.stone);   // top centre
+    t.place(5, 4, 5, t.water);   // forward right, same height
+    t.place(3, 3, 3, t.lamp);    // bottom back left
+    t.world->settle();
+    std::array<int, 26> expected{};
+    expected[0] = t.stone->type_index();
+    expected[9] = t.water->type_index();
+    expected[18] = t.lamp->type_index();
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Mesher, TextureHookChoosesTheLayerOfEachHookedFace) {
+    TinyWorld t;
+    t.stone->texture_hooks[static_cast<size_t>(world::FaceDirection::Left)] = [](int, world::Vector3d p, int iteration) {
+        return 100 + static_cast<int>(p.x) + iteration;
+    };
+    t.place(7, 4, 4, t.stone);
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    for (const auto& v : meshes[0].mesh.vertices) {
+        if ((v.face_ao & 7) == static_cast<int>(world::FaceDirection::Left)) EXPECT_EQ(v.layer, 107);
+        else EXPECT_EQ(v.layer, t.stone->texture_index[0]);
+    }
+}
+
+TEST(Mesher, TintColoursTintableVoxels) {
+    TinyWorld t;
+    t.world->place_voxel({4, 4, 4}, t.stone, engine::Color{1, 0, 0, 1}, {});
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    for (const auto& v : meshes[0].mesh.vertices) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
+}
+
+TEST(Mesher, QuadIndicesShareOnePattern) {
+    EXPECT_EQ(world::quad_indices(2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+}
+
+}  // namespace
