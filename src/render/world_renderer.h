@@ -1,0 +1,85 @@
+// Draws the live voxel world from its camera: chunk meshes uploaded as the mesher delivers
+// them and freed when their chunks unload, the world's texture array, per-vertex light and
+// ambient occlusion, tint, fog into the sky colour, frustum culling per chunk, and the point
+// lights published in the global shader properties. Main thread, context current.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/voxel_world.h"
+#include "render/gl_program.h"
+#include "render/view_math.h"
+
+namespace render {
+
+struct WorldLook {
+    engine::Color sky{0.53f, 0.74f, 0.95f, 1};
+    float ambient = 0.12f;     // light in the darkest cave
+    float fog_start = 0.6f;    // fraction of the view distance where fog begins
+};
+
+struct WorldDrawStats {
+    std::size_t chunks_resident = 0;
+    std::size_t chunks_drawn = 0;
+    std::size_t draw_calls = 0;
+    std::size_t triangles = 0;
+    std::size_t gpu_bytes = 0;   // vertex buffers of resident chunks
+};
+
+class WorldRenderer {
+public:
+    WorldRenderer();
+    ~WorldRenderer();
+    WorldRenderer(const WorldRenderer&) = delete;
+    WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+    // Takes the world's finished meshes and unloaded chunks; a different world than last time
+    // (or none) drops everything uploaded for the old one.
+    void sync(world::VoxelWorld* world);
+    // One mesh into GPU buffers (an empty mesh frees the chunk's).
+    void upload(const world::ReadyMesh& mesh, const world::VoxelWorld& world);
+    void unload(world::Int3 chunk);
+    // Clears to the sky and draws the world from its camera into a width x height viewport.
+    // Without a world or a camera it only clears, to black.
+    WorldDrawStats draw(const world::VoxelWorld* world, int width, int height);
+
+    const WorldLook& look() const { return look_; }
+    WorldLook& look() { return look_; }
+    std::size_t resident_chunks() const { return chunks_.size(); }
+
+private:
+    struct GpuChunk {
+        unsigned vao = 0, vbo = 0;
+        engine::Vector3 origin;   // engine position of the chunk's minimum corner
+        std::array<std::uint32_t, 3> section_quads{};
+        std::size_t bytes = 0;
+    };
+    struct Int3Hash {
+        std::size_t operator()(world::Int3 c) const {
+            return (std::size_t(std::uint32_t(c.x)) * 73856093u) ^ (std::size_t(std::uint32_t(c.y)) * 19349663u) ^
+                   (std::size_t(std::uint32_t(c.z)) * 83492791u);
+        }
+    };
+
+    void upload_textures(const world::VoxelWorld& world);
+    void free_all();
+
+    WorldLook look_;
+    std::unique_ptr<GlProgram> program_;
+    unsigned index_buffer_ = 0;
+    unsigned texture_array_ = 0;
+    std::size_t texture_layers_ = 0;
+    const world::VoxelWorld* world_ = nullptr;
+    std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
+    std::vector<const GpuChunk*> visible_;
+    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_sky_ = -1, u_fog_ = -1, u_ambient_ = -1,
+        u_alpha_cut_ = -1, u_layers_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
+    int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
+};
+
+}  // namespace render
