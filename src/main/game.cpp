@@ -32,6 +32,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
     if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
     register_game_types();
+    reset_class_wide_state();
 
     capture_ = std::make_shared<engine::CaptureSink>();
     engine::add_log_sink(capture_);

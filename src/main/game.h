@@ -33,6 +33,7 @@ struct GameOptions {
 
 // Every component type of the game, registered once.
 void register_game_types();
+void reset_class_wide_state();
 
 class Game {
 public:

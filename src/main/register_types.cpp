@@ -2,6 +2,7 @@
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
 #include "main/ad_services.h"
+#include "ads/ads_manager.h"
 #include "main/game.h"
 
 namespace brickyard {
@@ -12,5 +13,9 @@ void register_game_types() {
     register_ad_sandbox_types();
     register_ads_types();
 }
+
+// Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
+// starts each run from their first-use values, as a fresh process would.
+void reset_class_wide_state() { Ads_Manager::reset_static_state(); }
 
 }  // namespace brickyard
