@@ -1,6 +1,7 @@
 #include "world/mesher.h"
 
 #include <bit>
+#include <cstring>
 
 namespace world {
 namespace {
@@ -93,6 +94,13 @@ constexpr Offset kHookNeighbours[26] = {
     {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},                            // bottom forward-left .. right
 };
 
+// Portable bit count (no population-count instruction is assumed).
+inline size_t bit_count(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<size_t>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 struct Scratch {
     std::array<std::vector<ChunkVertex>, 3> sections;
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
@@ -109,24 +117,20 @@ int section_of(RenderType type) {
     }
 }
 
-bool single_translucent_type(const MeshInput& in) {
-    TypeIndex first = 0;
-    for (int row = 0; row < kPad * kPad; ++row) {
-        uint32_t bits = in.translucent[row];
-        while (bits) {
-            int x = std::countr_zero(bits);
-            bits &= bits - 1;
-            TypeIndex t = in.types[static_cast<size_t>(row * kPad + x)];
-            if (first == 0) first = t;
-            else if (t != first) return false;
-        }
-    }
-    return true;
+// Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type.
+inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
+    uint32_t m = 0;
+    for (int i = 0; i < 16; ++i) m |= static_cast<uint32_t>(a[i] == b[i]) << i;
+    return m << 1;
 }
 
 // Face masks of every inner row, before hooks.
-void cull_faces(const MeshInput& in, Scratch& s) {
-    const bool one_translucent = single_translucent_type(in);
+bool cull_faces(const MeshInput& in, Scratch& s) {
+    uint32_t any_drawn = 0;
+    for (int y = 1; y <= 16; ++y)
+        for (int z = 1; z <= 16; ++z) any_drawn |= (in.opaque[pad_row(y, z)] | in.translucent[pad_row(y, z)]) & kInner;
+    if (!any_drawn) return false;
+    uint32_t any_face = 0;
     for (int y = 1; y <= 16; ++y) {
         for (int z = 1; z <= 16; ++z) {
             const int row = pad_row(y, z);
@@ -140,31 +144,28 @@ void cull_faces(const MeshInput& in, Scratch& s) {
             const uint32_t no[kFaceCount] = {in.opaque[row + kPad], in.opaque[row - kPad], in.opaque[row - 1],
                                              in.opaque[row + 1], in.opaque[row] << 1, in.opaque[row] >> 1};
             if (t == 0) {
-                for (int f = 0; f < kFaceCount; ++f) s.faces[f][out] = o & ~no[f];
+                for (int f = 0; f < kFaceCount; ++f) {
+                    s.faces[f][out] = o & ~no[f];
+                    any_face |= s.faces[f][out];
+                }
                 continue;
             }
             const uint32_t nt[kFaceCount] = {in.translucent[row + kPad], in.translucent[row - kPad],
                                              in.translucent[row - 1], in.translucent[row + 1],
                                              in.translucent[row] << 1, in.translucent[row] >> 1};
+            // Padded offsets of the neighbour row (or voxel) in each direction.
+            static constexpr int kStep[kFaceCount] = {kPad * kPad, -kPad * kPad, -kPad, kPad, -1, 1};
+            const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
             for (int f = 0; f < kFaceCount; ++f) {
                 uint32_t tr = t & ~no[f];
-                if (one_translucent) {
-                    tr &= ~nt[f];
-                } else {
-                    // Translucent faces hide each other only between voxels of one type.
-                    uint32_t both = tr & nt[f];
-                    const int front = face_tables()[f].front;
-                    while (both) {
-                        int x = std::countr_zero(both);
-                        both &= both - 1;
-                        size_t i = static_cast<size_t>(row * kPad + x);
-                        if (in.types[i] == in.types[i + front]) tr &= ~(1u << x);
-                    }
-                }
+                // Translucent faces hide each other only between voxels of one type.
+                if (tr & nt[f]) tr &= ~(nt[f] & same_type(here, here + kStep[f]));
                 s.faces[f][out] = (o & ~no[f]) | tr;
+                any_face |= s.faces[f][out];
             }
         }
     }
+    return any_face != 0;
 }
 
 // Asks the render hooks of visible hooked voxels; hides or re-dresses them.
@@ -224,99 +225,155 @@ const VoxelDefinition* find_override(const Scratch& s, int pi) {
     return s.overrides[lo].second;
 }
 
-void emit_faces(const MeshInput& in, Scratch& s) {
-    VoxelDefinition* const* defs = in.definitions;
-    const bool any_tint = !in.tints.empty();
-    for (int f = 0; f < kFaceCount; ++f) {
-        const FaceTable& ft = face_tables()[f];
-        for (int out = 0; out < 256; ++out) {
-            uint32_t bits = s.faces[f][out];
-            if (!bits) continue;
-            const int y = out / 16 + 1, z = out % 16 + 1;
-            while (bits) {
-                const int x = std::countr_zero(bits);
-                bits &= bits - 1;
-                const int pi = pad_index(x, y, z);
-                const VoxelDefinition* def = (s.overridden[static_cast<size_t>(out)] >> x) & 1
-                                                 ? find_override(s, pi)
-                                                 : defs[in.types[static_cast<size_t>(pi)]];
-                if (!def) continue;
-                const int section = section_of(def->render_type);
-                if (section < 0) continue;
-                int layer = def->texture_index[static_cast<size_t>(f)];
-                if (def->texture_hooks[static_cast<size_t>(f)]) {
-                    const Vector3d position{static_cast<double>(in.origin.x + x - 1),
-                                            static_cast<double>(in.origin.y + y - 1),
-                                            static_cast<double>(in.origin.z + z - 1)};
-                    layer = def->texture_hooks[static_cast<size_t>(f)](layer, position, 0);
-                }
-                Color32 tint{};
-                if (any_tint && def->tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
+// Ambient occlusion and light weights of the four corners of a face, from which of the 8
+// cells around the front voxel are opaque (bit = cell < 4 ? cell : cell - 1). Per corner k,
+// bits 8k..8k+7: occlusion 0..3, then which of side 1, side 2 and diagonal add their light.
+struct CornerTable {
+    uint32_t entry[256];
+    CornerTable() {
+        const FaceTable& t = face_tables()[0];
+        for (int mask = 0; mask < 256; ++mask) {
+            auto solid = [&](int cell) { return (mask >> (cell < 4 ? cell : cell - 1)) & 1; };
+            uint32_t e = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int s1 = solid(t.side1[k]), s2 = solid(t.side2[k]);
+                const int dg = solid(t.diagonal[k]) | (s1 & s2);
+                const uint32_t ao = static_cast<uint32_t>(3 - (s1 + s2 + dg));
+                const uint32_t add = static_cast<uint32_t>((!s1) | (!s2) << 1 | (!dg) << 2);
+                e |= (ao | add << 2) << (8 * k);
+            }
+            entry[mask] = e;
+        }
+    }
+};
 
-                // The front plane: light of its 9 cells, and which of the 8 around the centre
-                // are opaque.
-                const int fi = pi + ft.front;
-                const int fx = x + kFaceSpecs[f].n.x, fy = y + kFaceSpecs[f].n.y, fz = z + kFaceSpecs[f].n.z;
-                const int front_row = pad_row(fy, fz);
-                uint8_t light[9];
-                bool solid[9];
-                for (int c = 0; c < 9; ++c) {
-                    light[c] = in.light[static_cast<size_t>(fi + ft.cell_delta[c])];
-                    solid[c] = (in.opaque[static_cast<size_t>(front_row + ft.cell_row[c])] >> (fx + ft.cell_bit[c])) & 1;
+// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once.
+inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) | static_cast<uint32_t>(light & 15) << 16; }
+
+struct Emitter {
+    const MeshInput& in;
+    Scratch& s;
+    ChunkVertex* opaque_out;   // into the mesh, sized for every face
+    size_t opaque_count = 0;
+
+    void run() {
+        static const CornerTable corners;
+        static constexpr uint32_t kInverse[5] = {0, 256, 128, 86, 64};
+        static constexpr uint8_t kBitCount3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+        VoxelDefinition* const* defs = in.definitions;
+        const bool any_tint = !in.tints.empty();
+        for (int f = 0; f < kFaceCount; ++f) {
+            const FaceTable& ft = face_tables()[f];
+            const FaceSpec& spec = kFaceSpecs[f];
+            // Per corner, the vertex without its voxel's position, light and occlusion.
+            uint64_t word0[4], word1[4];
+            for (int k = 0; k < 4; ++k) {
+                word0[k] = ft.corner[k][0] | static_cast<uint64_t>(ft.corner[k][1]) << 16 |
+                           static_cast<uint64_t>(ft.corner[k][2]) << 32 | static_cast<uint64_t>(f) << 48;
+                word1[k] = static_cast<uint64_t>(ft.uv[k][0]) << 16 | static_cast<uint64_t>(ft.uv[k][1]) << 24;
+            }
+            int row_delta[8], bit_delta[8], light_delta[9];
+            for (int c = 0, b = 0; c < 9; ++c) {
+                light_delta[c] = ft.front + ft.cell_delta[c];
+                if (c == 4) continue;
+                row_delta[b] = ft.cell_row[c] + spec.n.y * kPad + spec.n.z;
+                bit_delta[b] = ft.cell_bit[c] + spec.n.x;
+                ++b;
+            }
+            for (int out = 0; out < 256; ++out) {
+                uint32_t bits = s.faces[f][out];
+                if (!bits) continue;
+                const int y = out / 16 + 1, z = out % 16 + 1;
+                const int row = pad_row(y, z);
+                const uint32_t overridden = s.overridden[static_cast<size_t>(out)];
+                // Bit x of cells[b]: whether cell b in front of voxel x is opaque.
+                uint32_t cells[8];
+                for (int b = 0; b < 8; ++b) {
+                    const uint32_t r = in.opaque[static_cast<size_t>(row + row_delta[b])];
+                    cells[b] = bit_delta[b] >= 0 ? r >> bit_delta[b] : r << -bit_delta[b];
                 }
-                uint8_t ao[4], lit[4];
-                for (int k = 0; k < 4; ++k) {
-                    const bool s1 = solid[ft.side1[k]], s2 = solid[ft.side2[k]];
-                    const bool dg = solid[ft.diagonal[k]] || (s1 && s2);
-                    ao[k] = static_cast<uint8_t>(s1 && s2 ? 0 : 3 - (s1 + s2 + dg));
-                    int sun = light[4] >> 4, torch = light[4] & 15, count = 1;
-                    if (!s1) sun += light[ft.side1[k]] >> 4, torch += light[ft.side1[k]] & 15, ++count;
-                    if (!s2) sun += light[ft.side2[k]] >> 4, torch += light[ft.side2[k]] & 15, ++count;
-                    if (!dg) sun += light[ft.diagonal[k]] >> 4, torch += light[ft.diagonal[k]] & 15, ++count;
-                    static constexpr int kInverse[5] = {0, 256, 128, 86, 64};
-                    lit[k] = static_cast<uint8_t>(((sun * kInverse[count]) >> 8) << 4 | ((torch * kInverse[count]) >> 8));
-                }
-                // Split the quad along the diagonal whose corners are less occluded.
-                const int first = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
-                const uint16_t px = static_cast<uint16_t>((x - 1) * 256), py = static_cast<uint16_t>((y - 1) * 256),
-                               pz = static_cast<uint16_t>((z - 1) * 256);
-                auto& buffer = s.sections[static_cast<size_t>(section)];
-                const size_t at = buffer.size();
-                buffer.resize(at + 4);
-                ChunkVertex* v = buffer.data() + at;
-                for (int q = 0; q < 4; ++q) {
-                    const int k = (q + first) & 3;
-                    v[q].x = static_cast<uint16_t>(px + ft.corner[k][0]);
-                    v[q].y = static_cast<uint16_t>(py + ft.corner[k][1]);
-                    v[q].z = static_cast<uint16_t>(pz + ft.corner[k][2]);
-                    v[q].face_ao = static_cast<uint8_t>(f | ao[k] << 3);
-                    v[q].light = lit[k];
-                    v[q].layer = static_cast<uint16_t>(layer);
-                    v[q].u = ft.uv[k][0];
-                    v[q].v = ft.uv[k][1];
-                    v[q].tint = tint;
+                while (bits) {
+                    const int x = std::countr_zero(bits);
+                    bits &= bits - 1;
+                    const int pi = row * kPad + x;
+                    const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[in.types[static_cast<size_t>(pi)]];
+                    if (!def) continue;
+                    const int section = section_of(def->render_type);
+                    if (section < 0) continue;
+                    int layer = def->texture_index[static_cast<size_t>(f)];
+                    if (def->texture_hooks[static_cast<size_t>(f)]) {
+                        const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                                static_cast<double>(in.origin.z + z - 1)};
+                        layer = def->texture_hooks[static_cast<size_t>(f)](layer, position, 0);
+                    }
+                    Color32 tint{};
+                    if (any_tint && def->tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
+
+                    uint32_t mask = 0;
+                    for (int b = 0; b < 8; ++b)
+                        mask |= ((cells[b] >> x) & 1u) << b;
+                    uint32_t cell[9];
+                    for (int c = 0; c < 9; ++c) cell[c] = lanes(in.light[static_cast<size_t>(pi + light_delta[c])]);
+                    const uint32_t entry = corners.entry[mask];
+                    uint32_t ao[4], lit[4];
+                    for (int k = 0; k < 4; ++k) {
+                        const uint32_t e = entry >> (8 * k);
+                        const uint32_t add = e >> 2;
+                        ao[k] = e & 3;
+                        const uint32_t sum = cell[4] + (cell[ft.side1[k]] & (0u - (add & 1))) +
+                                             (cell[ft.side2[k]] & (0u - ((add >> 1) & 1))) +
+                                             (cell[ft.diagonal[k]] & (0u - ((add >> 2) & 1)));
+                        const uint32_t avg = sum * kInverse[1 + kBitCount3[add & 7]];
+                        lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
+                    }
+                    // Split the quad along the diagonal whose corners are less occluded.
+                    const int first = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
+                    const uint64_t base = static_cast<uint64_t>((x - 1) * 256) | static_cast<uint64_t>((y - 1) * 256) << 16 |
+                                          static_cast<uint64_t>((z - 1) * 256) << 32;
+                    const uint64_t w1 = static_cast<uint64_t>(layer & 0xFFFF) | static_cast<uint64_t>(tint.r) << 32 |
+                                        static_cast<uint64_t>(tint.g) << 40 | static_cast<uint64_t>(tint.b) << 48 |
+                                        static_cast<uint64_t>(tint.a) << 56;
+                    ChunkVertex* v;
+                    if (section == 0) {
+                        v = opaque_out + opaque_count;
+                        opaque_count += 4;
+                    } else {
+                        auto& buffer = s.sections[static_cast<size_t>(section)];
+                        buffer.resize(buffer.size() + 4);
+                        v = buffer.data() + buffer.size() - 4;
+                    }
+                    for (int q = 0; q < 4; ++q) {
+                        const int k = (q + first) & 3;
+                        const uint64_t words[2] = {word0[k] + base + (static_cast<uint64_t>(ao[k]) << 51) +
+                                                       (static_cast<uint64_t>(lit[k]) << 56),
+                                                   word1[k] | w1};
+                        std::memcpy(&v[q], words, sizeof words);
+                    }
                 }
             }
         }
     }
-}
+};
 
 }  // namespace
 
 ChunkMesh build_mesh(const MeshInput& in) {
     thread_local Scratch scratch;
     Scratch& s = scratch;
-    for (auto& section : s.sections) {
-        section.clear();
-        if (section.capacity() == 0) section.reserve(4096);
-    }
-    cull_faces(in, s);
-    apply_render_hooks(in, s);
-    emit_faces(in, s);
-
     ChunkMesh mesh;
-    mesh.vertices.reserve(s.sections[0].size() + s.sections[1].size() + s.sections[2].size());
-    for (size_t i = 0; i < 3; ++i) {
+    if (!cull_faces(in, s)) return mesh;
+    apply_render_hooks(in, s);
+    size_t faces = 0;
+    for (const auto& f : s.faces)
+        for (uint32_t bits : f) faces += bit_count(bits);
+    s.sections[1].clear();
+    s.sections[2].clear();
+    mesh.vertices.resize(faces * 4);
+    Emitter e{in, s, mesh.vertices.data()};
+    e.run();
+    mesh.vertices.resize(e.opaque_count);
+    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count / 4);
+    for (size_t i = 1; i < 3; ++i) {
         mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size() / 4);
         mesh.vertices.insert(mesh.vertices.end(), s.sections[i].begin(), s.sections[i].end());
     }

@@ -17,7 +17,12 @@ std::atomic<VoxelWorld*> g_instance{nullptr};
 constexpr int kTop = 0, kBottom = 1, kBack = 2, kForward = 3, kLeft = 4, kRight = 5;
 constexpr int kOpposite[6] = {kBottom, kTop, kForward, kBack, kRight, kLeft};
 
-int32_t floor_to_int(double v) { return static_cast<int32_t>(std::floor(v)); }
+// Without a rounding instruction in the baseline x86-64 set, std::floor is a library call;
+// the texture hooks floor three coordinates for every face.
+int32_t floor_to_int(double v) {
+    const int32_t i = static_cast<int32_t>(v);
+    return v < static_cast<double>(i) ? i - 1 : i;
+}
 int32_t floor_div16(int32_t v) { return v >> 4; }
 
 int64_t distance2(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
@@ -643,6 +648,8 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
         }
     }
 }
+
+void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) { WorldOps::fill_snapshot(world, input, chunk); }
 
 void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
     VoxelWorld::Impl& w = *world.impl_;

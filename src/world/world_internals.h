@@ -77,6 +77,8 @@ void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
 // A voxel's type or light changed: its chunk and every chunk whose mesh border shows it.
 void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index);
 Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
+// The mesher's input for a chunk, as a mesh job gets it.
+void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
 
 struct VoxelWorld::Impl {
     explicit Impl(int threads) : pool(threads) {}

@@ -1,0 +1,375 @@
+// The voxel world's hot paths, on one generated terrain: meshing (plain, with connected-voxel
+// render hooks, with texture-variation hooks), on one worker and on the pool, single hook
+// calls, memory, terrain generation, light propagation and chunk snapshots.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/voxel_world.h"
+#include "voxel/connected_voxel.h"
+#include "voxel/rule_assets.h"
+#include "voxel/texture_variations.h"
+#include "world/job_pool.h"
+#include "world/light.h"
+#include "world/mesher.h"
+#include "world/terrain.h"
+#include "world/world_internals.h"
+
+namespace {
+
+using namespace world;
+using Brickwise::ConnectedVoxel;
+using Brickwise::ConnectedVoxelConfig;
+using M = Brickwise::ConnectedVoxelConfigMatch;
+using A = Brickwise::ConnectedVoxelConfigAction;
+
+struct Terrain {
+    VoxelLibrary library;
+    std::unique_ptr<VoxelWorld> world;
+    std::vector<std::unique_ptr<MeshInput>> surface;   // chunks holding ground and air
+    std::unique_ptr<MeshInput> air, stone;
+    std::vector<std::unique_ptr<ConnectedVoxel>> rules;
+    std::vector<std::unique_ptr<Brickwise::TextureVariations>> variations;
+    double mean_faces = 0;
+
+    Terrain() {
+        library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");   // rule files need no factory here
+        WorldSettings s;
+        s.seed = 1234;
+        s.view_distance = 6;
+        world = std::make_unique<VoxelWorld>(library, s);
+        world->update({0, 40, 0});
+        world->settle();
+        world->take_meshes();
+        size_t faces = 0;
+        for (int cz = -4; cz <= 4; ++cz) {
+            for (int cx = -4; cx <= 4; ++cx) {
+                for (int cy = 0; cy < s.height_chunks; ++cy) {
+                    Chunk* c = world->get_chunk_at({cx, cy, cz});
+                    if (!c || c->above_surface) continue;
+                    int solid = 0;
+                    for (const Voxel& v : c->voxels()) solid += v.type_index != 0;
+                    if (solid < 256 || solid > kChunkVolume - 256) continue;
+                    auto in = std::make_unique<MeshInput>();
+                    snapshot_chunk(*world, *c, *in);
+                    faces += build_mesh(*in).quad_count();
+                    surface.push_back(std::move(in));
+                }
+            }
+        }
+        mean_faces = surface.empty() ? 0 : static_cast<double>(faces) / static_cast<double>(surface.size());
+        air = uniform(0, 0);
+        stone = uniform(world->find_definition("Stone")->type_index(), ~0u);
+    }
+
+    std::unique_ptr<MeshInput> uniform(TypeIndex type, uint32_t bits) {
+        auto in = std::make_unique<MeshInput>();
+        in->origin = {0, 16, 0};
+        in->definitions = surface.empty() ? nullptr : surface[0]->definitions;
+        in->types.fill(type);
+        in->light.fill(type ? 0 : 0xF0);
+        in->opaque.fill(bits & 0x3FFFF);
+        in->translucent.fill(0);
+        return in;
+    }
+
+    void clear_hooks() {
+        for (const auto& d : library.definitions()) {
+            d->render_hook = nullptr;
+            for (auto& h : d->texture_hooks) h = nullptr;
+        }
+    }
+
+    // A rule list like the game's: most voxels fail the first condition or two of each rule.
+    void hook_every_solid_voxel() {
+        clear_hooks();
+        rules.clear();
+        VoxelDefinition* dirt = world->find_definition("Dirt");
+        VoxelDefinition* path = world->find_definition("GrassPath");
+        for (const auto& d : library.definitions()) {
+            if (d->render_type != RenderType::Opaque) continue;
+            auto cv = std::make_unique<ConnectedVoxel>();
+            cv->voxelDefinition = d.get();
+            cv->ruleEvent = Brickwise::ConnectedVoxelEvent::WhenRendering;
+            cv->config.emplace();
+            ConnectedVoxelConfig covered;
+            covered.tc = M::NotEmpty;
+            covered.tl2 = M::NotEmpty;
+            covered.action = A::Replace;
+            covered.replacementVoxelDefinition = dirt;
+            ConnectedVoxelConfig edge;
+            edge.tc = M::Empty;
+            edge.l = M::Empty;
+            edge.r = M::Equals;
+            edge.b0 = M::NotEmpty;
+            edge.action = A::Random;
+            edge.replacementVoxelDefinitionSet = {d.get(), path};
+            ConnectedVoxelConfig ridge;
+            ridge.tc = M::Empty;
+            ridge.t = M::Empty;
+            ridge.b = M::Empty;
+            ridge.action = A::Replace;
+            ridge.replacementVoxelDefinition = path;
+            ConnectedVoxelConfig column;
+            column.bc = M::Equals;
+            column.tc = M::Equals;
+            column.l = M::NotEquals;
+            column.r = M::NotEquals;
+            column.action = A::Cycle;
+            column.replacementVoxelDefinitionSet = {d.get(), dirt};
+            *cv->config = {covered, edge, ridge, column};
+            cv->Init(world.get());
+            rules.push_back(std::move(cv));
+        }
+    }
+
+    void hook_every_face() {
+        clear_hooks();
+        variations.clear();
+        for (const auto& d : library.definitions()) {
+            auto tv = std::make_unique<Brickwise::TextureVariations>();
+            tv->voxelDefinition = d.get();
+            tv->config.emplace(3);
+            const float weights[3] = {0.7f, 0.2f, 0.1f};
+            for (int i = 0; i < 3; ++i) {
+                (*tv->config)[static_cast<size_t>(i)].probability = weights[i];
+                (*tv->config)[static_cast<size_t>(i)].textureIndex = d->texture_index[0] + i;
+            }
+            tv->Init();
+            variations.push_back(std::move(tv));
+        }
+    }
+};
+
+Terrain& terrain() {
+    static Terrain t;
+    return t;
+}
+
+void mesh_surface(benchmark::State& state) {
+    Terrain& t = terrain();
+    size_t i = 0, quads = 0;
+    for (auto _ : state) {
+        ChunkMesh m = build_mesh(*t.surface[i]);
+        quads += m.quad_count();
+        benchmark::DoNotOptimize(m.vertices.data());
+        i = (i + 1) % t.surface.size();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["us_per_chunk"] = benchmark::Counter(n * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voxel"] = benchmark::Counter(n * kChunkVolume * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["faces_per_chunk"] = static_cast<double>(quads) / n;
+    state.counters["chunks"] = static_cast<double>(t.surface.size());
+}
+
+void BM_MeshSurface_NoHooks(benchmark::State& state) {
+    terrain().clear_hooks();
+    mesh_surface(state);
+}
+BENCHMARK(BM_MeshSurface_NoHooks);
+
+void BM_MeshSurface_RenderHookOnEverySolidVoxel(benchmark::State& state) {
+    terrain().hook_every_solid_voxel();
+    mesh_surface(state);
+    terrain().clear_hooks();
+}
+BENCHMARK(BM_MeshSurface_RenderHookOnEverySolidVoxel);
+
+void BM_MeshSurface_TextureHookOnEveryFace(benchmark::State& state) {
+    terrain().hook_every_face();
+    mesh_surface(state);
+    terrain().clear_hooks();
+}
+BENCHMARK(BM_MeshSurface_TextureHookOnEveryFace);
+
+void BM_MeshAllAir(benchmark::State& state) {
+    Terrain& t = terrain();
+    t.clear_hooks();
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.air).vertices.data());
+}
+BENCHMARK(BM_MeshAllAir);
+
+void BM_MeshAllStone(benchmark::State& state) {
+    Terrain& t = terrain();
+    t.clear_hooks();
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.stone).vertices.data());
+}
+BENCHMARK(BM_MeshAllStone);
+
+// Wall time per chunk when `threads` workers mesh the surface chunks together.
+void BM_MeshPool(benchmark::State& state) {
+    Terrain& t = terrain();
+    t.clear_hooks();
+    const int threads = static_cast<int>(state.range(0));
+    JobPool pool(threads);
+    const int per_job = 16;
+    const size_t jobs = static_cast<size_t>(threads) * 8;
+    for (auto _ : state) {
+        std::atomic<size_t> sink{0};
+        for (size_t j = 0; j < jobs; ++j) {
+            pool.submit([&t, &sink, j, per_job] {
+                for (int k = 0; k < per_job; ++k) {
+                    ChunkMesh m = build_mesh(*t.surface[(j * per_job + static_cast<size_t>(k)) % t.surface.size()]);
+                    sink.fetch_add(m.quad_count(), std::memory_order_relaxed);
+                }
+            });
+        }
+        pool.wait_idle();
+        benchmark::DoNotOptimize(sink.load());
+    }
+    const double chunks = static_cast<double>(state.iterations()) * static_cast<double>(jobs) * per_job;
+    state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["chunks_per_s"] = benchmark::Counter(chunks, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeshPool)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))->UseRealTime();
+
+void BM_RenderHookCall(benchmark::State& state) {
+    Terrain& t = terrain();
+    t.hook_every_solid_voxel();
+    VoxelDefinition* grass = t.world->find_definition("Grass");
+    const int g = grass->type_index();
+    int x = 0;
+    for (auto _ : state) {
+        // Grass on flat ground: fails rule 1 on its first condition, rule 2 on its third.
+        VoxelDefinition* r = grass->render_hook({static_cast<double>(x++ & 1023), 40, 7}, grass, 0, g, g, g, g, g, g, g,
+                                                g, g, 0, 0, 0, 0, 0, 0, 0, 0, g, g, g, g, g, g, g, g);
+        benchmark::DoNotOptimize(r);
+    }
+    t.clear_hooks();
+}
+BENCHMARK(BM_RenderHookCall);
+
+void BM_TextureHookCall(benchmark::State& state) {
+    Terrain& t = terrain();
+    t.hook_every_face();
+    VoxelDefinition* stone = t.world->find_definition("Stone");
+    int x = 0;
+    for (auto _ : state) {
+        int layer = stone->texture_hooks[0](3, {static_cast<double>(x++ & 1023), 12, -5}, 0);
+        benchmark::DoNotOptimize(layer);
+    }
+    t.clear_hooks();
+}
+BENCHMARK(BM_TextureHookCall);
+
+void BM_SnapshotChunk(benchmark::State& state) {
+    Terrain& t = terrain();
+    std::vector<Chunk*> chunks;
+    for (int cz = -3; cz <= 3; ++cz)
+        for (int cx = -3; cx <= 3; ++cx)
+            for (int cy = 1; cy < 4; ++cy) chunks.push_back(t.world->get_chunk_at({cx, cy, cz}));
+    MeshInput in;
+    size_t i = 0;
+    for (auto _ : state) {
+        snapshot_chunk(*t.world, *chunks[i], in);
+        benchmark::DoNotOptimize(in.types.data());
+        i = (i + 1) % chunks.size();
+    }
+}
+BENCHMARK(BM_SnapshotChunk);
+
+void BM_GenerateColumn(benchmark::State& state) {
+    Terrain& t = terrain();
+    VoxelWorld::Impl& w = WorldInternals::impl(*t.world);
+    TerrainParams p;
+    p.seed = 1234;
+    p.height_chunks = t.world->settings().height_chunks;
+    p.class_of_type = w.class_of_type.get();
+    auto proto = [&](const char* name) {
+        Voxel v;
+        v.type_index = t.world->find_definition(name)->type_index();
+        v.opaque = t.world->find_definition(name)->opacity;
+        return v;
+    };
+    p.palette = {proto("Grass"), proto("Dirt"), proto("Stone"), proto("Sand"), proto("Water"), proto("Wood"), proto("Leaves"), proto("Bedrock")};
+    int32_t cx = 100;
+    for (auto _ : state) benchmark::DoNotOptimize(generate_column(p, cx++, 7).get());
+    const double chunks = static_cast<double>(state.iterations()) * p.height_chunks;
+    state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GenerateColumn);
+
+// Lights freshly generated columns, one per iteration, in a world that has their neighbours.
+void BM_LightColumn(benchmark::State& state) {
+    VoxelLibrary library;
+    library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");
+    WorldSettings s;
+    s.seed = 1234;
+    VoxelWorld world(library, s);
+    const int side = 24;
+    for (int cz = 0; cz < side; ++cz)
+        for (int cx = 0; cx < side; ++cx) world.get_chunk({cx * 16.0, 0, cz * 16.0}, true);
+    VoxelWorld::Impl& w = WorldInternals::impl(world);
+    int next = 0;
+    for (auto _ : state) {
+        const int cx = 1 + next % (side - 2), cz = 1 + (next / (side - 2)) % (side - 2);
+        ++next;
+        Column* c = find_column(w, cx, cz);
+        if (c->state == ColumnState::Lit) {
+            state.PauseTiming();
+            c->state = ColumnState::Generated;
+            state.ResumeTiming();
+        }
+        light_column(w, *c);
+    }
+    const double chunks = static_cast<double>(state.iterations()) * s.height_chunks;
+    state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LightColumn)->Iterations(400);
+
+void BM_RelightSurfaceChunk(benchmark::State& state) {
+    Terrain& t = terrain();
+    VoxelWorld::Impl& w = WorldInternals::impl(*t.world);
+    std::vector<Chunk*> chunks;
+    for (int cz = -3; cz <= 3; ++cz)
+        for (int cx = -3; cx <= 3; ++cx)
+            for (int cy = 1; cy < 4; ++cy) chunks.push_back(t.world->get_chunk_at({cx, cy, cz}));
+    size_t i = 0;
+    for (auto _ : state) {
+        Chunk* c = chunks[i];
+        relight_chunk(w, *find_column(w, c->coord.x, c->coord.z), *c);
+        i = (i + 1) % chunks.size();
+    }
+}
+BENCHMARK(BM_RelightSurfaceChunk);
+
+// Generate, light and mesh everything within view distance 8 from nothing.
+void BM_StreamViewDistance8(benchmark::State& state) {
+    VoxelLibrary library;
+    library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");
+    size_t chunks = 0, quads = 0;
+    for (auto _ : state) {
+        WorldSettings s;
+        s.seed = 99;
+        s.view_distance = 8;
+        VoxelWorld world(library, s);
+        world.update({0, 40, 0});
+        world.settle();
+        auto meshes = world.take_meshes();
+        chunks = world.stats().chunks_loaded;
+        quads = 0;
+        for (const auto& m : meshes) quads += m.mesh.quad_count();
+    }
+    state.counters["chunks_loaded"] = static_cast<double>(chunks);
+    state.counters["quads"] = static_cast<double>(quads);
+}
+BENCHMARK(BM_StreamViewDistance8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Memory(benchmark::State& state) {
+    Terrain& t = terrain();
+    for (auto _ : state) benchmark::DoNotOptimize(t.world->stats());
+    state.counters["bytes_per_loaded_chunk"] = static_cast<double>(t.world->stats().bytes_per_chunk);
+    state.counters["voxel_bytes_per_chunk"] = static_cast<double>(sizeof(Voxel) * kChunkVolume);
+    state.counters["bytes_per_face"] = static_cast<double>(4 * sizeof(ChunkVertex));
+    state.counters["bytes_per_vertex"] = static_cast<double>(sizeof(ChunkVertex));
+    state.counters["mean_faces_per_surface_chunk"] = t.mean_faces;
+}
+BENCHMARK(BM_Memory)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
