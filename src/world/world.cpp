@@ -863,10 +863,11 @@ bool VoxelWorld::chunk_in_frustum(const Chunk& chunk) const {
     const Plane planes[6] = {
         {f, -engine::dot(f, p + f * cam->near_plane)},
         {-f, engine::dot(f, p + f * cam->far_plane)},
-        through(engine::cross(f + r * th, u)),
-        through(engine::cross(u, f - r * th)),
-        through(engine::cross(r, f + u * tv)),
-        through(engine::cross(f - u * tv, r)),
+        // Side planes through the eye, normals inwards; r = f x up points to the camera's right.
+        through(engine::cross(u, f + r * th)),
+        through(engine::cross(f - r * th, u)),
+        through(engine::cross(f + u * tv, r)),
+        through(engine::cross(r, f - u * tv)),
     };
     const Vector3 centre = to_engine_position(chunk.position);
     for (const Plane& plane : planes) {
