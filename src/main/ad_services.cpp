@@ -66,7 +66,7 @@ AdServices::~AdServices() {
     frame_hook_.reset();
     if (bridge_) {
         bridge_->shut_down();
-        if (android::bridge_slot() == bridge_) android::set_bridge(nullptr);
+        if (platform::InstalledService<android::Bridge>::current() == bridge_) android::set_bridge(nullptr);
     }
 }
 

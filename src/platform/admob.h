@@ -5,6 +5,8 @@
 // inside the call that caused it. Every call is made on the main thread.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +126,7 @@ using AppOpenLoadCallback = std::function<void(std::shared_ptr<AppOpenAd>, std::
 
 class MobileAds {
 public:
+    static constexpr const char* kContractName = "the AdMob SDK";
     virtual ~MobileAds() = default;
 
     virtual void initialize(std::function<void(const InitializationStatus&)> done) = 0;
@@ -132,13 +135,8 @@ public:
     virtual void load_app_open(const std::string& ad_unit_id, const AdRequest& request, AppOpenLoadCallback done) = 0;
 };
 
-inline std::shared_ptr<MobileAds>& service_slot() {
-    static std::shared_ptr<MobileAds> slot;
-    return slot;
-}
-// The installed SDK; has_service() says whether one is installed.
-inline MobileAds& service() { return *service_slot(); }
-inline bool has_service() { return service_slot() != nullptr; }
-inline void set_service(std::shared_ptr<MobileAds> sdk) { service_slot() = std::move(sdk); }
+inline MobileAds& service() { return platform::InstalledService<MobileAds>::get(); }
+inline bool has_service() { return platform::InstalledService<MobileAds>::has(); }
+inline void set_service(std::shared_ptr<MobileAds> service) { platform::InstalledService<MobileAds>::set(std::move(service)); }
 
 }  // namespace admob

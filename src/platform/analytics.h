@@ -1,6 +1,8 @@
 // The analytics service: dependency check, collection switch, events with named parameters.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@ struct Parameter {
 
 class AnalyticsService {
 public:
+    static constexpr const char* kContractName = "analytics";
     virtual ~AnalyticsService() = default;
     // Checks (and where possible fixes) what the service needs; `done` runs on the main thread.
     virtual void check_and_fix_dependencies(std::function<void(DependencyStatus)> done) = 0;
@@ -38,8 +41,8 @@ public:
     virtual void log_event(std::string_view name, std::vector<Parameter> parameters = {}) = 0;
 };
 
-AnalyticsService& service();
-void set_service(std::shared_ptr<AnalyticsService> service);
-bool has_service();
+inline AnalyticsService& service() { return platform::InstalledService<AnalyticsService>::get(); }
+inline bool has_service() { return platform::InstalledService<AnalyticsService>::has(); }
+inline void set_service(std::shared_ptr<AnalyticsService> service) { platform::InstalledService<AnalyticsService>::set(std::move(service)); }
 
 }  // namespace analytics

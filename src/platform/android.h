@@ -6,6 +6,8 @@
 // where a class says otherwise.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -44,6 +46,7 @@ public:
 
 class Bridge {
 public:
+    static constexpr const char* kContractName = "the Android bridge";
     virtual ~Bridge() = default;
     // Throws JavaError when the class does not exist.
     virtual std::shared_ptr<JavaClass> find_class(std::string_view name) = 0;
@@ -51,12 +54,8 @@ public:
     virtual std::shared_ptr<JavaObject> new_object(std::string_view class_name, const std::vector<Value>& arguments) = 0;
 };
 
-inline std::shared_ptr<Bridge>& bridge_slot() {
-    static std::shared_ptr<Bridge> slot;
-    return slot;
-}
-inline Bridge& bridge() { return *bridge_slot(); }
-inline bool has_bridge() { return bridge_slot() != nullptr; }
-inline void set_bridge(std::shared_ptr<Bridge> b) { bridge_slot() = std::move(b); }
+inline Bridge& bridge() { return platform::InstalledService<Bridge>::get(); }
+inline bool has_bridge() { return platform::InstalledService<Bridge>::has(); }
+inline void set_bridge(std::shared_ptr<Bridge> bridge) { platform::InstalledService<Bridge>::set(std::move(bridge)); }
 
 }  // namespace android

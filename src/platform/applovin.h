@@ -8,6 +8,8 @@
 // thread.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -143,6 +145,7 @@ struct SdkEvents {
 
 class Sdk {
 public:
+    static constexpr const char* kContractName = "the AppLovin SDK";
     virtual ~Sdk() = default;
 
     virtual SdkEvents& events() = 0;
@@ -179,13 +182,8 @@ public:
     virtual void show_app_open_ad(const std::string& ad_unit_id) = 0;
 };
 
-inline std::shared_ptr<Sdk>& service_slot() {
-    static std::shared_ptr<Sdk> slot;
-    return slot;
-}
-// The installed SDK; has_service() says whether one is installed.
-inline Sdk& service() { return *service_slot(); }
-inline bool has_service() { return service_slot() != nullptr; }
-inline void set_service(std::shared_ptr<Sdk> sdk) { service_slot() = std::move(sdk); }
+inline Sdk& service() { return platform::InstalledService<Sdk>::get(); }
+inline bool has_service() { return platform::InstalledService<Sdk>::has(); }
+inline void set_service(std::shared_ptr<Sdk> service) { platform::InstalledService<Sdk>::set(std::move(service)); }
 
 }  // namespace applovin

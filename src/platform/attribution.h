@@ -1,6 +1,8 @@
 // The attribution service: ad-revenue records.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,17 +34,14 @@ struct AdRevenueRecord {
 
 class AttributionService {
 public:
+    static constexpr const char* kContractName = "attribution";
     virtual ~AttributionService() = default;
     // Called on the main thread; failures are the service's own and are not reported back.
     virtual void log_ad_revenue(const AdRevenueRecord& record) = 0;
 };
 
-inline std::shared_ptr<AttributionService>& service_slot() {
-    static std::shared_ptr<AttributionService> slot;
-    return slot;
-}
-inline AttributionService& service() { return *service_slot(); }
-inline bool has_service() { return service_slot() != nullptr; }
-inline void set_service(std::shared_ptr<AttributionService> s) { service_slot() = std::move(s); }
+inline AttributionService& service() { return platform::InstalledService<AttributionService>::get(); }
+inline bool has_service() { return platform::InstalledService<AttributionService>::has(); }
+inline void set_service(std::shared_ptr<AttributionService> service) { platform::InstalledService<AttributionService>::set(std::move(service)); }
 
 }  // namespace attribution

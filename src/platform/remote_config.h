@@ -2,6 +2,8 @@
 // are always delivered on the main thread, never inside the call that caused them.
 #pragma once
 
+#include "platform/installed_service.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@ using Attributes = std::map<std::string, std::string>;
 
 class RemoteConfigService {
 public:
+    static constexpr const char* kContractName = "remote configuration";
     virtual ~RemoteConfigService() = default;
 
     // The services platform's name as it appears in log lines ("<name> Services").
@@ -41,8 +44,8 @@ public:
     virtual float get_float(std::string_view key, float fallback) const = 0;
 };
 
-RemoteConfigService& service();
-void set_service(std::shared_ptr<RemoteConfigService> service);
-bool has_service();
+inline RemoteConfigService& service() { return platform::InstalledService<RemoteConfigService>::get(); }
+inline bool has_service() { return platform::InstalledService<RemoteConfigService>::has(); }
+inline void set_service(std::shared_ptr<RemoteConfigService> service) { platform::InstalledService<RemoteConfigService>::set(std::move(service)); }
 
 }  // namespace remote_config

@@ -36,9 +36,11 @@ AdSandbox::AdSandbox(AdSandboxOptions options) {
 
 AdSandbox::~AdSandbox() {
     if (installed_) {
-        if (admob::service_slot() == admob_) admob::set_service(nullptr);
-        if (applovin::service_slot() == applovin_) applovin::set_service(nullptr);
-        if (attribution::service_slot() == attribution_) attribution::set_service(nullptr);
+        // Only what this sandbox installed, in case another was installed since.
+        if (platform::InstalledService<admob::MobileAds>::current() == admob_) admob::set_service(nullptr);
+        if (platform::InstalledService<applovin::Sdk>::current() == applovin_) applovin::set_service(nullptr);
+        if (platform::InstalledService<attribution::AttributionService>::current() == attribution_)
+            attribution::set_service(nullptr);
     }
     if (current_slot() == this) current_slot() = previous_;
 }

@@ -1,0 +1,30 @@
+// The one installed implementation of an outside service's contract: the desktop installs the
+// sandboxes at start, an Android port the real SDKs. Installed and read on the main thread.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+template <class Service>
+class InstalledService {
+public:
+    // Throws std::logic_error when nothing is installed; check has() where that can happen.
+    static Service& get() {
+        if (!slot()) throw std::logic_error(std::string("no service is installed for ") + Service::kContractName);
+        return *slot();
+    }
+    static bool has() { return slot() != nullptr; }
+    static const std::shared_ptr<Service>& current() { return slot(); }
+    static void set(std::shared_ptr<Service> service) { slot() = std::move(service); }
+
+private:
+    static std::shared_ptr<Service>& slot() {
+        static std::shared_ptr<Service> installed;
+        return installed;
+    }
+};
+
+}  // namespace platform
