@@ -83,7 +83,7 @@ std::string general(double a, bool is_single, int precision) {
     significant(a, is_single, precision > 0 ? precision : -1, digits, exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int limit = precision > 0 ? precision : (is_single ? 7 : 15);
-    if (exponent >= limit || exponent < -5) {
+    if (exponent >= limit || exponent < -4) {
         std::string m = digits.substr(0, 1);
         if (digits.size() > 1) m += "." + digits.substr(1);
         return m + "E" + exponent_text(exponent, 2);
