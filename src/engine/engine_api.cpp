@@ -121,4 +121,6 @@ float random_value() { return random_range(0.0f, 1.0f); }
 
 StoredSettings& settings() { return Runtime::current().settings(); }
 
+std::filesystem::path asset_path(std::string_view relative) { return Runtime::current().options().assets_dir / relative; }
+
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/game.h"
+#include "voxel/register_voxel_types.h"
 
 namespace brickyard {
 
@@ -12,6 +13,7 @@ void register_game_types() {
     register_config_types();
     register_ad_sandbox_types();
     register_ads_types();
+    register_voxel_types();
 }
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)

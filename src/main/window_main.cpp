@@ -20,7 +20,6 @@
 #include "render/ui_renderer.h"
 #ifdef BRICKYARD_HAS_WORLD
 #include "platform/voxel_world.h"
-#include "render/world_preview.h"
 #include "render/world_renderer.h"
 #endif
 #endif
@@ -99,10 +98,6 @@ int run_window(GameOptions options, const PlayRequest& request) {
         }
     }
 #ifdef BRICKYARD_HAS_WORLD
-    // Until the gameplay scene brings the game's own world, the preview scene gets one here.
-    auto preview = runtime.subscribe_scene_loaded([](const std::string& name, int) {
-        if (name == "WorldPreview") render::attach_world_preview(6);
-    });
     render::WorldRenderer world_renderer;
 #endif
     game.start();

@@ -2,6 +2,7 @@
 // Each sits behind a seam so headless runs drive them from a script.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,5 +36,8 @@ void quit_application();
 bool open_url(std::string_view address);
 
 void set_application_backend(std::shared_ptr<ApplicationBackend> backend);
+
+// A data file of the game: `relative` under the assets folder ("voxels", "sounds/click.wav").
+std::filesystem::path asset_path(std::string_view relative);
 
 }  // namespace engine

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "platform/engine/component.h"
-
-namespace render {
+#include "platform/engine/registry.h"
 
 class FreeFlyCamera : public engine::Component {
 public:
@@ -16,10 +15,10 @@ public:
     float near_plane = 0.1f;
     float far_plane = 500;
 
+    static void bind(engine::TypeBinder<FreeFlyCamera>& b);
+
 protected:
     void update() override;
     void late_update() override;
     void on_disable() override;
 };
-
-}  // namespace render

@@ -1,12 +1,10 @@
-#include "render/free_fly_camera.h"
+#include "voxel/free_fly_camera.h"
 
 #include <algorithm>
 
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
 #include "platform/voxel_world.h"
-
-namespace render {
 
 using engine::Key;
 using engine::Vector3;
@@ -54,4 +52,6 @@ void FreeFlyCamera::on_disable() {
     if (world::VoxelWorld* w = world::VoxelWorld::instance()) w->set_camera(std::nullopt);
 }
 
-}  // namespace render
+void FreeFlyCamera::bind(engine::TypeBinder<FreeFlyCamera>& b) {
+    b.setting("speed", &FreeFlyCamera::speed).setting("verticalFov", &FreeFlyCamera::vertical_fov_degrees);
+}

@@ -6,22 +6,22 @@
 #include <memory>
 
 #include "platform/engine/component.h"
-#include "platform/engine/scene.h"
+#include "platform/engine/registry.h"
 
 namespace world {
 class VoxelLibrary;
 class VoxelWorld;
 }  // namespace world
 
-namespace render {
-
 class WorldPreview : public engine::Component {
 public:
     WorldPreview();
     ~WorldPreview() override;
 
-    int view_distance = 6;   // chunks
-    unsigned seed = 1;
+    int viewDistance = 6;   // chunks
+    int seed = 1;
+
+    static void bind(engine::TypeBinder<WorldPreview>& b);
 
     world::VoxelWorld* voxel_world() const { return world_.get(); }
 
@@ -34,9 +34,3 @@ private:
     std::unique_ptr<world::VoxelLibrary> library_;
     std::unique_ptr<world::VoxelWorld> world_;
 };
-
-// Gives the scene's "Main Camera" object (made when missing) a world preview and a free-fly
-// camera. The scene file holds engine types only, so it loads in every build.
-void attach_world_preview(int view_distance);
-
-}  // namespace render

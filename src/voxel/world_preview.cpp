@@ -1,0 +1,37 @@
+#include "voxel/world_preview.h"
+
+#include "platform/engine/application.h"
+#include "platform/engine/log.h"
+#include "platform/voxel_world.h"
+#include "voxel/rule_assets.h"
+
+void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
+    b.setting("viewDistance", &WorldPreview::viewDistance).setting("seed", &WorldPreview::seed);
+}
+
+WorldPreview::WorldPreview() = default;
+WorldPreview::~WorldPreview() = default;
+
+void WorldPreview::awake() {
+    library_ = std::make_unique<world::VoxelLibrary>();
+    Brickwise::register_rule_asset_types(*library_);
+    library_->load_folder(engine::asset_path("voxels").string());
+    for (const std::string& error : library_->errors()) engine::log_warning("world preview: " + error, &game_object());
+    world::WorldSettings settings;
+    settings.seed = static_cast<unsigned>(seed);
+    settings.terrain = world::TerrainKind::Hills;
+    settings.view_distance = viewDistance;
+    world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
+}
+
+void WorldPreview::update() {
+    if (!world_) return;
+    engine::Vector3 anchor = transform().position();
+    if (const auto& camera = world_->camera()) anchor = camera->position;
+    world_->update(world_->to_world_position(anchor));
+}
+
+void WorldPreview::on_destroy() {
+    world_.reset();
+    library_.reset();
+}
