@@ -77,7 +77,13 @@ struct Terrain {
         return in;
     }
 
+    // Snapshots note whether any definition has a render hook, as the world's do.
+    void note_hooks(bool any) {
+        for (auto& in : surface) in->any_render_hook = any;
+    }
+
     void clear_hooks() {
+        note_hooks(false);
         for (const auto& d : library.definitions()) {
             d->render_hook = nullptr;
             for (auto& h : d->texture_hooks) h = nullptr;
@@ -125,6 +131,7 @@ struct Terrain {
             cv->Init(world.get());
             rules.push_back(std::move(cv));
         }
+        note_hooks(true);
     }
 
     void hook_every_face() {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -467,7 +468,7 @@ public:
     VoxelWorld& operator=(const VoxelWorld&) = delete;
 
     // The live world, or nullptr. Any thread may read it.
-    static VoxelWorld* instance();
+    static VoxelWorld* instance() { return instance_.load(std::memory_order_acquire); }
 
     // Registers the library's definitions (in library order), builds the texture array,
     // attaches texture-variation assets to their definitions, adds their textures, calls their
@@ -515,11 +516,28 @@ public:
     void get_voxel_neighbourhood(Vector3d position, int rotation, std::span<VoxelNeighbour, 27> neighbours) const;
 
     // The world's random value in [0, 1) for a position: fixed per seed and voxel.
-    // Thread-safe.
-    float get_random_value(Vector3d position) const;
+    // Thread-safe; inline because texture hooks ask it for every face they draw.
+    float get_random_value(Vector3d position) const { return random_value(settings_.seed, position); }
     // min + trunc((max - min) * 0.99999 * v), v = get_random_value(position). Thread-safe.
-    int get_random_int(int min, int max, Vector3d position) const;
-    static float random_value(uint32_t seed, Vector3d position);
+    int get_random_int(int min, int max, Vector3d position) const {
+        const double v = get_random_value(position);
+        // A conversion to an integer truncates, as trunc() does, without a library call.
+        return min + static_cast<int>(static_cast<int64_t>((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));
+    }
+    static float random_value(uint32_t seed, Vector3d position) {
+        auto floor_int = [](double v) {
+            const int64_t i = static_cast<int64_t>(v);
+            return static_cast<uint64_t>(v < static_cast<double>(i) ? i - 1 : i);
+        };
+        uint64_t h = (seed ^ 0x51A7E5EDu) * 0x9E3779B97F4A7C15ull;
+        h ^= floor_int(position.x) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
+        h ^= floor_int(position.y) * 0xD6E8FEB86659FD93ull;
+        h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+        h ^= floor_int(position.z) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ (h >> 32)) * 0x94D049BB133111EBull;
+        return static_cast<float>((h ^ (h >> 29)) >> 40) * (1.0f / 16777216.0f);
+    }
 
     // Placement. The definition's placement hook is asked first: nullptr places nothing,
     // another definition is placed instead (registered first when it has no index).
@@ -569,6 +587,7 @@ public:
     struct Impl;
 
 private:
+    static inline std::atomic<VoxelWorld*> instance_{nullptr};
     VoxelLibrary& library_;
     WorldSettings settings_;
     std::unique_ptr<Impl> impl_;

@@ -60,8 +60,9 @@ void ConnectedVoxel::Init(world::VoxelWorld* world) {
                                               int a5, int a6, int a7, int a8, int a9, int a10, int a11, int a12,
                                               int a13, int a14, int a15, int a16, int a17, int a18, int a19, int a20,
                                               int a21, int a22, int a23, int a24, int a25) {
-            return ResolveVoxelDefinitionForRendering(p, vd, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13,
-                                                      a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25);
+            const int n[26] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12,
+                               a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
+            return resolve(p, vd, n);
         };
     }
     if (!env) return;
@@ -78,9 +79,7 @@ VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinition(Vector3d position, Voxel
     env->get_voxel_neighbourhood(position, rotation, std::span<world::VoxelNeighbour, 27>(neighbours.data(), 27));
     int n[26];
     for (const Condition& c : kConditions) n[c.arg] = neighbours[static_cast<size_t>(c.slot)].type_index();
-    return ResolveVoxelDefinitionForRendering(position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9],
-                                              n[10], n[11], n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19],
-                                              n[20], n[21], n[22], n[23], n[24], n[25]);
+    return resolve(position, vd, n);
 }
 
 VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinitionForRendering(
@@ -91,11 +90,6 @@ VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinitionForRendering(
     int topForwardTypeIndex, int topForwardRightTypeIndex, int bottomBackLeftTypeIndex, int bottomBackTypeIndex,
     int bottomBackRightTypeIndex, int bottomLeftTypeIndex, int bottomRightTypeIndex, int bottomForwardLeftTypeIndex,
     int bottomForwardTypeIndex, int bottomForwardRightTypeIndex) {
-    if (!config) return vd;
-    // Every thread stores the same value; the rules compare with the local copy.
-    const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
-    voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
-    if (config->empty()) return vd;
     const int n[26] = {topCenterTypeIndex, bottomCenterTypeIndex, backLeftTypeIndex, backTypeIndex,
                        backRightTypeIndex, leftTypeIndex, rightTypeIndex, forwardLeftTypeIndex,
                        forwardTypeIndex, forwardRightTypeIndex, topBackLeftTypeIndex, topBackTypeIndex,
@@ -103,6 +97,15 @@ VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinitionForRendering(
                        topForwardTypeIndex, topForwardRightTypeIndex, bottomBackLeftTypeIndex, bottomBackTypeIndex,
                        bottomBackRightTypeIndex, bottomLeftTypeIndex, bottomRightTypeIndex,
                        bottomForwardLeftTypeIndex, bottomForwardTypeIndex, bottomForwardRightTypeIndex};
+    return resolve(position, vd, n);
+}
+
+VoxelDefinition* ConnectedVoxel::resolve(Vector3d position, VoxelDefinition* vd, const int (&n)[26]) {
+    if (!config) return vd;
+    // Every thread stores the same value; the rules compare with the local copy.
+    const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
+    voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
+    if (config->empty()) return vd;
     for (const ConnectedVoxelConfig& rule : *config) {
         bool match = true;
         for (const Condition& c : kConditions) {

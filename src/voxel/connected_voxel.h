@@ -69,6 +69,10 @@ public:
         int bottomForwardRightTypeIndex);
 
     bool CheckConfigRuleMatch(ConnectedVoxelConfigMatch match, int typeIndex) const;
+
+private:
+    // The rule evaluation, with the 26 neighbours in the render hook's argument order.
+    VoxelDefinition* resolve(Vector3d position, VoxelDefinition* vd, const int (&n)[26]);
 };
 
 }  // namespace Brickwise

@@ -53,9 +53,13 @@ int TextureVariations::ResolveTexture(int defaultTextureIndex, world::Vector3d p
     const int r = env ? env->get_random_int(0, 100, position)
                       : static_cast<int>(99.999 * world::VoxelWorld::random_value(0, position));
     const int64_t count = static_cast<int64_t>(config->size());
-    // 64 bits so a large iteration cannot overflow; a negative one wraps into the list.
-    int64_t k = (static_cast<int64_t>((*results)[static_cast<size_t>(r)]) + iteration) % count;
-    if (k < 0) k += count;
+    // 64 bits so a large iteration cannot overflow; a negative one wraps into the list. The
+    // division is skipped when the sum already names a variation (iteration 0).
+    int64_t k = static_cast<int64_t>((*results)[static_cast<size_t>(r)]) + iteration;
+    if (k < 0 || k >= count) {
+        k %= count;
+        if (k < 0) k += count;
+    }
     return (*config)[static_cast<size_t>(k)].textureIndex;
 }
 

@@ -108,6 +108,9 @@ struct Scratch {
     std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
 };
 
+// Mesh section by RenderType (Empty, Opaque, Cutout, Transparent, Custom); -1: not meshed.
+constexpr int kSection[5] = {-1, 0, 1, 2, -1};
+
 int section_of(RenderType type) {
     switch (type) {
         case RenderType::Opaque: return 0;
@@ -170,8 +173,6 @@ bool cull_faces(const MeshInput& in, Scratch& s) {
 
 // Asks the render hooks of visible hooked voxels; hides or re-dresses them.
 void apply_render_hooks(const MeshInput& in, Scratch& s) {
-    s.overrides.clear();
-    s.overridden.fill(0);
     VoxelDefinition* const* defs = in.definitions;
     for (int out = 0; out < 256; ++out) {
         uint32_t visible = s.faces[0][out] | s.faces[1][out] | s.faces[2][out] | s.faces[3][out] |
@@ -280,9 +281,14 @@ struct Emitter {
                 bit_delta[b] = ft.cell_bit[c] + spec.n.x;
                 ++b;
             }
-            for (int out = 0; out < 256; ++out) {
+            // Visit only rows with faces: most rows have none in most directions.
+            uint64_t rows[4] = {};
+            for (int out = 0; out < 256; ++out) rows[out >> 6] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
+            for (int word = 0; word < 4; ++word)
+            while (rows[word]) {
+                const int out = word * 64 + std::countr_zero(rows[word]);
+                rows[word] &= rows[word] - 1;
                 uint32_t bits = s.faces[f][out];
-                if (!bits) continue;
                 const int y = out / 16 + 1, z = out % 16 + 1;
                 const int row = pad_row(y, z);
                 const uint32_t overridden = s.overridden[static_cast<size_t>(out)];
@@ -298,7 +304,7 @@ struct Emitter {
                     const int pi = row * kPad + x;
                     const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[in.types[static_cast<size_t>(pi)]];
                     if (!def) continue;
-                    const int section = section_of(def->render_type);
+                    const int section = kSection[static_cast<size_t>(def->render_type)];
                     if (section < 0) continue;
                     int layer = def->texture_index[static_cast<size_t>(f)];
                     if (def->texture_hooks[static_cast<size_t>(f)]) {
@@ -312,19 +318,31 @@ struct Emitter {
                     uint32_t mask = 0;
                     for (int b = 0; b < 8; ++b)
                         mask |= ((cells[b] >> x) & 1u) << b;
-                    uint32_t cell[9];
-                    for (int c = 0; c < 9; ++c) cell[c] = lanes(in.light[static_cast<size_t>(pi + light_delta[c])]);
-                    const uint32_t entry = corners.entry[mask];
                     uint32_t ao[4], lit[4];
-                    for (int k = 0; k < 4; ++k) {
-                        const uint32_t e = entry >> (8 * k);
-                        const uint32_t add = e >> 2;
-                        ao[k] = e & 3;
-                        const uint32_t sum = cell[4] + (cell[ft.side1[k]] & (0u - (add & 1))) +
-                                             (cell[ft.side2[k]] & (0u - ((add >> 1) & 1))) +
-                                             (cell[ft.diagonal[k]] & (0u - ((add >> 2) & 1)));
-                        const uint32_t avg = sum * kInverse[1 + kBitCount3[add & 7]];
-                        lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
+                    const uint8_t* front = &in.light[static_cast<size_t>(pi)];
+                    const uint8_t centre = front[light_delta[4]];
+                    bool even = mask == 0;
+                    for (int c = 0; c < 9 && even; ++c) even = front[light_delta[c]] == centre;
+                    if (even) {
+                        // Open and evenly lit in front (flat ground under the sky): nothing to blend.
+                        for (int k = 0; k < 4; ++k) {
+                            ao[k] = 3;
+                            lit[k] = centre;
+                        }
+                    } else {
+                        uint32_t cell[9];
+                        for (int c = 0; c < 9; ++c) cell[c] = lanes(front[light_delta[c]]);
+                        const uint32_t entry = corners.entry[mask];
+                        for (int k = 0; k < 4; ++k) {
+                            const uint32_t e = entry >> (8 * k);
+                            const uint32_t add = e >> 2;
+                            ao[k] = e & 3;
+                            const uint32_t sum = cell[4] + (cell[ft.side1[k]] & (0u - (add & 1))) +
+                                                 (cell[ft.side2[k]] & (0u - ((add >> 1) & 1))) +
+                                                 (cell[ft.diagonal[k]] & (0u - ((add >> 2) & 1)));
+                            const uint32_t avg = sum * kInverse[1 + kBitCount3[add & 7]];
+                            lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
+                        }
                     }
                     // Split the quad along the diagonal whose corners are less occluded.
                     const int first = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
@@ -362,7 +380,9 @@ ChunkMesh build_mesh(const MeshInput& in) {
     Scratch& s = scratch;
     ChunkMesh mesh;
     if (!cull_faces(in, s)) return mesh;
-    apply_render_hooks(in, s);
+    s.overrides.clear();
+    s.overridden.fill(0);
+    if (in.any_render_hook) apply_render_hooks(in, s);
     size_t faces = 0;
     for (const auto& f : s.faces)
         for (uint32_t bits : f) faces += bit_count(bits);

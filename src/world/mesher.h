@@ -29,6 +29,7 @@ struct MeshInput {
     std::vector<std::pair<uint16_t, Color32>> tints;   // chunk voxel index -> tint, sorted
     // The world's definitions by type index; entries of the types in this snapshot are set.
     VoxelDefinition* const* definitions = nullptr;
+    bool any_render_hook = true;   // false: no definition has a render hook, skip asking
 };
 
 // Builds the mesh. Thread-safe for distinct inputs; calls the render and texture hooks of the

@@ -12,8 +12,6 @@
 namespace world {
 namespace {
 
-std::atomic<VoxelWorld*> g_instance{nullptr};
-
 constexpr int kTop = 0, kBottom = 1, kBack = 2, kForward = 3, kLeft = 4, kRight = 5;
 constexpr int kOpposite[6] = {kBottom, kTop, kForward, kBack, kRight, kLeft};
 
@@ -102,7 +100,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     settings_.view_distance = std::max(0, settings_.view_distance);
     // Layer 0 is the picture of a missing texture.
     add_texture("");
-    g_instance.store(this, std::memory_order_release);
+    instance_.store(this, std::memory_order_release);
     load();
 }
 
@@ -110,10 +108,8 @@ VoxelWorld::~VoxelWorld() {
     impl_->pool.wait_idle();
     for (VoxelDefinition* d : impl_->registered) WorldInternals::set_type_index(*d, 0);
     VoxelWorld* self = this;
-    g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
-
-VoxelWorld* VoxelWorld::instance() { return g_instance.load(std::memory_order_acquire); }
 
 void VoxelWorld::load() {
     Impl& w = *impl_;
@@ -255,18 +251,6 @@ void VoxelWorld::get_voxel_neighbourhood(Vector3d position, int rotation, std::s
             }
         }
     }
-}
-
-float VoxelWorld::random_value(uint32_t seed, Vector3d position) {
-    const Int3 v = voxel_coord(position);
-    return static_cast<float>(hash_u32(seed ^ 0x51A7E5EDu, v.x, v.y, v.z) >> 8) * (1.0f / 16777216.0f);
-}
-
-float VoxelWorld::get_random_value(Vector3d position) const { return random_value(settings_.seed, position); }
-
-int VoxelWorld::get_random_int(int min, int max, Vector3d position) const {
-    const double v = get_random_value(position);
-    return min + static_cast<int>(std::trunc((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));
 }
 
 // ----- editing
@@ -587,6 +571,8 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     VoxelWorld::Impl& w = *world.impl_;
     in.origin = chunk.origin();
     in.definitions = w.definitions.get();
+    in.any_render_hook = std::any_of(w.registered.begin(), w.registered.end(),
+                                     [](const VoxelDefinition* d) { return static_cast<bool>(d->render_hook); });
     in.tints = WorldInternals::tints(chunk);
     in.opaque.fill(0);
     in.translucent.fill(0);
