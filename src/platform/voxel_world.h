@@ -405,6 +405,10 @@ struct WorldSettings {
                 water = "Water", wood = "Wood", leaves = "Leaves", bedrock = "Bedrock";
     Vector3d world_pivot;
     float damage_duration = 2.0f;   // seconds a damaged voxel shows its damage before it recovers
+    // Point lights: whether the world's shaders take bright point lights, and whether they use
+    // the render pipeline's own lights instead; light scattering and intensity.
+    bool bright_point_lights = true;
+    bool native_lights = false;
     float lightScattering = 1.0f;
     float lightIntensityMultiplier = 1.0f;
     int max_columns_lit_per_update = 64;
