@@ -232,7 +232,7 @@ void BM_MeshPool(benchmark::State& state) {
     state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["chunks_per_s"] = benchmark::Counter(chunks, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MeshPool)->Arg(1)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))->UseRealTime();
+BENCHMARK(BM_MeshPool)->Arg(1)->Arg(4)->Arg(8)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))->UseRealTime();
 
 void BM_RenderHookCall(benchmark::State& state) {
     Terrain& t = terrain();

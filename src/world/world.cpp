@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "world/light.h"
@@ -609,9 +610,10 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
                 for (int y = y0, ly = ly0; y < y1; ++y, ++ly) {
                     for (int z = z0, lz = lz0; z < z1; ++z, ++lz) {
                         const int lrow = ly * 16 + lz;
-                        const Voxel* v = &voxels[static_cast<size_t>(lrow * 16)];
-                        TypeIndex* types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
-                        uint8_t* light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
+                        // Restrict: the snapshot's arrays never alias the chunk's voxels.
+                        const Voxel* __restrict v = &voxels[static_cast<size_t>(lrow * 16)];
+                        TypeIndex* __restrict types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
+                        uint8_t* __restrict light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
                         for (int x = x0, lx = lx0; x < x1; ++x, ++lx) {
                             types[x] = v[lx].type_index;
                             light[x] = static_cast<uint8_t>(v[lx].light << 4 | v[lx].torch_light);
