@@ -24,6 +24,12 @@ AdSandbox::AdSandbox(AdSandboxOptions options) {
     applovin_ = std::make_shared<SandboxAppLovin>(options.profile.network(AdNetwork::Applovin), stage_,
                                                   network_seed(options.seed, AdNetwork::Applovin), options.online);
     attribution_ = std::make_shared<FileAttribution>(options.data_dir);
+    overlay_ = std::make_unique<AdOverlay>(stage_);
+    banners_ = std::make_unique<BannerViews>(stage_);
+    stage_->on_screen_changed = [this] {
+        overlay_->draw();
+        banners_->draw();
+    };
     const AdOverrides& o = ad_overrides();
     for (std::size_t n = 0; n < kAdNetworkCount; ++n)
         for (std::size_t f = 0; f < kAdFormatCount; ++f) {
@@ -35,6 +41,8 @@ AdSandbox::AdSandbox(AdSandboxOptions options) {
 }
 
 AdSandbox::~AdSandbox() {
+    // Banner views the game still holds may outlive the sandbox and report to the stage.
+    stage_->on_screen_changed = nullptr;
     if (installed_) {
         // Only what this sandbox installed, in case another was installed since.
         if (platform::InstalledService<admob::MobileAds>::current() == admob_) admob::set_service(nullptr);
@@ -56,6 +64,7 @@ void AdSandbox::install() {
 
 void AdSandbox::frame() {
     stage_->tick();
+    overlay_->draw();
     scheduler_->pump();
 }
 

@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "platform/engine/dispatch.h"
+#include "sandbox/ads/ad_overlay.h"
 #include "sandbox/ads/ad_scheduler.h"
 #include "sandbox/ads/ad_stage.h"
+#include "sandbox/ads/banner_views.h"
 #include "sandbox/ads/behaviour_profile.h"
 #include "sandbox/ads/file_attribution.h"
 #include "sandbox/ads/sandbox_admob.h"
@@ -49,8 +51,8 @@ public:
     // when this sandbox goes).
     void install();
 
-    // Frame step, at the start of every frame on the main thread: closes ads whose time is up
-    // and posts due callbacks.
+    // Frame step, at the start of every frame on the main thread: closes ads whose time is up,
+    // counts the overlay down and posts due callbacks.
     void frame();
 
     void set_fill(AdNetwork network, AdFormat format, bool fills);
@@ -69,6 +71,9 @@ private:
     std::shared_ptr<SandboxAdMob> admob_;
     std::shared_ptr<SandboxAppLovin> applovin_;
     std::shared_ptr<FileAttribution> attribution_;
+    // What the stage shows, drawn as engine UI objects (see ad_overlay.h and banner_views.h).
+    std::unique_ptr<AdOverlay> overlay_;
+    std::unique_ptr<BannerViews> banners_;
     bool installed_ = false;
     AdSandbox* previous_ = nullptr;
 };

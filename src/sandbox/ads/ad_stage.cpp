@@ -28,6 +28,7 @@ void AdStage::open(FullScreenShow show) {
     record(show.network, show.format, AdEventKind::Shown, show.unit, show.filler);
     stack_.push_back({std::move(show), scheduler_->now(), false, false});
     if (first && set_focus_) set_focus_(false);
+    changed();
 }
 
 bool AdStage::full_screen_showing(AdNetwork network) const {
@@ -56,6 +57,7 @@ bool AdStage::close() {
         stack_.back().on_top_since = scheduler_->now();
     }
     if (closing.show.on_closed) after_focus(std::move(closing.show.on_closed));
+    changed();
     return true;
 }
 
@@ -99,18 +101,31 @@ void AdStage::tick() {
     }
 }
 
-void AdStage::set_view(AdNetwork network, AdFormat format, const std::string& unit, bool drawn,
+void AdStage::set_view(AdNetwork network, AdFormat format, const std::string& unit, bool drawn, ViewLook look,
                        std::function<void()> on_click) {
     auto it = std::find_if(views_.begin(), views_.end(), [&](const View& v) { return v.network == network && v.unit == unit; });
-    if (it == views_.end()) it = views_.insert(views_.end(), View{network, format, unit, false, 0, {}});
+    if (it == views_.end()) it = views_.insert(views_.end(), View{network, format, unit, false, 0, {}, {}});
     if (drawn && !it->drawn) it->drawn_order = ++next_drawn_order_;
     it->format = format;
     it->drawn = drawn;
+    it->look = std::move(look);
     if (on_click) it->on_click = std::move(on_click);
+    changed();
 }
 
 void AdStage::remove_view(AdNetwork network, const std::string& unit) {
-    std::erase_if(views_, [&](const View& v) { return v.network == network && v.unit == unit; });
+    if (std::erase_if(views_, [&](const View& v) { return v.network == network && v.unit == unit; }) > 0) changed();
+}
+
+std::vector<DrawnView> AdStage::drawn_views() const {
+    std::vector<const View*> drawn;
+    for (const View& v : views_)
+        if (v.drawn) drawn.push_back(&v);
+    std::sort(drawn.begin(), drawn.end(), [](const View* a, const View* b) { return a->drawn_order < b->drawn_order; });
+    std::vector<DrawnView> out;
+    out.reserve(drawn.size());
+    for (const View* v : drawn) out.push_back({v->network, v->format, v->unit, v->look});
+    return out;
 }
 
 bool AdStage::showing(AdNetwork network, AdFormat format) const {

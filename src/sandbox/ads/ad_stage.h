@@ -42,6 +42,24 @@ struct FullScreenShow {
     std::function<void()> on_clicked;
 };
 
+// How a banner or rectangle is laid out: its network's position code (an AdMob anchor or an
+// AppLovin position), its size in density-independent pixels (width -1 spans the screen, height
+// 0 follows the width) and the network that filled the creative shown.
+struct ViewLook {
+    int position_code = 0;
+    int width = 320;
+    int height = 50;
+    std::string filler;
+};
+
+// A banner or rectangle that is drawn.
+struct DrawnView {
+    AdNetwork network = AdNetwork::Admob;
+    AdFormat format = AdFormat::Banner;
+    std::string unit;
+    ViewLook look;
+};
+
 class AdStage {
 public:
     AdStage(std::shared_ptr<AdScheduler> scheduler, std::function<void(bool)> set_focus);
@@ -70,11 +88,19 @@ public:
     bool self_close = true;
     // Seconds the ad on top has been on top.
     double top_elapsed() const;
+    // Has the ad on top played to its end (a rewarded ad has granted its reward)?
+    bool top_completed() const { return !stack_.empty() && stack_.back().completed; }
 
     // Banners and medium rectangles: `drawn` = shown and holding a loaded ad.
-    void set_view(AdNetwork network, AdFormat format, const std::string& unit, bool drawn,
+    void set_view(AdNetwork network, AdFormat format, const std::string& unit, bool drawn, ViewLook look,
                   std::function<void()> on_click = {});
     void remove_view(AdNetwork network, const std::string& unit);
+    // The drawn views, the one drawn last at the end.
+    std::vector<DrawnView> drawn_views() const;
+
+    // Called on the main thread after an ad opened or closed or a view changed, for the views
+    // that draw the stage.
+    std::function<void()> on_screen_changed;
 
     // Is an ad of this network and format on screen (full-screen anywhere in the stack, or drawn)?
     bool showing(AdNetwork network, AdFormat format) const;
@@ -97,9 +123,13 @@ private:
         std::string unit;
         bool drawn = false;
         std::uint64_t drawn_order = 0;
+        ViewLook look;
         std::function<void()> on_click;
     };
     void complete(OnScreen& ad);
+    void changed() {
+        if (on_screen_changed) on_screen_changed();
+    }
 
     std::shared_ptr<AdScheduler> scheduler_;
     std::function<void(bool)> set_focus_;

@@ -127,7 +127,9 @@ public:
         update_stage();
     }
     void set_position(int anchor_code) override {
-        if (admob::is_ad_position_code(anchor_code)) anchor_ = anchor_code;
+        if (!admob::is_ad_position_code(anchor_code)) return;
+        anchor_ = anchor_code;
+        update_stage();
     }
     void destroy() override {
         destroyed_ = true;
@@ -179,7 +181,8 @@ private:
     void update_stage() {
         auto sdk = sdk_.lock();
         if (!sdk || destroyed_) return;
-        sdk->stage().set_view(AdNetwork::Admob, AdFormat::Banner, unit_, visible_ && loaded_, [self = weak_from_this()] {
+        const ViewLook look{anchor_, size_.width, size_.height, filler_};
+        sdk->stage().set_view(AdNetwork::Admob, AdFormat::Banner, unit_, visible_ && loaded_, look, [self = weak_from_this()] {
             auto s = self.lock();
             if (s && !s->destroyed_ && s->on_clicked) s->on_clicked();
         });

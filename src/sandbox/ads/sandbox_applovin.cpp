@@ -190,7 +190,9 @@ void SandboxAppLovin::hide_banner(const std::string& ad_unit_id) { show_view(ad_
 
 void SandboxAppLovin::update_banner_position(const std::string& ad_unit_id, int position_code) {
     auto it = views_.find(ad_unit_id);
-    if (it != views_.end() && applovin::is_ad_view_position_code(position_code)) it->second.position = position_code;
+    if (it == views_.end() || !applovin::is_ad_view_position_code(position_code)) return;
+    it->second.position = position_code;
+    update_stage(ad_unit_id, it->second);
 }
 
 void SandboxAppLovin::update_mrec_position(const std::string& ad_unit_id, int position_code) {
@@ -265,7 +267,9 @@ void SandboxAppLovin::view_impression(const std::string& unit, ViewUnit& view) {
 void SandboxAppLovin::update_stage(const std::string& unit, const ViewUnit& view) {
     auto self = weak_from_this();
     const AdFormat format = view.format;
-    stage_->set_view(AdNetwork::Applovin, format, unit, view.visible && view.loaded, [self, unit, format] {
+    const bool mrec = format == AdFormat::Mrec;
+    const ViewLook look{view.position, mrec ? 300 : 320, mrec ? 250 : 50, view.loaded ? view.info.network_name : ""};
+    stage_->set_view(AdNetwork::Applovin, format, unit, view.visible && view.loaded, look, [self, unit, format] {
         auto s = self.lock();
         if (!s) return;
         auto it = s->views_.find(unit);
