@@ -565,6 +565,8 @@ public:
     // (voxel-world position) within the view distance, unloads what is far, and collects
     // finished jobs. Call once a frame.
     void update(Vector3d anchor);
+    // Chunks around the anchor that are meshed; takes effect at the next update().
+    void set_view_distance(int chunks) { settings_.view_distance = chunks < 0 ? 0 : chunks; }
     Vector3d anchor() const;
     engine::Vector3 anchor_engine_position() const;
     // Meshes finished since the last call, nearest first as they were requested.

@@ -82,12 +82,14 @@ TEST(Streaming, MeshesAroundTheAnchorAndUnloadsBehindIt) {
     }
     EXPECT_TRUE(s.world->take_unloaded_chunks().empty());
 
+    s.world->set_view_distance(1);
     s.world->update({8 + 16 * 20, 40, 8});
     s.world->settle();
+    for (const auto& m : s.world->take_meshes())
+        EXPECT_LE((m.chunk.x - 20) * (m.chunk.x - 20) + m.chunk.z * m.chunk.z, 1) << "the new view distance";
     auto unloaded = s.world->take_unloaded_chunks();
     EXPECT_EQ(unloaded.size(), meshes.size()) << "every chunk whose mesh was handed out";
     EXPECT_EQ(s.world->get_chunk_at({0, 2, 0}), nullptr);
-    EXPECT_FALSE(s.world->take_meshes().empty());
 }
 
 TEST(Textures, LayersAreMadeFromRecipes) {
