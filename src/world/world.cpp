@@ -639,6 +639,40 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
 
 void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) { WorldOps::fill_snapshot(world, input, chunk); }
 
+namespace {
+
+// All opaque, and sealed by opaque neighbours on every side (or by the world's floor): no face
+// can show, whatever the hooks answer, so the chunk needs no snapshot and no job.
+bool buried(VoxelWorld& world, Chunk& c) {
+    const auto& rows = c.opaque_rows();
+    if (!std::all_of(rows.begin(), rows.end(), [](uint16_t r) { return r == 0xFFFF; })) return false;
+    for (int dir = 0; dir < 6; ++dir) {
+        const Int3 o = dir == kTop ? Int3{0, 1, 0} : dir == kBottom ? Int3{0, -1, 0} : dir == kBack ? Int3{0, 0, -1}
+                     : dir == kForward ? Int3{0, 0, 1} : dir == kLeft ? Int3{-1, 0, 0} : Int3{1, 0, 0};
+        if (dir == kBottom && c.coord.y == 0) continue;
+        const Chunk* n = world.get_chunk_at({c.coord.x + o.x, c.coord.y + o.y, c.coord.z + o.z});
+        if (!n) return false;
+        // The neighbour's plane facing this chunk: rows are y * 16 + z, bits x.
+        const auto& r = n->opaque_rows();
+        for (int k = 0; k < 256; ++k) {
+            const int y = k >> 4, z = k & 15;
+            bool solid;
+            switch (dir) {
+                case kTop: solid = k >= 16 || r[static_cast<size_t>(k)] == 0xFFFF; break;                  // its y = 0
+                case kBottom: solid = k >= 16 || r[static_cast<size_t>(240 + k)] == 0xFFFF; break;         // its y = 15
+                case kBack: solid = z != 0 || r[static_cast<size_t>(y * 16 + 15)] == 0xFFFF; break;        // its z = 15
+                case kForward: solid = z != 0 || r[static_cast<size_t>(y * 16)] == 0xFFFF; break;          // its z = 0
+                case kLeft: solid = (r[static_cast<size_t>(k)] >> 15) & 1; break;                          // its x = 15
+                default: solid = r[static_cast<size_t>(k)] & 1; break;                                     // its x = 0
+            }
+            if (!solid) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
     VoxelWorld::Impl& w = *world.impl_;
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
@@ -656,7 +690,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     VoxelWorld::Impl* impl = &w;
     for (const auto& [priority, c] : ready) {
         const bool has_voxels = std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
-        if (!has_voxels) {
+        if (!has_voxels || buried(world, *c)) {
             // Nothing to draw: no job. An earlier mesh is replaced by an empty one.
             if (WorldInternals::mesh_delivered(*c)) {
                 w.ready.push_back({c->coord, {c->coord.x * 16.0, c->coord.y * 16.0, c->coord.z * 16.0}, {}});

@@ -92,6 +92,35 @@ TEST(Streaming, MeshesAroundTheAnchorAndUnloadsBehindIt) {
     EXPECT_EQ(s.world->get_chunk_at({0, 2, 0}), nullptr);
 }
 
+// Solid ground sealed on every side shows no face: it is settled without a mesh.
+TEST(Streaming, BuriedChunksNeedNoMesh) {
+    Streamed s(5, 2);
+    s.world->update({8, 40, 8});
+    s.world->settle();
+    std::vector<world::Int3> meshed;
+    for (const auto& m : s.world->take_meshes()) meshed.push_back(m.chunk);
+    auto solid = [&](int x, int y, int z) {
+        const world::VoxelDefinition* d = s.world->definition_at({double(x), double(y), double(z)});
+        return d && d->render_type == world::RenderType::Opaque;
+    };
+    int buried = 0;
+    for (int cz = -1; cz <= 1; ++cz) {
+        for (int cx = -1; cx <= 1; ++cx) {
+            bool sealed = true;
+            for (int y = 0; y <= 16 && sealed; ++y)
+                for (int z = -1; z <= 16 && sealed; ++z)
+                    for (int x = -1; x <= 16 && sealed; ++x) sealed = solid(cx * 16 + x, y, cz * 16 + z);
+            if (!sealed) continue;
+            ++buried;
+            const world::Chunk* c = s.world->get_chunk_at({cx, 0, cz});
+            EXPECT_EQ(c->render_state, world::ChunkRenderState::RenderingComplete);
+            EXPECT_FALSE(c->is_dirty);
+            EXPECT_EQ(std::count(meshed.begin(), meshed.end(), world::Int3{cx, 0, cz}), 0);
+        }
+    }
+    EXPECT_GT(buried, 0) << "this seed has solid ground under the anchor";
+}
+
 TEST(Textures, LayersAreMadeFromRecipes) {
     Streamed s(1, 0);
     const auto& layers = s.world->texture_layers();
