@@ -569,11 +569,15 @@ public:
     void set_view_distance(int chunks) { settings_.view_distance = chunks < 0 ? 0 : chunks; }
     Vector3d anchor() const;
     engine::Vector3 anchor_engine_position() const;
-    // Meshes finished since the last call, nearest first as they were requested.
+    // Meshes finished since the last call, in the order they finished (requests go nearest
+    // first, chunks in the camera's view ahead of the others). A chunk appears again whenever
+    // its mesh is rebuilt; the newest replaces the one before.
     std::vector<ReadyMesh> take_meshes();
     // Chunks whose mesh was handed out and which have been unloaded since the last call.
     std::vector<Int3> take_unloaded_chunks();
-    // Blocks, calling update(anchor()), until no generation, light or mesh work is left.
+    // Blocks until no generation, light or mesh work is left: calls update(anchor()) once an
+    // anchor was given, else only finishes lighting and meshing of the chunks that exist. For
+    // tests, tools and loading screens.
     void settle();
 
     // The texture array.
