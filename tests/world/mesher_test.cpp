@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "world_fixture.h"
 
 using world::ChunkVertex;
@@ -37,6 +40,21 @@ TEST(Mesher, CountsFacesOfSmallShapes) {
         for (auto v : c.voxels) t.place(v.x, v.y, v.z, t.stone);
         EXPECT_EQ(t.mesh_counts().quads, c.quads) << c.name;
     }
+}
+
+// An edit re-meshes the chunks whose border shows the edited voxel, not only its own.
+TEST(Mesher, EditsAtABorderRemeshTheNeighbour) {
+    TinyWorld t;
+    t.world->get_chunk({0, 4, 4}, true);
+    t.place(16, 4, 4, t.stone);
+    EXPECT_EQ(t.mesh_counts().quads, 6u);
+    t.world->place_voxel({15, 4, 4}, t.stone);   // in the chunk to the left, refreshed at once
+    t.world->settle();
+    std::map<std::tuple<int, int, int>, size_t> latest;
+    for (auto& m : t.world->take_meshes()) latest[{m.chunk.x, m.chunk.y, m.chunk.z}] = m.mesh.quad_count();
+    EXPECT_EQ(latest.size(), 2u) << "both chunks hand out a new mesh";
+    EXPECT_EQ((latest[{0, 0, 0}]), 5u);
+    EXPECT_EQ((latest[{1, 0, 0}]), 5u) << "its face towards the new voxel is gone";
 }
 
 TEST(Mesher, TranslucentVoxelsHideOnlyTheirOwnType) {
