@@ -265,7 +265,7 @@ struct Emitter {
         const bool any_tint = !in.tints.empty();
         for (int f = 0; f < kFaceCount; ++f) {
             const FaceTable& ft = face_tables()[f];
-            const FaceSpec& spec = kFaceSpecs[f];
+            const FaceSpec& face_spec = kFaceSpecs[f];
             // Per corner, the vertex without its voxel's position, light and occlusion.
             uint64_t word0[4], word1[4];
             for (int k = 0; k < 4; ++k) {
@@ -277,8 +277,8 @@ struct Emitter {
             for (int c = 0, b = 0; c < 9; ++c) {
                 light_delta[c] = ft.front + ft.cell_delta[c];
                 if (c == 4) continue;
-                row_delta[b] = ft.cell_row[c] + spec.n.y * kPad + spec.n.z;
-                bit_delta[b] = ft.cell_bit[c] + spec.n.x;
+                row_delta[b] = ft.cell_row[c] + face_spec.n.y * kPad + face_spec.n.z;
+                bit_delta[b] = ft.cell_bit[c] + face_spec.n.x;
                 ++b;
             }
             // Visit only rows with faces: most rows have none in most directions.
