@@ -47,3 +47,41 @@ TEST(ScriptRunTest, FirstFailedLineStopsTheRunWithItsNumberAndWhatWasSeen) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("unknown.script:1: unknown command 'jump'"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+TEST(ScriptCommandsTest, EveryCommandIsARegistryEntryAndTheLongestNameWins) {
+    struct Case {
+        Words line;
+        std::size_t name_words;
+    };
+    for (const Case& c : {
+             Case{{"wait", "1"}, 1},
+             Case{{"setting", "int", "Coins", "3"}, 1},
+             Case{{"setting", "delete-all"}, 2},
+             Case{{"expect", "log", "x"}, 2},
+             Case{{"expect", "no-log", "x"}, 2},
+             Case{{"expect", "scene-index", "1"}, 2},
+             Case{{"expect", "nothing-like-this"}, 1},
+             Case{{"relaunch"}, 1},
+         }) {
+        auto found = engine::find_script_command(c.line);
+        ASSERT_TRUE(found) << c.line[0];
+        EXPECT_EQ(found->name_words, c.name_words) << c.line[0] << " " << c.line[1 % c.line.size()];
+    }
+    EXPECT_FALSE(engine::find_script_command({"jump", "3"}));
+
+    // A game part's command beside a built-in one: a script line reaches it through the driver.
+    auto dir = std::filesystem::temp_directory_path() / ("brickyard-commands-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    std::vector<std::string> seen;
+    engine::register_script_command("wait  until-tested", [&seen](engine::ScriptContext& context, const Words& args) {
+        seen = args;
+        seen.push_back(context.before_first_frame() ? "not started" : "started");
+    });
+    std::ofstream(dir / "own.script") << "wait until-tested \"a b\" 3\nwait 0.1\n";
+    brickyard::GameOptions options;
+    options.data_dir = dir / "data";
+    options.console_log = false;
+    EXPECT_EQ(brickyard::run_headless_script(options, dir / "own.script"), 0);
+    EXPECT_EQ(seen, (Words{"a b", "3", "not started"}));
+    std::filesystem::remove_all(dir);
+}

@@ -1,16 +1,79 @@
 #include "engine/headless/script_commands.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "engine/headless/builtin_script_commands.h"
+
 namespace engine {
 
 namespace {
-std::map<std::string, ScriptCommand>& table() {
-    static std::map<std::string, ScriptCommand> commands;
-    return commands;
+
+struct Entry {
+    std::vector<std::string> words;
+    ScriptCommand command;
+};
+
+std::vector<std::string> name_words(const std::string& name) {
+    std::istringstream in(name);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
+
+// Games start on several threads at once (the simulator, parallel tests), and each start
+// registers its commands, so the table is guarded.
+struct Table {
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
+
+    void add(const std::string& name, ScriptCommand command) {
+        std::vector<std::string> words = name_words(name);
+        if (words.empty()) throw std::invalid_argument("a script command needs a name");
+        std::string key;
+        for (const std::string& w : words) key += (key.empty() ? "" : " ") + w;
+        entries[key] = Entry{std::move(words), std::move(command)};
+    }
+};
+
+Table& table() {
+    static Table* t = [] {
+        auto* built = new Table;
+        add_builtin_script_commands([built](const std::string& name, ScriptCommand command) { built->add(name, std::move(command)); });
+        return built;
+    }();
+    return *t;
+}
+
 }  // namespace
 
-void register_script_command(const std::string& words, ScriptCommand command) { table()[words] = std::move(command); }
+void register_script_command(const std::string& words, ScriptCommand command) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    t.add(words, std::move(command));
+}
 
-const std::map<std::string, ScriptCommand>& script_commands() { return table(); }
+std::optional<FoundScriptCommand> find_script_command(const std::vector<std::string>& words) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    const Entry* best = nullptr;
+    for (auto& [key, entry] : t.entries) {
+        const std::size_t n = entry.words.size();
+        if (n > words.size() || (best && n <= best->words.size())) continue;
+        if (std::equal(entry.words.begin(), entry.words.end(), words.begin())) best = &entry;
+    }
+    if (!best) return std::nullopt;
+    return FoundScriptCommand{best->command, best->words.size()};
+}
+
+std::vector<std::string> script_command_names() {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    std::vector<std::string> names;
+    for (auto& [key, entry] : t.entries) names.push_back(key);
+    return names;
+}
 
 }  // namespace engine

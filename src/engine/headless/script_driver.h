@@ -1,5 +1,6 @@
 // The headless script driver: steps frames at a fixed rate, feeds a script's commands to the
-// game and checks its expectations. The first failed expectation stops the run.
+// game and checks its expectations. The first failed expectation stops the run. The commands
+// themselves, the driver's own included, are entries of the command registry (script_commands.h).
 #pragma once
 
 #include <filesystem>
@@ -45,6 +46,9 @@ public:
     int run();
 
     Runtime& runtime() override { return *host_.runtime; }
+    ScriptedApplication& application() override { return *host_.application; }
+    ManualWallClock& clock() override { return *host_.clock; }
+    void ensure_started() override;
     void run_for(double seconds) override;
     void run_frames(long frames) override;
     bool run_until(const std::function<bool()>& done, double max_seconds) override;
@@ -53,11 +57,13 @@ public:
     const std::filesystem::path& script_dir() const override { return script_dir_; }
     const std::filesystem::path& data_dir() const override { return host_.data_dir; }
     bool before_first_frame() const override { return !started_; }
+    void tap_key(int key) override;
+    void set_remote_config_source(const std::string& source) override;
+    void relaunch() override;
 
 private:
     void execute(const std::vector<std::string>& words);
     void frame();
-    void ensure_started();
 
     ScriptHost host_;
     std::filesystem::path script_file_;
