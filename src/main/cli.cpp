@@ -1,135 +1,184 @@
 #include "main/cli.h"
 
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <map>
-#include <optional>
+#include <sstream>
 #include <string>
-#include <vector>
 
-#include "engine/headless/script_driver.h"
 #include "engine/installation.h"
 #include "engine/scene_loader.h"
 #include "main/game.h"
 #include "main/headless.h"
+#include "main/interrupt.h"
 #include "main/simulate.h"
 
 namespace brickyard {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  brickyard play [--installation F] [--data-dir D] [--scene NAME] [--seed N] [--screenshot FILE --after SECONDS]\n"
-    "  brickyard headless --script FILE [--data-dir DIR] [--installation FILE] [--seed N] [--log FILE]\n";
+// Number checks run on the option's text before CLI11 converts it: its own conversion takes
+// "-3" for an unsigned seed (wrapping it) and clamps numbers too large for the type.
+CLI::Validator whole_number(unsigned long long min, unsigned long long max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            unsigned long long v = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+            const std::string range = std::to_string(min) + " to " + std::to_string(max);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || v < min || v > max)
+                return "takes a whole number from " + range + ", seen '" + text + "'";
+            return {};
+        },
+        "", "whole number");
+}
 
-struct Args {
-    std::map<std::string, std::string> values;
-    std::optional<std::string> error;
+// A finite number from `min` (or just above it, when `min_allowed` is false) to `max`.
+CLI::Validator number_in(double min, bool min_allowed, double max, const std::string& what) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = text.empty() ? NAN : std::strtod(text.c_str(), &end);
+            const bool low = min_allowed ? v < min : v <= min;
+            if (!end || *end != '\0' || !std::isfinite(v) || low || v > max)
+                return "takes " + what + " from " + (min_allowed ? "" : "more than ") + CLI::detail::to_string(min) + " to " +
+                       CLI::detail::to_string(max) + ", seen '" + text + "'";
+            return {};
+        },
+        "", what);
+}
+
+const CLI::Validator kSeed = whole_number(0, UINT64_MAX);
+
+struct GameArgs {
+    std::string data_dir, installation, log;
+    std::uint64_t seed = 1;
+
+    void add_to(CLI::App& command) {
+        command.add_option("--data-dir", data_dir, "Stored settings and caches; default: the per-user data directory")
+            ->type_name("DIR");
+        command.add_option("--installation", installation, "Installation settings; default: assets/installation/default.json")
+            ->type_name("FILE");
+        command.add_option("--seed", seed, "Seed of the sandbox ad networks and the game's randomness")
+            ->type_name("N")
+            ->check(kSeed)
+            ->capture_default_str();
+        command.add_option("--log", log, "Also write the game's log to this file")->type_name("FILE");
+    }
+
+    GameOptions options() const {
+        GameOptions o;
+        o.data_dir = data_dir;
+        o.installation = installation;
+        o.log_file = log;
+        o.seed = seed;
+        return o;
+    }
 };
-
-// Parses "--name value" pairs; every name must be one of `allowed`.
-Args parse(int argc, char** argv, int from, const std::vector<std::string>& allowed) {
-    Args args;
-    for (int i = from; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name.rfind("--", 0) != 0 || std::find(allowed.begin(), allowed.end(), name.substr(2)) == allowed.end()) {
-            args.error = "unknown option '" + name + "'";
-            return args;
-        }
-        if (i + 1 >= argc) {
-            args.error = "option '" + name + "' needs a value";
-            return args;
-        }
-        args.values[name.substr(2)] = argv[++i];
-    }
-    return args;
-}
-
-std::optional<std::uint64_t> parse_seed(const Args& args) {
-    auto it = args.values.find("seed");
-    if (it == args.values.end()) return 1;
-    try {
-        std::size_t used = 0;
-        unsigned long long seed = std::stoull(it->second, &used);
-        if (used != it->second.size()) return std::nullopt;
-        return seed;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<double> parse_seconds(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        double seconds = std::stod(text, &used);
-        if (used != text.size() || !(seconds >= 0) || seconds > 1e6) return std::nullopt;
-        return seconds;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-GameOptions game_options(const Args& args, std::uint64_t seed) {
-    GameOptions options;
-    auto get = [&](const char* key) {
-        auto it = args.values.find(key);
-        return it == args.values.end() ? std::string() : it->second;
-    };
-    options.data_dir = get("data-dir");
-    options.installation = get("installation");
-    options.log_file = get("log");
-    options.seed = seed;
-    return options;
-}
-
-int usage_error(const std::string& message) {
-    std::cerr << "brickyard: " << message << "\n" << kUsage;
-    return 2;
-}
 
 }  // namespace
 
 int run_cli(int argc, char** argv) {
-    if (argc < 2) return usage_error("no command given");
-    std::string command = argv[1];
+    CLI::App app("Brickyard: a voxel sandbox game, its screens and its ads.", "brickyard");
+    app.require_subcommand(1, 1);
+    app.footer("Run `brickyard COMMAND --help` for a command's options. Results go to standard output, "
+               "diagnostics to standard error.");
+
+    GameArgs play_args;
+    PlayRequest request;
+    double after = 0;
+    CLI::App* play = app.add_subcommand("play", "Play in a window; without a display, run the headless tour");
+    play_args.add_to(*play);
+    play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
+    CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
+    CLI::Option* after_option =
+        play->add_option("--after", after, "Game seconds before the screenshot")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
+    screenshot->needs(after_option);
+    after_option->needs(screenshot);
+    play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
+
+    GameArgs headless_args;
+    std::string script;
+    CLI::App* headless = app.add_subcommand("headless", "Run a script against the game without a window");
+    headless->add_option("--script", script, "The script to run (see README.md for its commands)")->type_name("FILE")->required();
+    headless_args.add_to(*headless);
+    headless->footer("Without --data-dir the run uses a fresh temporary data directory, removed when it ends, so a "
+                     "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
+
+    SimulateOptions sim;
+    std::string remote_config, profile, out, sweep;
+    CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
+    simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
+    simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
+    simulate->add_option("--sessions", sim.sessions, "Sessions per configuration")
+        ->type_name("N")
+        ->check(whole_number(1, 100000))
+        ->capture_default_str();
+    simulate->add_option("--minutes", sim.minutes, "Minutes per session")
+        ->type_name("M")
+        ->check(number_in(0, false, 24 * 60, "minutes"))
+        ->capture_default_str();
+    simulate->add_option("--seed", sim.seed, "Seed of the first session; session i uses seed + i")
+        ->type_name("S")
+        ->check(kSeed)
+        ->capture_default_str();
+    simulate->add_option("--out", out, "Also write events.csv, timeline.png, sweep.csv and report.txt here")->type_name("DIR");
+    simulate->add_option("--sweep", sweep, "Run once per value of one remote key")
+        ->type_name("KEY=v1,v2,...")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                const auto eq = text.find('=');
+                if (eq == std::string::npos || eq == 0 || text.find_first_not_of(',', eq + 1) == std::string::npos)
+                    return "takes KEY=v1,v2,..., seen '" + text + "'";
+                return {};
+            },
+            "", "sweep"));
+    simulate->footer("The report goes to standard output, progress to standard error.");
+
     try {
-        if (command == "headless") {
-            Args args = parse(argc, argv, 2, {"script", "data-dir", "installation", "seed", "log"});
-            if (args.error) return usage_error(*args.error);
-            if (!args.values.count("script")) return usage_error("headless needs --script FILE");
-            auto seed = parse_seed(args);
-            if (!seed) return usage_error("--seed takes a whole number");
-            return run_headless_script(game_options(args, *seed), args.values["script"]);
+        // CLI11 would only say that a command is required.
+        if (argc > 1 && argv[1][0] != '-' && 
+            app.get_subcommands([&](CLI::App* command) { return command->check_name(argv[1]); }).empty())
+            throw CLI::ParseError("unknown command '" + std::string(argv[1]) + "'", CLI::ExitCodes::ExtrasError);
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "brickyard: " << e.what() << "\n" << app.help();
+        return 2;
+    }
+
+    InterruptGuard interrupts;
+    try {
+        if (*play) {
+            GameOptions options = play_args.options();
+            if (!request.screenshot.empty()) request.screenshot_after = after;
+            return run_play(options, request);
         }
-        if (command == "simulate") return run_simulate(argc, argv);
-        if (command == "play") {
-            Args args = parse(argc, argv, 2, {"data-dir", "installation", "scene", "seed", "log", "screenshot", "after"});
-            if (args.error) return usage_error(*args.error);
-            auto seed = parse_seed(args);
-            if (!seed) return usage_error("--seed takes a whole number");
-            PlayRequest request;
-            if (args.values.count("scene")) request.first_scene = args.values["scene"];
-            if (args.values.count("screenshot") != args.values.count("after"))
-                return usage_error("--screenshot FILE and --after SECONDS go together");
-            if (args.values.count("screenshot")) {
-                auto after = parse_seconds(args.values["after"]);
-                if (!after) return usage_error("--after takes a number of seconds, 0 or more");
-                request.screenshot = args.values["screenshot"];
-                request.screenshot_after = *after;
-            }
-            return run_play(game_options(args, *seed), request);
+        if (*headless) return run_headless_script(headless_args.options(), script);
+        sim.remote_config = remote_config;
+        sim.profile = profile;
+        sim.out = out;
+        if (!sweep.empty()) {
+            const auto eq = sweep.find('=');
+            sim.sweep_key = sweep.substr(0, eq);
+            std::stringstream list(sweep.substr(eq + 1));
+            for (std::string v; std::getline(list, v, ',');)
+                if (!v.empty()) sim.sweep_values.push_back(v);
         }
-        if (command == "--help" || command == "help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        return usage_error("unknown command '" + command + "'");
+        return run_simulate(sim);
     } catch (const engine::SceneError& e) {
         std::cerr << "brickyard: bad scene data: " << e.what() << "\n";
     } catch (const engine::InstallationError& e) {
         std::cerr << "brickyard: bad installation settings: " << e.what() << "\n";
     } catch (const std::exception& e) {
+        if (InterruptGuard::interrupted()) {
+            std::cerr << "brickyard: interrupted\n";
+            return InterruptGuard::exit_code();
+        }
         std::cerr << "brickyard: " << e.what() << "\n";
     }
     return 1;

@@ -1,20 +1,22 @@
 #include "main/headless.h"
 
-#include <cstdlib>
-#include <unistd.h>
+#include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "engine/application_scripted.h"
-#include "engine/data_dir.h"
 #include "engine/headless/script_driver.h"
 #include "engine/log_sinks.h"
 #include "engine/wall_clocks.h"
+#include "main/interrupt.h"
+#include "main/temp_dir.h"
 
 namespace brickyard {
 
 namespace {
 
-engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options) {
+// `interrupt_hook` holds the frame hook that stops the run on Ctrl-C; each launch sets its own.
+engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options, std::shared_ptr<void>& interrupt_hook) {
     engine::ScriptHost host;
     host.runtime = &game->runtime();
     host.application = game->scripted_application();
@@ -23,40 +25,58 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
     host.data_dir = game->data_dir();
     host.start = [&game] { game->start(); };
     host.set_remote_config_source = [&game](const std::string& source) { game->set_remote_config_source(source); };
-    host.relaunch = [&game, options] {
+    host.relaunch = [&game, options, &interrupt_hook] {
+        interrupt_hook.reset();
         game.reset();
         game = std::make_unique<Game>(options);
-        return host_for(game, options);
+        return host_for(game, options, interrupt_hook);
     };
+    engine::Runtime* runtime = host.runtime;
+    interrupt_hook = runtime->add_frame_hook([runtime] {
+        if (InterruptGuard::interrupted()) runtime->request_quit();
+    });
     return host;
 }
 
 }  // namespace
 
 int run_headless_script(GameOptions options, const std::filesystem::path& script) {
+    // Checked before anything is made: a mistyped script name leaves no folder behind.
+    if (!std::ifstream(script)) {
+        std::cerr << "brickyard: cannot read the script " << script.string() << "\n";
+        return 1;
+    }
     options.headless = true;
-    if (options.data_dir.empty()) options.data_dir = engine::prepare_data_dir();
-    auto game = std::make_unique<Game>(options);
-    // Relaunches keep the data directory the first start resolved.
-    options.data_dir = game->data_dir();
-    engine::ScriptDriver driver(host_for(game, options), script);
-    return driver.run();
+    // Without --data-dir a scripted run gets a store of its own, never the player's: scripts
+    // delete and overwrite stored settings.
+    std::optional<TempDir> temp;
+    if (options.data_dir.empty()) {
+        temp.emplace("brickyard-headless-");
+        options.data_dir = temp->path();
+    }
+    std::shared_ptr<void> interrupt_hook;
+    int code = 0;
+    {
+        auto game = std::make_unique<Game>(options);
+        options.data_dir = game->data_dir();
+        engine::ScriptDriver driver(host_for(game, options, interrupt_hook), script);
+        code = driver.run();
+        interrupt_hook.reset();
+    }
+    if (InterruptGuard::interrupted()) {
+        std::cerr << "brickyard: interrupted\n";
+        return InterruptGuard::exit_code();
+    }
+    return code;
 }
 
 int run_play(GameOptions options, const PlayRequest& request) {
     // A screenshot needs the window even without a display, to say what is missing.
     if (window_available() || !request.screenshot.empty()) return run_window(std::move(options), request);
-    // Without a display, play runs the tour on a fresh data folder of its own unless one was
-    // named, so the consent screen shows every time.
-    std::filesystem::path temp;
-    if (options.data_dir.empty()) {
-        temp = std::filesystem::temp_directory_path() / ("brickyard-tour-" + std::to_string(::getpid()));
-        options.data_dir = temp;
-    }
+    // Without a display, play runs the tour; on a data folder of its own unless one was named
+    // (run_headless_script makes and removes it), so the consent screen shows every time.
     std::filesystem::path tour = (options.assets_dir.empty() ? default_assets_dir() : options.assets_dir) / "scripts" / "tour.script";
-    int code = run_headless_script(options, tour);
-    if (!temp.empty()) std::filesystem::remove_all(temp);
-    return code;
+    return run_headless_script(std::move(options), tour);
 }
 
 }  // namespace brickyard

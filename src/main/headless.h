@@ -9,7 +9,9 @@
 
 namespace brickyard {
 
-// Runs a script against the game; the process exit code (0 passed, 1 failed).
+// Runs a script against the game; the process exit code (0 passed, 1 failed or the script
+// cannot be read, 128 + signal when interrupted). Without options.data_dir the run uses a fresh
+// temporary data directory, removed when it ends.
 int run_headless_script(GameOptions options, const std::filesystem::path& script);
 
 // `brickyard play`: the window when there is one, else the headless tour.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -17,8 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/installation.h"
 #include "main/ad_simulator.h"
 #include "main/game.h"
+#include "main/interrupt.h"
+#include "main/progress.h"
 #include "main/timeline_picture.h"
 
 namespace brickyard {
@@ -31,60 +35,10 @@ using sandbox::AdEventRecord;
 using sandbox::AdFormat;
 using sandbox::AdNetwork;
 
-constexpr const char* kUsage =
-    "usage: brickyard simulate --remote-config FILE --profile FILE --sessions N --minutes M --seed S\n"
-    "                          [--out DIR] [--sweep KEY=v1,v2,...]\n";
-
-struct Options {
-    std::filesystem::path remote_config, profile, out;
-    int sessions = 0;
-    double minutes = 0;
-    std::uint64_t seed = 1;
-    std::string sweep_key;
-    std::vector<std::string> sweep_values;
+// Ctrl-C between sessions: the work folder goes with the unwinding.
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted") {}
 };
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-template <class T>
-T parse_number(const std::string& text, const char* what) {
-    std::istringstream in(text);
-    T v{};
-    if (!(in >> v) || !in.eof()) throw UsageError(std::string(what) + " takes a number, seen '" + text + "'");
-    return v;
-}
-
-Options parse_options(int argc, char** argv) {
-    Options o;
-    bool have_sessions = false, have_minutes = false;
-    for (int i = 2; i < argc; i += 2) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) throw UsageError("option '" + name + "' needs a value");
-        const std::string value = argv[i + 1];
-        if (name == "--remote-config") o.remote_config = value;
-        else if (name == "--profile") o.profile = value;
-        else if (name == "--out") o.out = value;
-        else if (name == "--sessions") o.sessions = parse_number<int>(value, "--sessions"), have_sessions = true;
-        else if (name == "--minutes") o.minutes = parse_number<double>(value, "--minutes"), have_minutes = true;
-        else if (name == "--seed") o.seed = parse_number<std::uint64_t>(value, "--seed");
-        else if (name == "--sweep") {
-            const auto eq = value.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) throw UsageError("--sweep takes KEY=v1,v2,...");
-            o.sweep_key = value.substr(0, eq);
-            std::stringstream list(value.substr(eq + 1));
-            for (std::string v; std::getline(list, v, ',');)
-                if (!v.empty()) o.sweep_values.push_back(v);
-        } else {
-            throw UsageError("unknown option '" + name + "'");
-        }
-    }
-    if (o.remote_config.empty() || o.profile.empty()) throw UsageError("--remote-config and --profile are required");
-    if (!have_sessions || o.sessions < 1 || o.sessions > 100000) throw UsageError("--sessions takes 1 to 100000");
-    if (!have_minutes || !(o.minutes > 0) || o.minutes > 24 * 60) throw UsageError("--minutes takes more than 0, at most 1440");
-    return o;
-}
 
 json read_json_object(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -199,7 +153,7 @@ std::string fixed(double v, int digits) {
     return out.str();
 }
 
-void print_report(std::ostream& out, const ConfigReport& c, const Options& o) {
+void print_report(std::ostream& out, const ConfigReport& c, const SimulateOptions& o) {
     const std::size_t n = c.sessions.size();
     out << "== " << c.name << ": " << n << " sessions of " << fixed(o.minutes, 1) << " min, seed " << o.seed << "\n";
     out << "impressions per session             mean   median      p95\n";
@@ -259,27 +213,59 @@ void write_events_csv(std::ostream& csv, const std::string& config, std::size_t 
     }
 }
 
-class Progress {
-public:
-    explicit Progress(int total) : total_(total), tty_(isatty(STDERR_FILENO) != 0) {}
-    void update(int done) {
-        const int width = 40;
-        const int filled = total_ ? done * width / total_ : width;
-        if (tty_) {
-            std::cerr << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] " << done << "/" << total_
-                      << " sessions" << std::flush;
-            if (done == total_) std::cerr << "\n";
-        } else if (done == total_ || (done * 10 / total_) != ((done - 1) * 10 / total_)) {
-            std::cerr << "simulated " << done << "/" << total_ << " sessions\n";
-        }
-    }
-
-private:
-    int total_;
-    bool tty_;
+// The installation, the remote configuration file (or one per sweep value) and the work
+// folder the sessions run in.
+struct Inputs {
+    std::filesystem::path assets, installation_file;
+    std::vector<Config> configs;
 };
 
-int simulate(const Options& o) {
+std::filesystem::path default_profile(const json& installation, const std::filesystem::path& assets) {
+    if (installation.contains("ad_profile") && installation["ad_profile"].is_string())
+        return engine::resolve_asset_path(installation["ad_profile"].get<std::string>(), assets);
+    return assets / "ads" / "default.json";
+}
+
+std::filesystem::path default_remote_config(const json& installation, const std::filesystem::path& assets) {
+    if (!installation.contains("remote_config_source") || !installation["remote_config_source"].is_string())
+        throw std::runtime_error("the bundled installation names no remote configuration; give --remote-config FILE");
+    return engine::resolve_asset_path(installation["remote_config_source"].get<std::string>(), assets);
+}
+
+Inputs prepare_inputs(const SimulateOptions& o, const std::filesystem::path& work) {
+    Inputs in;
+    in.assets = default_assets_dir();
+    json installation = read_json_object(in.assets / "installation" / "default.json");
+    const std::filesystem::path profile = o.profile.empty() ? default_profile(installation, in.assets) : o.profile;
+    const std::filesystem::path remote_config = o.remote_config.empty() ? default_remote_config(installation, in.assets) : o.remote_config;
+    installation["ad_profile"] = std::filesystem::absolute(profile).string();
+    in.installation_file = work / "installation.json";
+    std::ofstream(in.installation_file) << installation.dump(2);
+
+    json base = read_json_object(remote_config);
+    if (o.sweep_key.empty()) {
+        in.configs.push_back({remote_config.filename().string(), std::filesystem::absolute(remote_config)});
+    } else {
+        for (std::size_t i = 0; i < o.sweep_values.size(); ++i) {
+            json variant = base;
+            variant[o.sweep_key] = sweep_value(o.sweep_values[i]);
+            const auto file = work / ("remote_config_" + std::to_string(i) + ".json");
+            std::ofstream(file) << variant.dump(2);
+            in.configs.push_back({o.sweep_key + "=" + o.sweep_values[i], file});
+        }
+    }
+    return in;
+}
+
+// Sees every session as it ends (the event CSV and the timeline picture are written from it).
+using SessionObserver = std::function<void(const std::string& config, std::size_t session, const SessionResult& result)>;
+
+struct SimulationRun {
+    std::vector<ConfigReport> reports;
+    double machine_seconds = 0;
+};
+
+SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& observe) {
     const auto work = std::filesystem::temp_directory_path() / ("brickyard-simulate-" + std::to_string(::getpid()));
     std::filesystem::create_directories(work);
     struct Cleanup {
@@ -290,44 +276,19 @@ int simulate(const Options& o) {
         }
     } cleanup{work};
 
-    const std::filesystem::path assets = default_assets_dir();
-    json installation = read_json_object(assets / "installation" / "default.json");
-    installation["ad_profile"] = std::filesystem::absolute(o.profile).string();
-    const auto installation_file = work / "installation.json";
-    std::ofstream(installation_file) << installation.dump(2);
-
-    json base = read_json_object(o.remote_config);
-    std::vector<Config> configs;
-    if (o.sweep_key.empty()) {
-        configs.push_back({o.remote_config.filename().string(), std::filesystem::absolute(o.remote_config)});
-    } else {
-        for (std::size_t i = 0; i < o.sweep_values.size(); ++i) {
-            json variant = base;
-            variant[o.sweep_key] = sweep_value(o.sweep_values[i]);
-            const auto file = work / ("remote_config_" + std::to_string(i) + ".json");
-            std::ofstream(file) << variant.dump(2);
-            configs.push_back({o.sweep_key + "=" + o.sweep_values[i], file});
-        }
-    }
-
-    std::ofstream csv;
-    if (!o.out.empty()) {
-        std::filesystem::create_directories(o.out);
-        csv.open(o.out / "events.csv");
-        csv << "config,session,time_s,network,format,event,filler,revenue\n";
-    }
-
-    Progress progress(static_cast<int>(configs.size()) * o.sessions);
+    const Inputs in = prepare_inputs(o, work);
+    ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
     int done = 0;
     const auto started = std::chrono::steady_clock::now();
-    std::vector<ConfigReport> reports;
-    for (const Config& config : configs) {
+    SimulationRun run;
+    for (const Config& config : in.configs) {
         ConfigReport report;
         report.name = config.name;
         for (int i = 0; i < o.sessions; ++i) {
+            if (InterruptGuard::interrupted()) throw Interrupted();
             SessionSetup setup;
-            setup.assets_dir = assets;
-            setup.installation = installation_file;
+            setup.assets_dir = in.assets;
+            setup.installation = in.installation_file;
             setup.remote_config = config.file;
             setup.data_dir = work / ("session-" + std::to_string(i));
             setup.seed = o.seed + static_cast<std::uint64_t>(i);
@@ -345,70 +306,81 @@ int simulate(const Options& o) {
             report.analytics_impressions += r.analytics_impressions;
             report.attribution_records += r.attribution_records;
             report.simulated_seconds += r.simulated_seconds;
-            if (csv.is_open()) write_events_csv(csv, config.name, static_cast<std::size_t>(i), r);
-            if (!o.out.empty() && reports.empty() && i == 0 && !write_timeline_png(o.out / "timeline.png", r.events, r.simulated_seconds))
-                std::cerr << "brickyard: cannot write " << (o.out / "timeline.png").string() << "\n";
+            observe(config.name, static_cast<std::size_t>(i), r);
             progress.update(++done);
         }
-        reports.push_back(std::move(report));
+        run.reports.push_back(std::move(report));
     }
-    const double machine = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.machine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return run;
+}
 
+void write_sweep_csv(std::ostream& sweep, const std::vector<ConfigReport>& reports) {
+    sweep << "config,sessions,full_screen_per_session,revenue_mean,revenue_median,revenue_p95,first_full_screen_median_s,"
+             "shortest_gap_s,back_to_back,focus_return_app_opens,rewards_granted_twice,rewards_per_watched\n";
+    for (const ConfigReport& r : reports) {
+        std::vector<double> revenue, first, full;
+        double shortest = -1;
+        int b2b = 0;
+        for (auto& s : r.sessions) {
+            revenue.push_back(s.revenue);
+            if (s.first_full_screen) first.push_back(*s.first_full_screen);
+            double f = 0;
+            for (std::size_t k = 0; k < kSlots; ++k)
+                if (sandbox::is_full_screen(static_cast<AdFormat>(k % sandbox::kAdFormatCount))) f += s.impressions[k];
+            full.push_back(f);
+            if (s.shortest_gap && (shortest < 0 || *s.shortest_gap < shortest)) shortest = *s.shortest_gap;
+            for (auto& [k, v] : s.back_to_back) b2b += v;
+        }
+        const Stats rv = stats_of(revenue);
+        sweep << '"' << r.name << "\"," << r.sessions.size() << ',' << fixed(stats_of(full).mean, 3) << ',' << fixed(rv.mean, 6)
+              << ',' << fixed(rv.median, 6) << ',' << fixed(rv.p95, 6) << ',' << fixed(stats_of(first).median, 2) << ','
+              << (shortest < 0 ? std::string() : fixed(shortest, 2)) << ',' << b2b << ',' << r.focus_return_app_opens << ','
+              << r.granted_twice << ','
+              << (r.rewarded_watched ? fixed(double(r.rewards_granted) / r.rewarded_watched, 3) : std::string()) << '\n';
+    }
+}
+
+// The report on standard output; with an output folder, also report.txt and sweep.csv.
+void report_simulation(const SimulationRun& run, const SimulateOptions& o) {
     std::ostringstream text;
     double simulated = 0;
-    for (const ConfigReport& r : reports) {
+    for (const ConfigReport& r : run.reports) {
         print_report(text, r, o);
         simulated += r.simulated_seconds;
     }
     const double hours = simulated / 3600;
-    text << "simulated " << fixed(hours, 2) << " session-hours in " << fixed(machine, 2) << " s of machine time: "
-         << fixed(machine / std::max(hours, 1e-9), 3) << " s per simulated hour\n";
+    text << "simulated " << fixed(hours, 2) << " session-hours in " << fixed(run.machine_seconds, 2) << " s of machine time: "
+         << fixed(run.machine_seconds / std::max(hours, 1e-9), 3) << " s per simulated hour\n";
     std::cout << text.str();
 
     if (!o.out.empty()) {
         std::ofstream(o.out / "report.txt") << text.str();
         std::ofstream sweep(o.out / "sweep.csv");
-        sweep << "config,sessions,full_screen_per_session,revenue_mean,revenue_median,revenue_p95,first_full_screen_median_s,"
-                 "shortest_gap_s,back_to_back,focus_return_app_opens,rewards_granted_twice,rewards_per_watched\n";
-        for (const ConfigReport& r : reports) {
-            std::vector<double> revenue, first, full;
-            double shortest = -1;
-            int b2b = 0;
-            for (auto& s : r.sessions) {
-                revenue.push_back(s.revenue);
-                if (s.first_full_screen) first.push_back(*s.first_full_screen);
-                double f = 0;
-                for (std::size_t k = 0; k < kSlots; ++k)
-                    if (sandbox::is_full_screen(static_cast<AdFormat>(k % sandbox::kAdFormatCount))) f += s.impressions[k];
-                full.push_back(f);
-                if (s.shortest_gap && (shortest < 0 || *s.shortest_gap < shortest)) shortest = *s.shortest_gap;
-                for (auto& [k, v] : s.back_to_back) b2b += v;
-            }
-            const Stats rv = stats_of(revenue);
-            sweep << '"' << r.name << "\"," << r.sessions.size() << ',' << fixed(stats_of(full).mean, 3) << ',' << fixed(rv.mean, 6)
-                  << ',' << fixed(rv.median, 6) << ',' << fixed(rv.p95, 6) << ',' << fixed(stats_of(first).median, 2) << ','
-                  << (shortest < 0 ? std::string() : fixed(shortest, 2)) << ',' << b2b << ',' << r.focus_return_app_opens << ','
-                  << r.granted_twice << ','
-                  << (r.rewarded_watched ? fixed(double(r.rewards_granted) / r.rewarded_watched, 3) : std::string()) << '\n';
-        }
+        write_sweep_csv(sweep, run.reports);
         std::cout << "wrote " << (o.out / "events.csv").string() << ", " << (o.out / "timeline.png").string() << ", "
                   << (o.out / "sweep.csv").string() << ", " << (o.out / "report.txt").string() << "\n";
     }
-    return 0;
 }
 
 }  // namespace
 
-int run_simulate(int argc, char** argv) {
-    try {
-        return simulate(parse_options(argc, argv));
-    } catch (const UsageError& e) {
-        std::cerr << "brickyard simulate: " << e.what() << "\n" << kUsage;
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "brickyard simulate: " << e.what() << "\n";
-        return 1;
+int run_simulate(const SimulateOptions& o) {
+    std::ofstream csv;
+    if (!o.out.empty()) {
+        std::filesystem::create_directories(o.out);
+        csv.open(o.out / "events.csv");
+        csv << "config,session,time_s,network,format,event,filler,revenue\n";
     }
+    bool first_session = true;
+    const SimulationRun run = run_simulation(o, [&](const std::string& config, std::size_t session, const SessionResult& r) {
+        if (csv.is_open()) write_events_csv(csv, config, session, r);
+        if (!o.out.empty() && first_session && !write_timeline_png(o.out / "timeline.png", r.events, r.simulated_seconds))
+            std::cerr << "brickyard: cannot write " << (o.out / "timeline.png").string() << "\n";
+        first_session = false;
+    });
+    report_simulation(run, o);
+    return 0;
 }
 
 }  // namespace brickyard

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -9,26 +10,34 @@
 
 #include <gtest/gtest.h>
 
-#include "main/simulate.h"
+#include "main/cli.h"
 
 namespace {
 
 const std::string kAssets = BRICKYARD_ASSETS_DIR;
 
+// One `brickyard simulate` through the command line; `changes` replace or add options of the
+// base run (an empty value drops the option).
 struct SimulateRun {
     std::filesystem::path out;
     int code = -1;
 
-    explicit SimulateRun(std::vector<std::string> extra, const std::string& name) {
+    explicit SimulateRun(std::map<std::string, std::string> changes, const std::string& name) {
         out = std::filesystem::temp_directory_path() / ("brickyard-simulate-test-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(out);
-        std::vector<std::string> args = {"brickyard", "simulate", "--remote-config", kAssets + "/remote_config/default.json",
-                                         "--profile", kAssets + "/ads/default.json", "--sessions", "2", "--minutes", "4",
-                                         "--seed", "5", "--out", out.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
+        std::map<std::string, std::string> options = {{"--remote-config", kAssets + "/remote_config/default.json"},
+                                                      {"--profile", kAssets + "/ads/default.json"},
+                                                      {"--sessions", "2"},
+                                                      {"--minutes", "4"},
+                                                      {"--seed", "5"},
+                                                      {"--out", out.string()}};
+        for (auto& [k, v] : changes) options[k] = v;
+        std::vector<std::string> args = {"brickyard", "simulate"};
+        for (auto& [k, v] : options)
+            if (!v.empty()) args.insert(args.end(), {k, v});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        code = brickyard::run_simulate(static_cast<int>(argv.size()), argv.data());
+        code = brickyard::run_cli(static_cast<int>(argv.size()), argv.data());
     }
     ~SimulateRun() { std::filesystem::remove_all(out); }
 
@@ -74,7 +83,7 @@ TEST(Simulate, TheSameSeedRepeatsEveryEvent) {
 }
 
 TEST(Simulate, SweepGivesOneRowPerValue) {
-    SimulateRun run({"--sweep", "AdInter=true,false"}, "sweep");
+    SimulateRun run({{"--sweep", "AdInter=true,false"}}, "sweep");
     ASSERT_EQ(run.code, 0);
     std::istringstream rows(run.read("sweep.csv"));
     std::vector<std::string> lines;
@@ -96,18 +105,29 @@ TEST(Simulate, SweepGivesOneRowPerValue) {
 
 TEST(Simulate, BadArgumentsAndBadFilesFailClearly) {
     struct Case {
-        std::vector<std::string> args;
+        std::map<std::string, std::string> args;
         int code;
     };
     const Case cases[] = {
-        {{"--sessions", "0"}, 2},
-        {{"--minutes", "abc"}, 2},
-        {{"--sweep", "AdInter"}, 2},
-        {{"--profile", kAssets + "/no/such/profile.json"}, 1},
-        {{"--remote-config", kAssets + "/no/such/config.json"}, 1},
+        {{{"--sessions", "0"}}, 2},
+        {{{"--minutes", "abc"}}, 2},
+        {{{"--minutes", "nan"}}, 2},
+        {{{"--seed", "-1"}}, 2},
+        {{{"--sweep", "AdInter"}}, 2},
+        {{{"--profile", kAssets + "/no/such/profile.json"}}, 1},
+        {{{"--remote-config", kAssets + "/no/such/config.json"}}, 1},
     };
     for (const Case& c : cases) {
         SimulateRun run(c.args, "bad");
-        EXPECT_EQ(run.code, c.code) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(run.code, c.code) << c.args.begin()->first << " " << c.args.begin()->second;
     }
+}
+
+TEST(Simulate, RunsOnTheBundledProfileAndRemoteConfigurationWhenNoneIsGiven) {
+    testing::internal::CaptureStdout();
+    SimulateRun run({{"--profile", ""}, {"--remote-config", ""}, {"--sessions", "1"}, {"--minutes", "1"}}, "defaults");
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(run.code, 0);
+    EXPECT_NE(out.find("== default.json: 1 sessions of 1.0 min"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(run.out / "report.txt"));
 }

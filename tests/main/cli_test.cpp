@@ -1,0 +1,143 @@
+// The command line: help, option spellings, refused values, where output goes, and that runs
+// leave no folder behind and never touch the player's store.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main/cli.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+CliRun run(std::vector<std::string> args) {
+    args.insert(args.begin(), "brickyard");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    CliRun r;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r.code = brickyard::run_cli(static_cast<int>(argv.size()), argv.data());
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A private temporary folder and per-user data home for the test, so what a run leaves in
+// either is visible (and other tests running at the same time do not disturb the count).
+class CliFolders : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("brickyard-cli-test-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(tmp());
+        fs::create_directories(home());
+        saved_tmp_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+        setenv("TMPDIR", tmp().c_str(), 1);
+        setenv("XDG_DATA_HOME", home().c_str(), 1);
+        std::ofstream(root_ / "store.script") << "setting delete-all\nsetting int Coins 7\nwait 0.2\nexpect setting Coins 7\n";
+    }
+    void TearDown() override {
+        if (saved_tmp_.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", saved_tmp_.c_str(), 1);
+        fs::remove_all(root_);
+    }
+    fs::path tmp() const { return root_ / "tmp"; }
+    fs::path home() const { return root_ / "home"; }
+    static bool empty(const fs::path& dir) { return fs::is_empty(dir); }
+
+    fs::path root_;
+    std::string saved_tmp_;
+};
+
+}  // namespace
+
+TEST(Cli, HelpOnEveryCommandGoesToStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+    };
+    for (const Case& c : {
+             Case{{"--help"}, {"play", "headless", "simulate"}},
+             Case{{"play", "--help"}, {"--scene", "--seed", "--log", "--screenshot", "--after"}},
+             Case{{"headless", "--help"}, {"--script", "--data-dir", "--log"}},
+             Case{{"simulate", "--help"}, {"--remote-config", "--profile", "--sessions", "--sweep"}},
+         }) {
+        CliRun r = run(c.args);
+        EXPECT_EQ(r.code, 0) << c.args[0];
+        EXPECT_EQ(r.err, "") << c.args[0];
+        for (const std::string& m : c.mentions) EXPECT_TRUE(contains(r.out, m)) << c.args[0] << " lacks " << m << ":\n" << r.out;
+    }
+}
+
+TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c : {
+             Case{{}, "subcommand"},
+             Case{{"jump"}, "jump"},
+             Case{{"headless"}, "--script"},
+             Case{{"headless", "--script", "x", "--seed", "-3"}, "--seed"},
+             Case{{"headless", "--script", "x", "--seed", "abc"}, "--seed"},
+             Case{{"headless", "--script", "x", "--seed=18446744073709551616"}, "--seed"},
+             Case{{"headless", "--script", "x", "--seed", "1", "--seed", "2"}, "--seed"},
+             Case{{"headless", "--script", "x", "--script", "y"}, "--script"},
+             Case{{"headless", "--script", "x", "--frobnicate", "1"}, "--frobnicate"},
+             Case{{"play", "--screenshot", "a.png"}, "--after"},
+             Case{{"play", "--screenshot", "a.png", "--after", "-1"}, "--after"},
+             Case{{"simulate", "--sessions", "0"}, "--sessions"},
+             Case{{"simulate", "--minutes", "inf"}, "--minutes"},
+         }) {
+        CliRun r = run(c.args);
+        const std::string name = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(r.code, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_TRUE(contains(r.err, c.says)) << name << ":\n" << r.err;
+    }
+}
+
+TEST_F(CliFolders, ScriptedRunsUseAStoreOfTheirOwnAndLeaveNothingBehind) {
+    // --opt=value and --opt value both work; the script's delete-all never reaches the real store.
+    CliRun r = run({"headless", "--script=" + (root_ / "store.script").string(), "--seed", "4"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(empty(home())) << "the player's data home was written";
+    EXPECT_TRUE(empty(tmp())) << "a temporary folder was left behind";
+
+    // A missing script makes nothing, not even the data directory it names.
+    r = run({"headless", "--script", (root_ / "missing.script").string(), "--data-dir", (root_ / "data").string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(contains(r.err, "missing.script")) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "data"));
+    EXPECT_TRUE(empty(home()));
+    EXPECT_TRUE(empty(tmp()));
+}
+
+TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
+    const char* display = getenv("DISPLAY");
+    const std::string saved_display = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    // The game builds (the tour's data folder exists by then) and fails as it starts.
+    std::ofstream(root_ / "bad_profile.json") << R"({"privacy_url": "https://p.example", "ad_profile": "/no/such/profile.json"})";
+    CliRun r = run({"play", "--installation", (root_ / "bad_profile.json").string()});
+    if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(contains(r.err, "/no/such/profile.json")) << r.err;
+    EXPECT_TRUE(empty(tmp())) << "the tour's data folder was left behind";
+    EXPECT_TRUE(empty(home()));
+}
