@@ -58,6 +58,7 @@ GameObject* instantiate(std::string_view template_name, GameObject* parent) {
     }
 }
 
+bool game_running() { return Runtime::exists(); }
 void destroy(GameObject* object) { Runtime::current().destroy_later(object); }
 void destroy(Component* component) { Runtime::current().destroy_later(component); }
 GameObject* find_object(std::string_view path) { return Runtime::current().find_path(path); }

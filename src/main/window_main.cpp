@@ -18,10 +18,8 @@
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 #include "render/ui_renderer.h"
-#ifdef BRICKYARD_HAS_WORLD
 #include "platform/voxel_world.h"
 #include "render/world_renderer.h"
-#endif
 #endif
 
 namespace brickyard {
@@ -97,9 +95,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             return 2;
         }
     }
-#ifdef BRICKYARD_HAS_WORLD
     render::WorldRenderer world_renderer;
-#endif
     game.start();
     if (first_scene > 0) runtime.load_scene_now(first_scene);
 
@@ -132,14 +128,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
 
         int w = window->pixel_width(), h = window->pixel_height();
         render::build_ui_frame(runtime.roots(), {float(w), float(h)}, frame);
-#ifdef BRICKYARD_HAS_WORLD
         world_renderer.sync(world::VoxelWorld::instance());
         world_renderer.draw(world::VoxelWorld::instance(), w, h);
-#else
-        glViewport(0, 0, w, h);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-#endif
         ui.draw(frame, pointer, w, h);
 
         if (taking_screenshot && runtime.game_time() >= request.screenshot_after) {

@@ -68,12 +68,4 @@ std::optional<FoundScriptCommand> find_script_command(const std::vector<std::str
     return FoundScriptCommand{best->command, best->words.size()};
 }
 
-std::vector<std::string> script_command_names() {
-    Table& t = table();
-    std::lock_guard lock(t.mutex);
-    std::vector<std::string> names;
-    for (auto& [key, entry] : t.entries) names.push_back(key);
-    return names;
-}
-
 }  // namespace engine

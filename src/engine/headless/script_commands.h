@@ -1,65 +1,15 @@
-// Commands of the headless script driver. Every command, the driver's own ones included, is an
-// entry of one registry; other parts of the game (ad networks, ...) add theirs with
-// register_script_command before a run starts.
+// The driver's side of the script command registry (the contract is platform/script_commands.h):
+// finding the command of a line. The driver's own commands are entries too.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/script_commands.h"
+
 namespace engine {
-
-class Runtime;
-class ScriptedApplication;
-class ManualWallClock;
-
-// A failed expectation or a bad command: the run stops with exit code 1 and this message,
-// prefixed by the script line.
-struct ScriptFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// What a command may do to the run. Implemented by the driver; called on the main thread.
-class ScriptContext {
-public:
-    virtual ~ScriptContext() = default;
-    virtual Runtime& runtime() = 0;
-    virtual ScriptedApplication& application() = 0;
-    // The local and UTC wall clocks of the headless run.
-    virtual ManualWallClock& clock() = 0;
-    // Starts the game (first scene, services) unless a frame has already run.
-    virtual void ensure_started() = 0;
-    // Runs frames at the driver's rate for this much unscaled time.
-    virtual void run_for(double seconds) = 0;
-    virtual void run_frames(long frames) = 0;
-    // Runs frames until the predicate holds (checked after each frame); false on time-out.
-    virtual bool run_until(const std::function<bool()>& done, double max_seconds) = 0;
-    // The key goes down in the next frame and up after it.
-    virtual void tap_key(int key) = 0;
-    // Overrides the remote configuration source; only before the first frame.
-    virtual void set_remote_config_source(const std::string& source) = 0;
-    // Quits the game and builds it anew on the same data directory; the next frame starts it.
-    virtual void relaunch() = 0;
-    // Log lines captured since the (last) launch, and the cursor of the last matched expect log.
-    virtual const std::vector<std::string>& log_messages() const = 0;
-    virtual std::size_t& log_cursor() = 0;
-    virtual const std::filesystem::path& script_dir() const = 0;
-    virtual const std::filesystem::path& data_dir() const = 0;
-    // True before the first frame has run (some commands are only allowed then).
-    virtual bool before_first_frame() const = 0;
-};
-
-// Arguments are the words after the command name; quoted strings arrive without their quotes.
-using ScriptCommand = std::function<void(ScriptContext& context, const std::vector<std::string>& args)>;
-
-// Registers a command by its leading words, e.g. "ads fill" or "expect ad-showing"; the longest
-// registered name that matches a line wins, so "setting delete-all" and "setting" can both be
-// commands. Registering a name again replaces its command. Thread-safe.
-void register_script_command(const std::string& words, ScriptCommand command);
 
 struct FoundScriptCommand {
     ScriptCommand command;
@@ -68,8 +18,5 @@ struct FoundScriptCommand {
 
 // The command for a script line split into words, or nothing. Thread-safe.
 std::optional<FoundScriptCommand> find_script_command(const std::vector<std::string>& words);
-
-// Every registered name, in order (for listings).
-std::vector<std::string> script_command_names();
 
 }  // namespace engine

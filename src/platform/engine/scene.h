@@ -26,6 +26,10 @@ int scene_count_in_build();
 using SceneLoadedHandler = std::function<void(const std::string& name, int build_index)>;
 std::shared_ptr<void> on_scene_loaded(SceneLoadedHandler handler);
 
+// Whether a game is running, so objects can be created and found (false before the engine is
+// up and after it is gone: services outlive it and must not touch scenes then).
+bool game_running();
+
 // A new, empty object (a root of the active scene when parent is nullptr).
 GameObject* create_object(std::string name, GameObject* parent = nullptr);
 // Builds the template assets/templates/NAME.json under parent; nullptr (and an error line)

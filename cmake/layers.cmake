@@ -1,0 +1,80 @@
+# The layers of src/: what each folder may include. Read by the build (each library's include
+# path holds only the folders it may include) and by the layering test (tests/layering).
+#
+# An entry "FOLDER:A,B" lets code under src/FOLDER write #include "A/..." and "B/...". A
+# folder's entry covers its subfolders unless one has an entry of its own (the longest wins),
+# so new subfolders (world/physics, voxel/lighting, ...) follow their parent. "*" is anything.
+set(BRICKYARD_GAME_FOLDERS app config ads engagement voxel)
+set(BRICKYARD_LAYERS
+  "platform:platform"
+  "engine:platform,engine"
+  "world:platform,world"
+  "sandbox:platform,sandbox"
+  # The sandbox ad views and script commands still reach into the engine; when they use the
+  # platform contracts (engine/scene.h game_running, script_commands.h) this entry goes.
+  "sandbox/ads:platform,sandbox,engine"
+  "render:platform,render,engine,world"
+  "main:*")
+foreach(game_folder ${BRICKYARD_GAME_FOLDERS})
+  list(APPEND BRICKYARD_LAYERS "${game_folder}:platform,app,config,ads,engagement,voxel")
+endforeach()
+# Folders whose <...> includes must be the C++ standard library's: the contracts and the
+# game's own code never see SQLite, SDL, GL, httplib, JSON or any other library.
+set(BRICKYARD_STANDARD_LIBRARY_ONLY platform ${BRICKYARD_GAME_FOLDERS})
+
+# The entry that rules `folder` (a path under src/, e.g. "world/physics"): sets `out_folder` to
+# the entry's folder and `out_allowed` to its list, or both empty when no entry covers it.
+function(brickyard_layer_of folder out_folder out_allowed)
+  set(probe "${folder}")
+  while(NOT probe STREQUAL "" AND NOT probe STREQUAL ".")
+    foreach(entry ${BRICKYARD_LAYERS})
+      string(FIND "${entry}" ":" colon)
+      string(SUBSTRING "${entry}" 0 ${colon} entry_folder)
+      if(entry_folder STREQUAL probe)
+        math(EXPR after "${colon} + 1")
+        string(SUBSTRING "${entry}" ${after} -1 allowed)
+        string(REPLACE "," ";" allowed "${allowed}")
+        set(${out_folder} "${probe}" PARENT_SCOPE)
+        set(${out_allowed} "${allowed}" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+    get_filename_component(probe "${probe}" DIRECTORY)
+  endwhile()
+  set(${out_folder} "" PARENT_SCOPE)
+  set(${out_allowed} "" PARENT_SCOPE)
+endfunction()
+
+# An include directory holding only what `folder` may include: a link per allowed folder.
+function(brickyard_layer_include_dir folder out_dir)
+  brickyard_layer_of("${folder}" rule allowed)
+  if(rule STREQUAL "")
+    message(FATAL_ERROR "src/${folder} has no entry in BRICKYARD_LAYERS (cmake/layers.cmake)")
+  endif()
+  if(allowed STREQUAL "*")
+    set(${out_dir} "${CMAKE_SOURCE_DIR}/src" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "/" "_" name "${rule}")
+  set(dir "${CMAKE_BINARY_DIR}/layers/${name}")
+  file(MAKE_DIRECTORY "${dir}")
+  foreach(allowed_folder ${allowed})
+    if(NOT IS_SYMLINK "${dir}/${allowed_folder}")
+      file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${allowed_folder}" "${dir}/${allowed_folder}" SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out_dir} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# Compiles `target` with the include path of `folder`'s layer. The library publishes no include
+# directory: a library built on it must not see what this one may see.
+function(brickyard_layer target folder)
+  brickyard_layer_include_dir("${folder}" dir)
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
+# The same for some sources of a target whose subfolder has an entry of its own.
+function(brickyard_layer_sources folder)
+  brickyard_layer_include_dir("${folder}" dir)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES "${dir}")
+endfunction()

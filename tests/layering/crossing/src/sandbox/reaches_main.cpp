@@ -1,0 +1,2 @@
+#include "main/game.h"
+#include <httplib.h>

@@ -1,0 +1,2 @@
+#include "../../render/gl_window.h"
+#include "render/gl_window.h"
