@@ -9,6 +9,7 @@ namespace {
 class AdTriggersTest : public AdsFixture {
 protected:
     void SetUp() override {
+        assets_dir = BRICKYARD_TESTS_DIR "/ads/assets";
         AdsFixture::SetUp();
         create_manager();
         holder->AdInter = true;

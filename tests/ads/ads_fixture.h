@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         Ads_Manager::reset_static_state();
         register_ads_types();
-        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, 1});
+        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{assets_dir, 1});
         app = std::make_shared<engine::ScriptedApplication>();
         runtime->set_application(app);
         clock = std::make_shared<engine::ManualWallClock>(engine::WallTime(std::chrono::hours(24 * 365 * 50)),
@@ -106,6 +107,8 @@ protected:
     }
     std::size_t mark() const { return log->size(); }
 
+    // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
+    std::filesystem::path assets_dir = BRICKYARD_ASSETS_DIR;
     std::unique_ptr<engine::Runtime> runtime;
     std::shared_ptr<engine::ScriptedApplication> app;
     std::shared_ptr<engine::ManualWallClock> clock;
