@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -45,14 +46,33 @@ TEST_F(LogTest, EntriesCarryLevelTextContextPathAndRuntimeTime) {
     EXPECT_EQ(entries[2].context, "Canvas/Menu");
 }
 
-TEST_F(LogTest, LinesFromManyThreadsAllArriveWhole) {
+// A sink with no lock of its own, as the console and file sinks are: the log must hand it one
+// line at a time. It notices a second line arriving while it still writes the first.
+class UnguardedSink : public engine::LogSink {
+public:
+    void write(const LogEntry& entry) override {
+        if (writing.fetch_add(1) != 0) overlapped = true;
+        std::this_thread::yield();
+        lines.push_back(entry.message);
+        writing.fetch_sub(1);
+    }
+    std::atomic<int> writing = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<std::string> lines;
+};
+
+TEST(LogThreads, LinesFromManyThreadsReachASinkOneAtATime) {
+    auto sink = std::make_shared<UnguardedSink>();
+    engine::add_log_sink(sink);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
             for (int i = 0; i < 500; ++i) engine::log_info("worker line");
         });
     for (auto& t : threads) t.join();
-    EXPECT_EQ(capture->count("worker line"), 2000u);
+    engine::remove_log_sink(sink);
+    EXPECT_FALSE(sink->overlapped);
+    EXPECT_EQ(std::count(sink->lines.begin(), sink->lines.end(), "worker line"), 2000);
 }
 
 // A worker's line is stamped with the frame time the main thread last published, never by
