@@ -36,7 +36,9 @@ TEST(firebaseInitialization, ReportsTheDependencyCheckOnTheMainThread) {
 
         runtime.create_root("Firebase")->add_component<firebaseInitialization>();
         runtime.step(1.0 / 60);
-        if (service) EXPECT_EQ(capture->size(), 0u) << "reported inside start()";
+        if (service) {
+            EXPECT_EQ(capture->size(), 0u) << "reported inside start()";
+        }
         runtime.step(1.0 / 60);
 
         engine::remove_log_sink(capture);
@@ -45,7 +47,9 @@ TEST(firebaseInitialization, ReportsTheDependencyCheckOnTheMainThread) {
         ASSERT_EQ(entries.size(), 1u) << c.line;
         EXPECT_EQ(entries[0].level, c.level);
         EXPECT_EQ(entries[0].message, c.line);
-        if (service) EXPECT_EQ(service->collection_enabled(), c.collection_on);
+        if (service) {
+            EXPECT_EQ(service->collection_enabled(), c.collection_on);
+        }
     }
 }
 

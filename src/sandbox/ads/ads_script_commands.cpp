@@ -92,7 +92,7 @@ void register_ads_script_commands() {
     if (done) return;
     done = true;
 
-    engine::register_script_command("ads fill", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("ads fill", [](ScriptContext&, const Args& args) {
         need(args, 3, "ads fill admob|applovin FORMAT yes|no");
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
