@@ -73,10 +73,6 @@ void Transform::set_position(Vector3 world) {
     local_position = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
-Vector3 Transform::euler_angles() const {
-    return owner_.parent() ? owner_.parent()->transform().euler_angles() + local_euler_angles : local_euler_angles;
-}
-
 void Transform::rotate(Vector3 euler_degrees) {
     local_euler_angles += euler_degrees;
     auto wrap = [](float a) { return std::fmod(a, 360.0f); };

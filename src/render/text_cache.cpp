@@ -54,7 +54,6 @@ const GlTexture* TextCache::get(const std::string& text, int pixel_size, int wra
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(rendered);
     if (!rgba) return nullptr;
-    ++renders_;
     GlTexture texture = upload_rgba(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch / 4);
     SDL_FreeSurface(rgba);
     return &texts_.emplace(std::move(key), Entry{texture, true}).first->second.texture;

@@ -31,9 +31,6 @@ public:
     // Drops the textures not asked for since the previous call; once a frame.
     void end_frame();
 
-    std::size_t size() const { return texts_.size(); }
-    std::size_t renders() const { return renders_; }
-
 private:
     TTF_Font* font(int pixel_size);
 
@@ -45,7 +42,6 @@ private:
     bool font_failed_ = false;
     std::map<int, TTF_Font*> fonts_;
     std::unordered_map<std::string, Entry> texts_;
-    std::size_t renders_ = 0;
 };
 
 }  // namespace render

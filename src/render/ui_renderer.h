@@ -28,8 +28,6 @@ public:
     // Draws over whatever the framebuffer holds, in the frame's order.
     UiDrawStats draw(const UiFrame& frame, const UiPointer& pointer, int width, int height);
 
-    TextCache& texts() { return texts_; }
-
 private:
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);
     void draw_image(const UiItem& item, const UiPointer& pointer);

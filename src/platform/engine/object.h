@@ -27,7 +27,6 @@ public:
 
     Vector3 position() const;
     void set_position(Vector3 world);
-    Vector3 euler_angles() const;
     // Turns the object about its own axes by these degrees.
     void rotate(Vector3 euler_degrees);
     Vector3 forward() const;
@@ -92,7 +91,6 @@ public:
 
     // Survives scene loads (only meaningful for root objects; a child is moved to the root).
     void dont_destroy_on_load();
-    bool survives_scene_change() const { return survives_; }
     bool pending_destroy() const { return pending_destroy_; }
 
 private:
