@@ -11,6 +11,7 @@
 #include "engine/settings_memory.h"
 #include "engine/wall_clocks.h"
 #include "platform/engine/component.h"
+#include "platform/engine/light.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
@@ -66,6 +67,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_
     audio_ = std::make_shared<SilentAudio>(options_.assets_dir / "sounds");
     settings_ = std::make_unique<MemorySettings>();
     register_ui_types();
+    register_light_types();
 }
 
 Runtime::~Runtime() {
@@ -197,6 +199,7 @@ void Runtime::step(double unscaled_dt) {
     run_updates();
     run_routines_and_invokes();
     run_late_updates();
+    particles_.step(delta_);
     finish_frame();
 }
 

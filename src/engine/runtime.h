@@ -17,6 +17,7 @@
 #include "platform/engine/dispatch.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
+#include "platform/engine/particles.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/settings.h"
@@ -96,6 +97,8 @@ public:
     std::shared_ptr<WallClock> clock_ptr() const { return clock_; }
     std::shared_ptr<MainThreadQueue> queue() const { return queue_; }
     std::mt19937_64& random() { return random_; }
+    // Stepped after the late frame work, on scaled time.
+    ParticleSystem& particles() { return particles_; }
 
     // Whether the caller is on the thread that built this runtime (the main thread).
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
@@ -172,6 +175,7 @@ private:
     std::shared_ptr<WallClock> clock_;
     std::shared_ptr<MainThreadQueue> queue_ = std::make_shared<MainThreadQueue>();
     std::mt19937_64 random_;
+    ParticleSystem particles_;
 
     InputState input_next_;
     InputState input_frame_;

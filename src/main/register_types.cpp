@@ -4,6 +4,7 @@
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/game.h"
+#include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/register_voxel_types.h"
 
 namespace brickyard {
@@ -18,6 +19,9 @@ void register_game_types() {
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
 // starts each run from their first-use values, as a fresh process would.
-void reset_class_wide_state() { Ads_Manager::reset_static_state(); }
+void reset_class_wide_state() {
+    Ads_Manager::reset_static_state();
+    Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
+}
 
 }  // namespace brickyard

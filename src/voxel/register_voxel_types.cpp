@@ -1,9 +1,13 @@
 #include "voxel/register_voxel_types.h"
 
 #include "voxel/free_fly_camera.h"
+#include "voxel/lighting/brickwise_light.h"
+#include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
     engine::register_type<WorldPreview>("WorldPreview");
     engine::register_type<FreeFlyCamera>("FreeFlyCamera");
+    engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
+    engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
 }
