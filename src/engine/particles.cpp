@@ -71,7 +71,7 @@ void ParticleSystem::emit(const ParticleBurst& burst) {
     const Color material = burst.material.value_or(Color{1, 1, 1, 1});
     // Speed grows with the square root of the intensity: intensity 10 throws sparks about 5 m.
     const float speed = 2.5f * std::sqrt(burst.intensity);
-    const float size = 0.12f * (1.0f + 0.05f * std::min(burst.intensity, 40.0f));
+    const float size = 0.2f * (1.0f + 0.1f * std::min(burst.intensity, 40.0f));
     for (std::size_t i = 0; i < count; ++i) {
         // A direction on the unit sphere, lifted a little so a burst on the ground fans upwards.
         float y = next_unit() * 2 - 1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/engine/application.h"
 #include "render/gl_window.h"
@@ -18,7 +19,10 @@
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 #include "render/ui_renderer.h"
+#include "platform/engine/particles.h"
+#include "platform/engine/render_events.h"
 #include "platform/voxel_world.h"
+#include "render/particle_renderer.h"
 #include "render/world_renderer.h"
 #endif
 
@@ -27,6 +31,22 @@ namespace brickyard {
 #ifdef BRICKYARD_HAS_WINDOW
 
 namespace {
+
+// The world's camera as the render pipeline announces it, with the far plane the world
+// renderer draws to (so the particles' depth test agrees with the world's depth).
+engine::RenderCamera render_camera(const world::VoxelWorld& world, int width, int height) {
+    const world::CameraView& view = *world.camera();
+    engine::RenderCamera camera;
+    camera.position = view.position;
+    camera.forward = view.forward;
+    camera.up = view.up;
+    camera.vertical_fov_degrees = view.vertical_fov_degrees;
+    camera.aspect = height > 0 ? float(width) / float(height) : view.aspect;
+    camera.near_plane = view.near_plane;
+    const float view_distance = float(world.settings().view_distance * world::kChunkSize);
+    camera.far_plane = std::min(view.far_plane, view_distance * 1.5f + 32);
+    return camera;
+}
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -96,6 +116,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         }
     }
     render::WorldRenderer world_renderer;
+    render::ParticleRenderer particle_renderer;
     game.start();
     if (first_scene > 0) runtime.load_scene_now(first_scene);
 
@@ -128,8 +149,15 @@ int run_window(GameOptions options, const PlayRequest& request) {
 
         int w = window->pixel_width(), h = window->pixel_height();
         render::build_ui_frame(runtime.roots(), {float(w), float(h)}, frame);
-        world_renderer.sync(world::VoxelWorld::instance());
-        world_renderer.draw(world::VoxelWorld::instance(), w, h);
+        world::VoxelWorld* world = world::VoxelWorld::instance();
+        world_renderer.sync(world);
+        std::optional<engine::RenderCamera> camera;
+        if (world && world->camera()) {
+            camera = render_camera(*world, w, h);
+            engine::begin_camera_rendering({runtime.frame_count(), w, h}, *camera);
+        }
+        world_renderer.draw(world, w, h);
+        if (camera) particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
         ui.draw(frame, pointer, w, h);
 
         if (taking_screenshot && runtime.game_time() >= request.screenshot_after) {

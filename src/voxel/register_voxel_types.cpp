@@ -3,6 +3,7 @@
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
+#include "voxel/particle_burst_preview.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
@@ -10,4 +11,5 @@ void register_voxel_types() {
     engine::register_type<FreeFlyCamera>("FreeFlyCamera");
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
+    engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
 }

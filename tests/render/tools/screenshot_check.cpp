@@ -2,6 +2,7 @@
 //   screenshot_check FILE launch    the consent panel with its text and buttons
 //   screenshot_check FILE loading   the loading bar part-way: both its fill and its back
 //   screenshot_check FILE world     sky above lit, varied ground
+//   screenshot_check FILE burst     the world, with an explosion's yellow sparks in the middle
 // Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
 #include <stb_image.h>
 
@@ -90,11 +91,28 @@ bool check_world(const Image& img) {
     return sky_ok && ground_ok;
 }
 
+// Sparks: bright yellow, which neither the sky, the grass nor the sand is.
+bool check_burst(const Image& img) {
+    long sparks = 0, middle = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Rgb c = img.at(x, y);
+            if (c.r < 220 || c.g < 200 || c.b > 150) continue;
+            ++sparks;
+            middle += x > img.width / 4 && x < img.width * 3 / 4 && y > img.height / 4 && y < img.height * 3 / 4;
+        }
+    double share_all = double(sparks) / double(long(img.width) * img.height);
+    bool ok = share_all >= 0.003 && middle * 10 >= sparks * 8;
+    std::printf("%s sparks: %.2f%% of the frame bright yellow (at least 0.30%%), %.0f%% of them in the middle\n",
+                ok ? "ok  " : "FAIL", share_all * 100, sparks ? 100.0 * double(middle) / double(sparks) : 0.0);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world\n");
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst\n");
         return 2;
     }
     Image img;
@@ -122,6 +140,8 @@ int main(int argc, char** argv) {
                                   {"yellow title #f5d547", {0xf5, 0xd5, 0x47}, 0.002}});
     else if (mode == "world")
         ok = check_world(img);
+    else if (mode == "burst")
+        ok = check_world(img) && check_burst(img);
     else {
         std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
         return 2;

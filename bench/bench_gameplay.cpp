@@ -1,0 +1,218 @@
+// Gameplay hot paths: the point-light manager with 10,000 registered lights (the per-frame
+// publication and a re-sort, with the allocations each makes), a physics step with 1,000
+// dynamic voxels, a navigation tile build on one thread and a crowd update with 50 agents.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/runtime.h"
+#include "platform/engine/engine.h"
+#include "platform/voxel_world.h"
+#include "voxel/lighting/brickwise_light.h"
+#include "voxel/lighting/brickwise_light_manager.h"
+#include "world/navigation/navigation.h"
+#include "world/physics/physics_world.h"
+
+// Allocations made on the benchmark's thread while it counts (not the world's workers).
+namespace {
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+
+// The allocations `work` makes on this thread.
+template <class Fn>
+long allocations_of(Fn&& work) {
+    t_allocations = 0;
+    t_counting = true;
+    work();
+    t_counting = false;
+    return t_allocations;
+}
+}  // namespace
+void* operator new(std::size_t size) {
+    if (t_counting) ++t_allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The pair above and below is malloc and free on both sides; GCC cannot see that they match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Brickwise::BrickwiseLight;
+using Brickwise::GPULighting::BrickwiseLightManager;
+
+// The manager with its late-frame work reachable from the benchmark.
+class BenchLightManager : public BrickwiseLightManager {
+public:
+    void frame() { late_update(); }
+};
+
+struct LitScene {
+    world::VoxelLibrary library;
+    std::unique_ptr<world::VoxelWorld> world;
+    std::unique_ptr<engine::Runtime> runtime;
+    BenchLightManager* manager = nullptr;
+
+    explicit LitScene(int lights) {
+        auto stone = std::make_unique<world::VoxelDefinition>();
+        stone->name = "Stone";
+        library.add_definition(std::move(stone));
+        world::WorldSettings s;
+        s.terrain = world::TerrainKind::Empty;
+        s.view_distance = 0;
+        s.height_chunks = 1;
+        s.worker_threads = 1;
+        s.default_voxel = "Stone";
+        world = std::make_unique<world::VoxelWorld>(library, s);
+        world::CameraView view;
+        view.position = {0, 10, 0};
+        view.forward = {0, 0, 1};
+        world->set_camera(view);
+        BrickwiseLightManager::reset_static_state();
+        runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 1});
+        manager = runtime->create_root("Lighting")->add_component<BenchLightManager>();
+        // Torches scattered over 400 x 400 units around the camera, half of them behind it.
+        for (int i = 0; i < lights; ++i) {
+            engine::GameObject* o = runtime->create_root("Torch");
+            o->transform().local_position = {float((i * 7919) % 400) - 200, float(i % 40), float((i * 104729) % 400) - 200};
+            o->set_active(false);
+            auto* light = o->add_component<BrickwiseLight>();
+            light->virtualLight = true;
+            light->lightRange = 8;
+            o->set_active(true);
+        }
+        runtime->step(1.0 / 60);   // start (takes the world) and the first sort
+    }
+    ~LitScene() {
+        runtime.reset();
+        BrickwiseLightManager::reset_static_state();
+    }
+};
+
+void BM_LightManagerPublish(benchmark::State& state) {
+    LitScene scene(static_cast<int>(state.range(0)));
+    long allocations = 0;
+    for (auto _ : state) allocations += allocations_of([&] { scene.manager->frame(); });
+    state.counters["allocs_per_frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+BENCHMARK(BM_LightManagerPublish)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The anchor moves into another 8-unit cell every frame: each frame re-sorts, then publishes.
+void BM_LightManagerResort(benchmark::State& state) {
+    LitScene scene(static_cast<int>(state.range(0)));
+    long allocations = 0;
+    double x = 0;
+    for (auto _ : state) {
+        x = x == 0 ? 9 : 0;
+        scene.world->update({x, 1, 1});
+        scene.manager->CheckAnchorPosition();
+        allocations += allocations_of([&] { scene.manager->frame(); });
+    }
+    state.counters["allocs_per_frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+BENCHMARK(BM_LightManagerResort)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+physics::SolidChunk floor_chunk(physics::Cell coord) {
+    physics::SolidChunk c;
+    c.coord = coord;
+    for (int z = 0; z < 16; ++z) c.rows[static_cast<size_t>(z)] = 0xFFFF;
+    return c;
+}
+
+// 1,000 boxes dropped onto a 4 x 4 chunk floor; each run of 250 steps (5 s) covers the fall,
+// the landing and the settling, then the scene starts again. Scattered: one loose layer
+// (what a blast leaves); stacked: columns ten boxes high that pile up (the worst case).
+void BM_PhysicsStep(benchmark::State& state) {
+    const int boxes = static_cast<int>(state.range(0));
+    const bool stacked = state.range(1) != 0;
+    auto make = [&] {
+        auto w = std::make_unique<physics::PhysicsWorld>();
+        for (int cx = 0; cx < 4; ++cx)
+            for (int cz = 0; cz < 4; ++cz) w->set_chunk(floor_chunk({cx, 0, cz}));
+        for (int i = 0; i < boxes; ++i) {
+            physics::DynamicVoxelDesc d;
+            if (stacked)
+                d.center = {12.5 + (i % 10) * 4.0, 3.5 + (i / 100) * 1.5, 12.5 + ((i / 10) % 10) * 4.0};
+            else
+                d.center = {1.5 + (i % 32) * 2.0, 3.5 + (i % 7), 1.5 + ((i / 32) % 32) * 2.0};
+            w->add_dynamic_voxel(d);
+        }
+        return w;
+    };
+    auto world = make();
+    int steps = 0;
+    for (auto _ : state) {
+        world->step(0.02f);
+        benchmark::DoNotOptimize(world->take_resting_voxels());
+        if (++steps == 250) {
+            state.PauseTiming();
+            world = make();
+            steps = 0;
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_PhysicsStep)->ArgNames({"voxels", "stacked"})->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+
+bool hills(int x, int y, int z) { return y < 40 + int(4 * std::sin(x * 0.21) + 3 * std::cos(z * 0.17) + 2 * std::sin((x + z) * 0.5)); }
+
+navigation::TileInput column_input(navigation::Column c, int height) {
+    navigation::TileInput in(c, height);
+    for (int y = 0; y < height; ++y)
+        for (int z = -navigation::kTileBorder; z < 16 + navigation::kTileBorder; ++z)
+            for (int x = -navigation::kTileBorder; x < 16 + navigation::kTileBorder; ++x) in.set(x, y, z, hills(c.x * 16 + x, y, c.z * 16 + z));
+    return in;
+}
+
+void BM_NavTileBuild(benchmark::State& state) {
+    navigation::NavSettings s;   // a world 128 voxels high
+    navigation::TileInput input = column_input({3, -2}, s.world_height);
+    int polygons = 0;
+    for (auto _ : state) {
+        navigation::Tile tile = navigation::build_tile(input, s);
+        polygons = tile.polygons;
+        benchmark::DoNotOptimize(tile);
+    }
+    state.counters["polygons"] = polygons;
+}
+BENCHMARK(BM_NavTileBuild)->Unit(benchmark::kMillisecond);
+
+void BM_CrowdUpdate(benchmark::State& state) {
+    const int agents = static_cast<int>(state.range(0));
+    navigation::NavSettings s;
+    navigation::NavMesh mesh(s);
+    for (int cx = -2; cx <= 2; ++cx)
+        for (int cz = -2; cz <= 2; ++cz) mesh.add_tile(navigation::build_tile(column_input({cx, cz}, s.world_height), s));
+    navigation::Crowd crowd(mesh);
+    std::vector<int> ids;
+    for (int i = 0; i < agents; ++i) {
+        float angle = float(i) * 6.2831853f / float(agents);
+        const int x = int(30 * std::cos(angle)), z = int(30 * std::sin(angle));
+        int top = 0;
+        while (hills(x, top, z)) ++top;
+        int id = crowd.add_agent({x + 0.5f, float(top), z + 0.5f});
+        if (id >= 0) ids.push_back(id);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        // New targets about once a second, as foes do when they pick the player up again.
+        if (frame++ % 60 == 0) {
+            float t = float(frame) * 0.01f;
+            for (int id : ids) crowd.set_destination(id, {8 * std::cos(t), 45, 8 * std::sin(t)});
+        }
+        crowd.update(1.0f / 60);
+    }
+    state.counters["agents"] = double(ids.size());
+}
+BENCHMARK(BM_CrowdUpdate)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
