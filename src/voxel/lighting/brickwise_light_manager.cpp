@@ -74,10 +74,13 @@ void BrickwiseLightManager::RegisterLight(BrickwiseLight* light) {
     // A range that is not a number of 0 or more would light nothing, or light with a garbage
     // reach: it is registered (a later edit may mend it) but culled until then.
     float range = light->virtualLight ? light->lightRange : light->pointLight->range;
-    if (!(range >= 0) || !std::isfinite(range))
-        engine::log_warning("The Brickwise Light in GameObject '" + light->game_object().path() + "' has an invalid range (" +
-                                number_text(range) + "); it gives no light until its range is a number of 0 or more.",
+    if (!(range >= 0) || !std::isfinite(range)) {
+        const std::string scene = engine::active_scene_name();
+        engine::log_warning("The Brickwise Light in GameObject '" + light->game_object().path() + "'" +
+                                (scene.empty() ? "" : " of scene '" + scene + "'") + " has an invalid range (" + number_text(range) +
+                                "); it gives no light until its range is a number of 0 or more.",
                             &light->game_object());
+    }
     for (const auto& known : lights)
         if (known.get() == light) return;
     lights.emplace_back(light);
