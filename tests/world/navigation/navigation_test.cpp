@@ -162,7 +162,11 @@ TEST(Navigation, ACrowdAgentWalksToItsDestinationAcrossColumns) {
     ASSERT_GE(agent, 0);
     EXPECT_FALSE(crowd.set_destination(agent, {100, 5, 100}));
     ASSERT_TRUE(crowd.set_destination(agent, {28, 5, 8}));
-    for (int i = 0; i < 60 * 12; ++i) crowd.update(1.0f / 60);
+    for (int i = 0; i < 60 * 12; ++i) {
+        // Both columns are rebuilt under the walking agent (an edit): it keeps going.
+        if (i == 90) build(mesh, ground);
+        crowd.update(1.0f / 60);
+    }
     EXPECT_LT(distance2d(crowd.position(agent), {28, 5, 8}), 1.0f);
     crowd.remove_agent(agent);
     EXPECT_EQ(crowd.agent_count(), 0);
