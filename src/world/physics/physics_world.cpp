@@ -28,7 +28,7 @@ enum class Kind : uint8_t { Voxel, Grenade };
 struct Body {
     Kind kind = Kind::Voxel;
     uint64_t user = 0;
-    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionShape> shape;   // its own shape; voxels share theirs
     std::unique_ptr<btRigidBody> body;
     float still_seconds = 0;
     bool rest_reported = false;
@@ -94,6 +94,9 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &configuration};
     std::unordered_map<Cell, StaticChunk, CellHash> chunks;
+    // One box shape per voxel size, shared by every voxel of that size (declared first: it
+    // outlives the bodies).
+    std::vector<std::pair<float, std::unique_ptr<btBoxShape>>> voxel_shapes;
     std::unordered_map<BodyId, Body> bodies;
     BodyId next_id = 1;
     std::vector<FirstContact> contacts;
@@ -176,13 +179,22 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    BodyId add(Kind kind, uint64_t user, std::unique_ptr<btCollisionShape> shape, float mass, Vec3d center, Vec3f velocity) {
+    btBoxShape* voxel_shape(float size) {
+        for (auto& [known, shape] : voxel_shapes)
+            if (known == size) return shape.get();
+        const float half = size * 0.5f;
+        voxel_shapes.emplace_back(size, std::make_unique<btBoxShape>(btVector3(half, half, half)));
+        return voxel_shapes.back().second.get();
+    }
+
+    BodyId add(Kind kind, uint64_t user, btCollisionShape* shape, std::unique_ptr<btCollisionShape> owned, float mass, Vec3d center,
+               Vec3f velocity) {
         btVector3 inertia(0, 0, 0);
         shape->calculateLocalInertia(mass, inertia);
         btTransform start;
         start.setIdentity();
         start.setOrigin(local(center));
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
         info.m_startWorldTransform = start;
         Body b;
         b.kind = kind;
@@ -191,7 +203,7 @@ struct PhysicsWorld::Impl {
         b.body->setLinearVelocity(btVector3(velocity.x, velocity.y, velocity.z));
         const BodyId id = next_id++;
         b.body->setUserIndex(static_cast<int>(id));
-        b.shape = std::move(shape);
+        b.shape = std::move(owned);
         btRigidBody* raw = b.body.get();
         bodies.emplace(id, std::move(b));
         dynamics.addRigidBody(raw);
@@ -258,8 +270,7 @@ BodyId PhysicsWorld::add_dynamic_voxel(const DynamicVoxelDesc& d) {
         last_error_ = "dynamic voxel refused: its position, velocity, size or mass is not a finite number (size and mass above 0)";
         return 0;
     }
-    const float half = d.size * 0.5f;
-    BodyId id = impl_->add(Kind::Voxel, d.user, std::make_unique<btBoxShape>(btVector3(half, half, half)), d.mass, d.center, d.velocity);
+    BodyId id = impl_->add(Kind::Voxel, d.user, impl_->voxel_shape(d.size), nullptr, d.mass, d.center, d.velocity);
     btRigidBody& rb = *impl_->bodies.at(id).body;
     rb.setFriction(0.7f);
     rb.setRestitution(0.05f);
@@ -277,7 +288,9 @@ BodyId PhysicsWorld::add_grenade(const GrenadeDesc& d) {
         last_error_ = "grenade refused: its centre is inside a solid voxel";
         return 0;
     }
-    BodyId id = impl_->add(Kind::Grenade, d.user, std::make_unique<btSphereShape>(d.radius), d.mass, d.center, d.velocity);
+    auto sphere = std::make_unique<btSphereShape>(d.radius);
+    btCollisionShape* shape = sphere.get();
+    BodyId id = impl_->add(Kind::Grenade, d.user, shape, std::move(sphere), d.mass, d.center, d.velocity);
     btRigidBody& rb = *impl_->bodies.at(id).body;
     rb.setRestitution(d.restitution);
     rb.setFriction(0.5f);
