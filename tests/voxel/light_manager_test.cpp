@@ -352,9 +352,11 @@ TEST_F(LightManagerTest, RemovesItselfWhenTheWorldDoesNotUseThisLightingPath) {
         s.bright_point_lights = c.bright;
         s.native_lights = c.native;
         make_world(s);
-        engine::GameObject* holder = make_manager() ? &manager_->game_object() : nullptr;
+        engine::GameObject* holder = &make_manager()->game_object();
+        engine::clear_global_shader_properties();
         frame();
         EXPECT_EQ(holder->get_component<BrickwiseLightManager>() != nullptr, c.stays) << c.bright << c.native;
+        EXPECT_EQ(count(), c.stays ? 32 : 0) << "published in its first frame";
         engine::destroy(holder);
         frame();
     }

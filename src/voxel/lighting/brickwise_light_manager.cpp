@@ -109,7 +109,10 @@ void BrickwiseLightManager::start() {
     env = world::VoxelWorld::instance();
     if (!env) return;
     const world::WorldSettings& s = env->settings();
-    if (!s.bright_point_lights || s.native_lights) engine::destroy(this);
+    if (s.bright_point_lights && !s.native_lights) return;
+    // Off at once (no late work this frame), gone at the end of it.
+    set_enabled(false);
+    engine::destroy(this);
 }
 
 void BrickwiseLightManager::late_update() {
