@@ -1,6 +1,7 @@
 // Gameplay hot paths: the point-light manager with 10,000 registered lights (the per-frame
-// publication and a re-sort, with the allocations each makes), a physics step with 1,000
-// dynamic voxels, a navigation tile build on one thread and a crowd update with 50 agents.
+// publication, its worst case with every light culled, and a re-sort, with the allocations
+// each makes), a physics step with 1,000 dynamic voxels, a navigation tile build on one thread
+// and a crowd update with 50 agents.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,6 +104,19 @@ void BM_LightManagerPublish(benchmark::State& state) {
     state.counters["allocs_per_frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
 }
 BENCHMARK(BM_LightManagerPublish)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The worst case: the camera turned away from every light, so the walk culls all 10,000.
+void BM_LightManagerPublishAllCulled(benchmark::State& state) {
+    LitScene scene(static_cast<int>(state.range(0)));
+    world::CameraView view;
+    view.position = {0, 10, -400};
+    view.forward = {0, 0, -1};
+    scene.world->set_camera(view);
+    long allocations = 0;
+    for (auto _ : state) allocations += allocations_of([&] { scene.manager->frame(); });
+    state.counters["allocs_per_frame"] = benchmark::Counter(double(allocations) / double(state.iterations()));
+}
+BENCHMARK(BM_LightManagerPublishAllCulled)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The anchor moves into another 8-unit cell every frame: each frame re-sorts, then publishes.
 void BM_LightManagerResort(benchmark::State& state) {
