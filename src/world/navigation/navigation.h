@@ -54,8 +54,9 @@ struct TileInput {
     // Row (y * kInputWidth + (z + kTileBorder)), bit (x + kTileBorder).
     std::vector<uint32_t> rows;
 
+    // A height below 1 makes an empty input (which build_tile refuses).
     explicit TileInput(Column c = {}, int world_height = 128)
-        : column(c), height(world_height), rows(static_cast<size_t>(world_height) * kInputWidth, 0u) {}
+        : column(c), height(world_height > 0 ? world_height : 0), rows(static_cast<size_t>(height) * kInputWidth, 0u) {}
     // x, z relative to the column (-kTileBorder .. kChunkSize + kTileBorder - 1).
     bool solid(int x, int y, int z) const;
     void set(int x, int y, int z, bool on);

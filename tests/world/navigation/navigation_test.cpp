@@ -145,12 +145,13 @@ TEST(Navigation, MalformedSettingsAreRefusedWithTheReason) {
         NavSettings s = settings();
         c.spoil(s);
         EXPECT_NE(navigation::validate(s).find(c.says), std::string::npos) << c.name;
-        navigation::Tile tile = navigation::build_tile(TileInput({0, 0}, s.world_height > 0 ? s.world_height : 1), s);
+        navigation::Tile tile = navigation::build_tile(TileInput({0, 0}, s.world_height), s);
         EXPECT_TRUE(tile.empty()) << c.name;
         EXPECT_NE(tile.error.find(c.says), std::string::npos) << c.name;
     }
-    // An input made for another world height is refused too.
+    // An input made for another world height is refused too, and so is one of no height.
     EXPECT_FALSE(navigation::build_tile(TileInput({0, 0}, 16), settings()).error.empty());
+    EXPECT_FALSE(navigation::build_tile(TileInput({0, 0}, -5), settings()).error.empty());
 }
 
 TEST(Navigation, ACrowdAgentWalksToItsDestinationAcrossColumns) {
