@@ -2,8 +2,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -21,7 +23,15 @@ struct CellHash {
 bool finite(Vec3d v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-int32_t floor_div16(double v) { return static_cast<int32_t>(std::floor(v / kChunkSize)); }
+// floor(v), held inside the int32 range (converting a double past it is undefined behaviour).
+int32_t floor_cell(double v) {
+    const double f = std::floor(v);
+    if (!(f > -2147483648.0)) return std::numeric_limits<int32_t>::min();
+    if (f > 2147483647.0) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(f);
+}
+
+int32_t floor_div16(double v) { return floor_cell(v / kChunkSize); }
 
 enum class Kind : uint8_t { Voxel, Grenade };
 
@@ -152,9 +162,7 @@ struct PhysicsWorld::Impl {
             if (b.rest_reported || b.still_seconds < settings.rest_seconds) continue;
             b.rest_reported = true;
             const Vec3d c = global(rb.getWorldTransform().getOrigin());
-            resting.push_back({id, b.user, c,
-                               {static_cast<int32_t>(std::floor(c.x)), static_cast<int32_t>(std::floor(c.y)),
-                                static_cast<int32_t>(std::floor(c.z))}});
+            resting.push_back({id, b.user, c, {floor_cell(c.x), floor_cell(c.y), floor_cell(c.z)}});
         }
     }
 
@@ -260,7 +268,7 @@ bool PhysicsWorld::solid_at(Vec3d p) const {
     const Cell coord{floor_div16(p.x), floor_div16(p.y), floor_div16(p.z)};
     auto it = impl_->chunks.find(coord);
     if (it == impl_->chunks.end()) return false;
-    auto inside = [](double v, int32_t c) { return static_cast<int>(std::floor(v - c * 16.0)); };
+    auto inside = [](double v, int32_t c) { return std::clamp(floor_cell(v - c * 16.0), 0, kChunkSize - 1); };
     return it->second.solids.solid(inside(p.x, coord.x), inside(p.y, coord.y), inside(p.z, coord.z));
 }
 

@@ -209,6 +209,7 @@ TEST(PhysicsWorld, RefusesBodiesThatCannotBeMade) {
     EXPECT_TRUE(w.solid_at({4.5, 2.5, 4.5}));
     EXPECT_FALSE(w.solid_at({4.5, 3.5, 4.5}));
     EXPECT_FALSE(w.solid_at({nan, 1, 1}));
+    EXPECT_FALSE(w.solid_at({1e300, 1, -1e300}));
     struct Case {
         const char* name;
         BodyId id;
