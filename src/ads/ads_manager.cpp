@@ -18,6 +18,11 @@ AdType Ads_Manager::adsStatus = AdType::NoAds;
 AdLoadingStatus Ads_Manager::smallBannerStatus = AdLoadingStatus::NotLoaded;
 AdLoadingStatus Ads_Manager::iAdStatus = AdLoadingStatus::NotLoaded;
 bool Ads_Manager::isSmallBannerLoaded = false;
+std::uint64_t Ads_Manager::shows_ = 0;
+std::uint64_t Ads_Manager::moments_ = 0;
+std::uint64_t Ads_Manager::not_shown_owner_ = 0;
+std::uint64_t Ads_Manager::not_shown_at_ = 0;
+std::uint64_t Ads_Manager::focus_lost_at_ = 0;
 
 namespace {
 
@@ -48,10 +53,46 @@ void Ads_Manager::reset_static_state() {
     smallBannerStatus = AdLoadingStatus::NotLoaded;
     iAdStatus = AdLoadingStatus::NotLoaded;
     isSmallBannerLoaded = false;
+    shows_ = moments_ = not_shown_owner_ = not_shown_at_ = focus_lost_at_ = 0;
+}
+
+Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view operation)
+    : manager_(manager), refused_(false) {
+    if (manager_.show_depth_++ > 0 || manager_.on_screen_.empty()) return;
+    refused_ = true;
+    engine::log_warning("Full-screen ad on screen (" + std::string(slot_name(manager_.on_screen_.back().slot)) + "): " +
+                        std::string(operation) + " dropped");
+}
+
+std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
+    end_full_screen(slot);
+    on_screen_.push_back({++shows_, slot, false});
+    return shows_;
+}
+
+void Ads_Manager::end_full_screen(SlotId slot) {
+    std::erase_if(on_screen_, [slot](const OnScreen& s) { return s.slot == slot; });
+}
+
+std::vector<SlotId> Ads_Manager::full_screen_on_screen() const {
+    std::vector<SlotId> slots;
+    for (const OnScreen& s : on_screen_) slots.push_back(s.slot);
+    return slots;
+}
+
+void Ads_Manager::set_not_shown(std::uint64_t owner) {
+    OppenApp_Not_Shown = true;
+    not_shown_owner_ = owner;
+    not_shown_at_ = ++moments_;
+}
+
+void Ads_Manager::clear_not_shown_of(std::uint64_t owner) {
+    if (not_shown_owner_ == owner) OppenApp_Not_Shown = false;
 }
 
 bool Ads_Manager::flag(bool RemoteConfigurationSetting::*key) const {
     const RemoteConfigurationSetting* holder = remoteSetting.get();
+    if (!key) return false;
     return holder && holder->*key;
 }
 
@@ -233,10 +274,16 @@ void Ads_Manager::bind(engine::TypeBinder<Ads_Manager>& b) {
     // Buttons, delayed calls and the script driver reach these by name.
     b.handler("InitializeAdmob", &Ads_Manager::InitializeAdmob)
         .handler("InitializeMaxlovin", &Ads_Manager::InitializeMaxlovin)
+        .handler("InitializeSmallBanner", &Ads_Manager::InitializeSmallBanner)
+        .handler("LoadSmallBanner", &Ads_Manager::LoadSmallBanner)
         .handler("ShowSmallBanner", &Ads_Manager::ShowSmallBanner)
         .handler("HideSmallBanner", &Ads_Manager::HideSmallBanner)
+        .handler("InitializeSmallBanner2", &Ads_Manager::InitializeSmallBanner2)
+        .handler("LoadSmallBanner2", &Ads_Manager::LoadSmallBanner2)
         .handler("ShowSmallBanner2", &Ads_Manager::ShowSmallBanner2)
         .handler("HideSmallBanner2", &Ads_Manager::HideSmallBanner2)
+        .handler("InitializeMediumBanner", &Ads_Manager::InitializeMediumBanner)
+        .handler("LoadMediumBanner", &Ads_Manager::LoadMediumBanner)
         .handler("ShowMediumBanner", &Ads_Manager::ShowMediumBanner)
         .handler("HideMediumBanner", &Ads_Manager::HideMediumBanner)
         .handler("LoadAdmobSmallBanner", &Ads_Manager::LoadAdmobSmallBanner)
@@ -247,15 +294,18 @@ void Ads_Manager::bind(engine::TypeBinder<Ads_Manager>& b) {
         .handler("ResetMediumBannerPos", &Ads_Manager::ResetMediumBannerPos)
         .handler("HideAdmobSmallBanner", &Ads_Manager::HideAdmobSmallBanner)
         .handler("DestroyBannerAd", &Ads_Manager::DestroyBannerAd)
+        .handler("InitializeInterstitialAds", &Ads_Manager::InitializeInterstitialAds)
         .handler("LoadInterstitial", &Ads_Manager::LoadInterstitial)
         .handler("ShowInterstitial", &Ads_Manager::ShowInterstitial)
         .handler("ShowAdmobInterstitial", &Ads_Manager::ShowAdmobInterstitial)
         .handler("LoadAdmobInterstitial", &Ads_Manager::LoadAdmobInterstitial)
         .handler("DestroyInterstitialAd", &Ads_Manager::DestroyInterstitialAd)
         .handler("setTime1ForInterAds", &Ads_Manager::setTime1ForInterAds)
+        .handler("InitializeRewardedAds", &Ads_Manager::InitializeRewardedAds)
         .handler("LoadRewardedVideo", &Ads_Manager::LoadRewardedVideo)
         .handler("EnableNoAdLoaded", &Ads_Manager::EnableNoAdLoaded)
         .handler("DisanleNoAd", &Ads_Manager::DisanleNoAd)
+        .handler("InitializeAppOppen", &Ads_Manager::InitializeAppOppen)
         .handler("LoadAppOpen", &Ads_Manager::LoadAppOpen)
         .handler("ShowAppOpen", &Ads_Manager::ShowAppOpen)
         .handler("ShowAppOpenAd2", &Ads_Manager::ShowAppOpenAd2)

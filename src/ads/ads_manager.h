@@ -2,15 +2,23 @@
 // rectangle, interstitials, rewarded videos, app-open ads), reports AppLovin revenue, and keeps
 // the cross-format state that decides whether an app-open ad may appear on the focus return.
 //
-// Everything here, the SDK event handlers included, runs on the main thread. The format code
-// lives in ads_manager_<format>.cpp.
+// Everything here, the SDK event handlers included, runs on the main thread. The slots are the
+// types of ad_slots.h; each format's table and its own steps live in ads_manager_<format>.cpp.
+//
+// One full-screen ad at a time: a show asked for from outside the broker (a trigger, a button,
+// a network's event, the focus return) while a full-screen ad it started is still on screen is
+// logged and dropped. The shows one request makes itself (an app-open before the interstitial,
+// app-open slots 2 and 3 after slot 1) stay one request, as before.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "ads/ad_slots.h"
 #include "ads/ads_types.h"
 #include "platform/admob.h"
 #include "platform/applovin.h"
@@ -176,6 +184,9 @@ public:
     bool applovin_banner2_loaded() const { return isBanner2Showing; }
     bool mrec_loaded() const { return isMRecShowing; }
     engine::WallTime app_open_expiry(int slot) const;
+    // The full-screen ads this broker started that have not gone yet, oldest first.
+    std::vector<SlotId> full_screen_on_screen() const;
+    bool full_screen_ad_on_screen() const { return !on_screen_.empty(); }
 
     // Resets the class-wide state to its first-use values (a new run in the same process).
     static void reset_static_state();
@@ -189,17 +200,45 @@ protected:
     void on_application_focus(bool has_focus) override;
 
 private:
-    // One AdMob app-open slot (1, 2 or 3): its ad, unit id, expiry, timeout, first-load flag
-    // and the remote key that shows its first load at once.
-    struct AppOpenSlot {
-        std::shared_ptr<admob::AppOpenAd>* ad;
-        const std::string* unit;
-        engine::WallTime* expiry;
-        std::chrono::seconds timeout;
-        bool* first_load;
-        bool RemoteConfigurationSetting::*first_open_key;
+    friend class AppLovinViewSlot;
+    friend class AppLovinFullScreenSlot;
+    template <class Ad>
+    friend class AdmobFullScreenSlot;
+
+    static const ViewSlotSpec kViewSlots[3];
+    static const AppLovinFullScreenSpec kInterstitialSpec, kRewardedSpec, kAppOpenSpec;
+    static const AdmobFullScreenSpec kAdmobInterstitialSpec;
+    static const AdmobFullScreenSpec kAdmobAppOpenSpecs[3];
+
+    // A show asked for from outside the broker; refused (and logged) while a full-screen ad is
+    // on screen. Shows made while one is open belong to it.
+    class ShowRequest {
+    public:
+        ShowRequest(Ads_Manager& manager, std::string_view operation);
+        ~ShowRequest() { --manager_.show_depth_; }
+        ShowRequest(const ShowRequest&) = delete;
+        ShowRequest& operator=(const ShowRequest&) = delete;
+        bool refused() const { return refused_; }
+
+    private:
+        Ads_Manager& manager_;
+        bool refused_;
     };
-    AppOpenSlot app_open_slot(int n);
+
+    // A full-screen ad this broker started. `covering`: the app lost focus to it, so the next
+    // focus return means it has gone even before its close event arrives.
+    struct OnScreen {
+        std::uint64_t show;
+        SlotId slot;
+        bool covering;
+    };
+
+    std::uint64_t begin_full_screen(SlotId slot);
+    void end_full_screen(SlotId slot);
+    // Sets OppenApp_Not_Shown for the next focus return, on behalf of a show (0: none).
+    static void set_not_shown(std::uint64_t owner);
+    // Clears it, unless a later ad set it: a dismissal only takes back its own.
+    static void clear_not_shown_of(std::uint64_t owner);
 
     bool flag(bool RemoteConfigurationSetting::*key) const;
     bool remote_instance_flag(bool RemoteConfigurationSetting::*key) const;
@@ -210,38 +249,15 @@ private:
     void OnAdmobInitialized(const admob::InitializationStatus& status);
     void OnSdkInitializedEvent();
 
-    void OnBannerAdLoadedEvent();
-    void OnBannerAdFailedEvent(const applovin::ErrorInfo& error);
-    void OnBannerAdClickedEvent();
-    void OnBannerAdLoadedEvent2();
-    void OnBannerAdFailedEvent2(const applovin::ErrorInfo& error);
-    void OnBannerAdClickedEvent2();
-    void OnMRecAdLoadedEvent();
-    void OnMRecAdFailedEvent(const applovin::ErrorInfo& error);
-    void OnMRecAdClickedEvent();
-
-    void OnInterstitialLoadedEvent();
-    void OnInterstitialFailedEvent(const applovin::ErrorInfo& error);
-    void InterstitialFailedToDisplayEvent(const applovin::ErrorInfo& error);
     void OnInterstitialDismissedEvent();
-    void OnInterstitialAdClickedEvent();
-
-    void OnRewardedAdLoadedEvent();
-    void OnRewardedAdFailedEvent(const applovin::ErrorInfo& error);
-    void OnRewardedAdFailedToDisplayEvent(const applovin::ErrorInfo& error);
-    void OnRewardedAdClickedEvent();
     void OnRewardedAdDismissedEvent();
     void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const applovin::Reward& reward, const applovin::AdInfo& adInfo);
-
     void OnAppOpenLoadedEvent();
     void OnAppOpenDismissedEvent();
-    void OnAppOpenClickedEvent();
 
-    void load_app_open_request(int slot);
-    void load_app_open(int slot, const std::string& ID);
+    AdmobFullScreenSlot<admob::AppOpenAd>& app_open_slot(int n);
+    const AdmobFullScreenSlot<admob::AppOpenAd>& app_open_slot(int n) const;
     void show_admob_app_open(int slot);
-    void destroy_app_open(int slot);
-    bool app_open_available(int slot) const;
     void show_admob_banner(bool choose_anchor, BannerPos position);
 
     bool isBannerShowing = false;
@@ -254,10 +270,24 @@ private:
     bool isAdmobInitialized = false;
     bool isAdmobBannerInitialized = false;
     std::shared_ptr<admob::BannerView> banner;
-    std::shared_ptr<admob::InterstitialAd> interstitialAd;
-    std::shared_ptr<admob::AppOpenAd> appOpenAd, appOpenAd2, appOpenAd3;
-    std::chrono::seconds APPOPEN_TIMEOUT{std::chrono::hours(4)};
-    std::chrono::seconds APPOPEN_TIMEOUT2{std::chrono::hours(4)};
-    std::chrono::seconds APPOPEN_TIMEOUT3{std::chrono::hours(4)};
-    engine::WallTime appOpenExpireTime{}, appOpenExpireTime2{}, appOpenExpireTime3{};
+
+    AppLovinViewSlot banner1_{*this, kViewSlots[0]};
+    AppLovinViewSlot banner2_{*this, kViewSlots[1]};
+    AppLovinViewSlot mrec_{*this, kViewSlots[2]};
+    AppLovinFullScreenSlot lovin_interstitial_{*this, kInterstitialSpec};
+    AppLovinFullScreenSlot lovin_rewarded_{*this, kRewardedSpec};
+    AppLovinFullScreenSlot lovin_app_open_{*this, kAppOpenSpec};
+    AdmobFullScreenSlot<admob::InterstitialAd> admob_interstitial_{*this, kAdmobInterstitialSpec};
+    AdmobFullScreenSlot<admob::AppOpenAd> admob_app_opens_[3] = {{*this, kAdmobAppOpenSpecs[0]},
+                                                                 {*this, kAdmobAppOpenSpecs[1]},
+                                                                 {*this, kAdmobAppOpenSpecs[2]}};
+
+    std::vector<OnScreen> on_screen_;
+    int show_depth_ = 0;
+    // Show numbers, and the moments of the focus-return hand-over, counted for the process.
+    static std::uint64_t shows_;
+    static std::uint64_t moments_;
+    static std::uint64_t not_shown_owner_;
+    static std::uint64_t not_shown_at_;
+    static std::uint64_t focus_lost_at_;
 };

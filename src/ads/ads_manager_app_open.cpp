@@ -1,60 +1,71 @@
-// App-open ads: the AppLovin slot, the three AdMob slots with their 4-hour validity, the focus
-// path with its 10-second spacing, and the in-game and before-interstitial paths.
-#include "ads/ad_revenue.h"
+// App-open ads: the AppLovin slot and the three AdMob slots (table rows; slot 1's first-load
+// flag is shared with AppLovin), the focus path with its 10-second spacing, and the in-game and
+// before-interstitial paths.
 #include "ads/ads_manager.h"
 #include "config/remote_configuration_setting.h"
 
 using RCS = RemoteConfigurationSetting;
 
-Ads_Manager::AppOpenSlot Ads_Manager::app_open_slot(int n) {
-    switch (n) {
-    case 2: return {&appOpenAd2, &ADMOB_ID.ADMOB_AppOpen_AD_ID2, &appOpenExpireTime2, APPOPEN_TIMEOUT2, &firstOpen2, &RCS::FirstAppOpen2};
-    case 3: return {&appOpenAd3, &ADMOB_ID.ADMOB_AppOpen_AD_ID3, &appOpenExpireTime3, APPOPEN_TIMEOUT3, &firstOpen3, &RCS::FirstAppOpen3};
-    default: return {&appOpenAd, &ADMOB_ID.ADMOB_AppOpen_AD_ID, &appOpenExpireTime, APPOPEN_TIMEOUT, &firstOpen, &RCS::FirstAppOpen};
-    }
+namespace {
+applovin::FullScreenEvents& app_open_events(applovin::SdkEvents& e) { return e.app_open; }
+}  // namespace
+
+// Load failures of the AppLovin app-open are not handled; the next show requests again.
+const AppLovinFullScreenSpec Ads_Manager::kAppOpenSpec = {
+    SlotId::AppLovinAppOpen, &app_open_events, &applovin::Sdk::load_app_open_ad,
+    &applovin::Sdk::is_app_open_ad_ready, &applovin::Sdk::show_app_open_ad, &Ads_Manager::LovinAppOpen,
+    &RCS::AdAppopen, nullptr, nullptr,
+    "Initial AppOpen AppLovin", "Load AppOpen AppLovin", nullptr, nullptr, nullptr,
+    "AppOpen AD is Clicked", false, &Ads_Manager::OnAppOpenLoadedEvent, &Ads_Manager::OnAppOpenDismissedEvent,
+};
+
+namespace {
+
+// The three AdMob slots differ only in unit, first-load flag and first-open key; all three write
+// the same log lines.
+AdmobFullScreenSpec admob_app_open_row(SlotId id, std::string AdmobId::*unit, bool* first_load, RemoteKey first_open_key) {
+    return {id, unit, nullptr, &RCS::AdAppopen, true, first_load, first_open_key, false,
+            "GG >> Admob: AppOpen Ad : LoadRequest", nullptr, "GG >> Admob: AppOpen Ad : failed to load with error: ",
+            "GG >> Admob: AppOpen Ad : failed to load : ",
+            "GG >> Admob: AppOpen Ad : loaded. Please background the app and return.",
+            "GG >> Admob: AppOpen Ad : opened : ", "GG >> Admob: AppOpen Ad : closed : ",
+            "GG >> Admob: App open ad recorded an impression : ", "GG >> Admob: App open ad recorded a click : ",
+            "GG >> Admob: App open ad failed to show with error: ", "App open ad received a paid event."};
 }
 
-engine::WallTime Ads_Manager::app_open_expiry(int slot) const {
-    return *const_cast<Ads_Manager*>(this)->app_open_slot(slot).expiry;
+}  // namespace
+
+const AdmobFullScreenSpec Ads_Manager::kAdmobAppOpenSpecs[3] = {
+    admob_app_open_row(SlotId::AdmobAppOpen1, &AdmobId::ADMOB_AppOpen_AD_ID, &Ads_Manager::firstOpen, &RCS::FirstAppOpen),
+    admob_app_open_row(SlotId::AdmobAppOpen2, &AdmobId::ADMOB_AppOpen_AD_ID2, &Ads_Manager::firstOpen2, &RCS::FirstAppOpen2),
+    admob_app_open_row(SlotId::AdmobAppOpen3, &AdmobId::ADMOB_AppOpen_AD_ID3, &Ads_Manager::firstOpen3, &RCS::FirstAppOpen3),
+};
+
+AdmobFullScreenSlot<admob::AppOpenAd>& Ads_Manager::app_open_slot(int n) {
+    return admob_app_opens_[n >= 1 && n <= 3 ? n - 1 : 0];
 }
 
-void Ads_Manager::InitializeAppOppen() {
-    applovin::Sdk* sdk = lovin();
-    if (!sdk) return;
-    engine::log_info("Initial AppOpen AppLovin");
-    auto& events = sdk->events().app_open;
-    events.on_hidden.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnAppOpenDismissedEvent();
-    });
-    events.on_clicked.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnAppOpenClickedEvent();
-    });
-    events.on_revenue_paid.subscribe([self = self()](const std::string& unit, const applovin::AdInfo& info) {
-        if (self) self->OnAdRevenuePaidEvent(unit, info);
-    });
-    events.on_loaded.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnAppOpenLoadedEvent();
-    });
-    LoadAppOpen();
+const AdmobFullScreenSlot<admob::AppOpenAd>& Ads_Manager::app_open_slot(int n) const {
+    return admob_app_opens_[n >= 1 && n <= 3 ? n - 1 : 0];
 }
 
-void Ads_Manager::LoadAppOpen() {
-    applovin::Sdk* sdk = lovin();
-    if (!sdk || !flag(&RCS::AdAppopen) || !applovin_reachable()) return;
-    engine::log_info("Load AppOpen AppLovin");
-    sdk->load_app_open_ad(LovinAppOpen);
-}
+engine::WallTime Ads_Manager::app_open_expiry(int slot) const { return app_open_slot(slot).expiry(); }
+
+void Ads_Manager::InitializeAppOppen() { lovin_app_open_.initialize(); }
+void Ads_Manager::LoadAppOpen() { lovin_app_open_.load(); }
 
 void Ads_Manager::ShowAppOpen() {
     if (!applovin_reachable() || !flag(&RCS::AdAppopen)) return;
+    ShowRequest request(*this, "ShowAppOpen");
+    if (request.refused()) return;
     engine::log_info("AppOpen AppLovin Show Call");
-    applovin::Sdk* sdk = lovin();
-    if (!sdk || !sdk->is_app_open_ad_ready(LovinAppOpen)) {
+    if (!lovin_app_open_.ready()) {
         LoadAppOpen();
         return;
     }
-    engine::log_info("Ready To Show AppOpen AppLovin");
-    sdk->show_app_open_ad(LovinAppOpen);
+    // Like the other full-screen ads, an app-open marks the focus return that follows it, so
+    // its own close is never followed at once by another app-open.
+    lovin_app_open_.show("Ready To Show AppOpen AppLovin");
 }
 
 void Ads_Manager::OnAppOpenLoadedEvent() {
@@ -68,109 +79,59 @@ void Ads_Manager::OnAppOpenDismissedEvent() {
     LoadAppOpen();
 }
 
-void Ads_Manager::OnAppOpenClickedEvent() {
-    engine::log_info("AppOpen AD is Clicked");
-}
-
-void Ads_Manager::load_app_open_request(int n) {
-    if (!isAdmobInitialized || app_open_available(n) || adsStatus == AdType::NoAds) return;
-    if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
-    engine::log_info("GG >> Admob: AppOpen Ad : LoadRequest");
-    load_app_open(n, *app_open_slot(n).unit);
-}
-
-void Ads_Manager::load_app_open(int n, const std::string& ID) {
-    admob::MobileAds* sdk = mobile_ads();
-    if (!sdk) return;
-    if (*app_open_slot(n).ad) destroy_app_open(n);
-    sdk->load_app_open(ID, CreateAdRequest(),
-        [self = self(), n](std::shared_ptr<admob::AppOpenAd> ad, std::optional<admob::AdError> error) {
-            if (!self) return;
-            if (error) {
-                engine::log_info("GG >> Admob: AppOpen Ad : failed to load with error: " + error->message);
-                return;
-            }
-            if (!ad) {
-                engine::log_info("GG >> Admob: AppOpen Ad : failed to load : ");
-                return;
-            }
-            engine::log_info("GG >> Admob: AppOpen Ad : loaded. Please background the app and return.");
-            AppOpenSlot slot = self->app_open_slot(n);
-            *slot.ad = ad;
-            *slot.expiry = engine::local_now() + slot.timeout;
-            auto& cb = ad->callbacks;
-            cb.on_full_screen_opened = [] { engine::log_info("GG >> Admob: AppOpen Ad : opened : "); };
-            cb.on_full_screen_closed = [self, n] {
-                engine::log_info("GG >> Admob: AppOpen Ad : closed : ");
-                if (self) self->load_app_open_request(n);
-            };
-            cb.on_impression_recorded = [] { engine::log_info("GG >> Admob: App open ad recorded an impression : "); };
-            cb.on_clicked = [] { engine::log_info("GG >> Admob: App open ad recorded a click : "); };
-            cb.on_full_screen_failed = [](const admob::AdError& e) {
-                engine::log_info("GG >> Admob: App open ad failed to show with error: " + e.message);
-            };
-            cb.on_paid_event = [](const admob::AdValue& value) {
-                engine::log_info(ad_revenue::paid_event_line("App open ad received a paid event.", value));
-            };
-            if (*slot.first_load) {
-                *slot.first_load = false;
-                engine::log_info("FirstOpen AppOpen Ad");
-                if (self->flag(slot.first_open_key)) self->show_admob_app_open(n);
-            }
-        });
-}
-
 void Ads_Manager::show_admob_app_open(int n) {
     if (!isAdmobInitialized || adsStatus == AdType::NoAds) return;
     if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
+    ShowRequest request(*this, "ShowAdmobAppOpenAd");
+    if (request.refused()) return;
     engine::log_info("GG >> Admob: AppOpen Ad:ShowCall");
-    if (app_open_available(n)) {
-        engine::log_info("GG >> Admob: AppOpen Ad:WillDisplay");
-        (*app_open_slot(n).ad)->show();
+    AdmobFullScreenSlot<admob::AppOpenAd>& slot = app_open_slot(n);
+    if (slot.available()) {
+        slot.show("GG >> Admob: AppOpen Ad:WillDisplay");
         return;
     }
     engine::log_info("GG >> Admob: AppOpen Ad: No Ad Loaded");
-    load_app_open_request(n);
+    slot.request_load();
 }
 
-void Ads_Manager::destroy_app_open(int n) {
-    auto& ad = *app_open_slot(n).ad;
-    if (!ad) return;
-    ad->destroy();
-    ad.reset();
-}
-
-bool Ads_Manager::app_open_available(int n) const {
-    AppOpenSlot slot = const_cast<Ads_Manager*>(this)->app_open_slot(n);
-    return *slot.ad && (*slot.ad)->can_show() && engine::local_now() < *slot.expiry;
-}
-
-void Ads_Manager::LoadAdmobAppOpenAd() { load_app_open_request(1); }
-void Ads_Manager::LoadAdmobAppOpenAd2() { load_app_open_request(2); }
-void Ads_Manager::LoadAdmobAppOpenAd3() { load_app_open_request(3); }
-void Ads_Manager::LoadAdmobOpenAd(const std::string& ID) { load_app_open(1, ID); }
-void Ads_Manager::LoadAdmobOpenAd2(const std::string& ID) { load_app_open(2, ID); }
-void Ads_Manager::LoadAdmobOpenAd3(const std::string& ID) { load_app_open(3, ID); }
+void Ads_Manager::LoadAdmobAppOpenAd() { app_open_slot(1).request_load(); }
+void Ads_Manager::LoadAdmobAppOpenAd2() { app_open_slot(2).request_load(); }
+void Ads_Manager::LoadAdmobAppOpenAd3() { app_open_slot(3).request_load(); }
+void Ads_Manager::LoadAdmobOpenAd(const std::string& ID) { app_open_slot(1).load(ID); }
+void Ads_Manager::LoadAdmobOpenAd2(const std::string& ID) { app_open_slot(2).load(ID); }
+void Ads_Manager::LoadAdmobOpenAd3(const std::string& ID) { app_open_slot(3).load(ID); }
 void Ads_Manager::ShowAdmobAppOpenAd() { show_admob_app_open(1); }
 void Ads_Manager::ShowAdmobAppOpenAd2() { show_admob_app_open(2); }
 void Ads_Manager::ShowAdmobAppOpenAd3() { show_admob_app_open(3); }
-void Ads_Manager::DestroyAppOpenAd() { destroy_app_open(1); }
-void Ads_Manager::DestroyAppOpenAd2() { destroy_app_open(2); }
-void Ads_Manager::DestroyAppOpenAd3() { destroy_app_open(3); }
-bool Ads_Manager::IsAppOpenAdAvailable() const { return app_open_available(1); }
-bool Ads_Manager::IsAppOpenAd2Available() const { return app_open_available(2); }
-bool Ads_Manager::IsAppOpenAd3Available() const { return app_open_available(3); }
+void Ads_Manager::DestroyAppOpenAd() { app_open_slot(1).destroy(); }
+void Ads_Manager::DestroyAppOpenAd2() { app_open_slot(2).destroy(); }
+void Ads_Manager::DestroyAppOpenAd3() { app_open_slot(3).destroy(); }
+bool Ads_Manager::IsAppOpenAdAvailable() const { return app_open_slot(1).available(); }
+bool Ads_Manager::IsAppOpenAd2Available() const { return app_open_slot(2).available(); }
+bool Ads_Manager::IsAppOpenAd3Available() const { return app_open_slot(3).available(); }
 
 void Ads_Manager::on_application_focus(bool has_focus) {
-    if (!has_focus) return;
+    if (!has_focus) {
+        // The ads on screen now are the ones the app lost its focus to.
+        focus_lost_at_ = ++moments_;
+        for (OnScreen& s : on_screen_) s.covering = true;
+        return;
+    }
+    // The app is in front again: the ads that covered it have gone, whenever their close
+    // events arrive.
+    std::erase_if(on_screen_, [](const OnScreen& s) { return s.covering; });
     engine::set_audio_paused(false);
     if (firstOpen) return;
     if (OppenApp_Not_Shown) {
-        OppenApp_Not_Shown = false;
+        // Consumed by the return it was set for; one set since the focus went (an ad started
+        // in the frame another closed) waits for its own return.
+        if (not_shown_at_ < focus_lost_at_) OppenApp_Not_Shown = false;
         return;
     }
     if (!isDealayCompleteForAppOpenAds()) return;
     if (!flag(&RCS::InGameAppOpen)) return;
+    ShowRequest request(*this, "the focus app-open");
+    if (request.refused()) return;
     if (!isAdmobAppOpen) {
         ShowAppOpen();
         return;
@@ -196,6 +157,8 @@ void Ads_Manager::setTime1ForAds() {
 
 void Ads_Manager::ShowAppOpenAd2() {
     if (!flag(&RCS::InGameAppOpen)) return;
+    ShowRequest request(*this, "ShowAppOpenAd2");
+    if (request.refused()) return;
     if (!isAdmobAppOpen) {
         ShowAppOpen();
         return;
@@ -206,6 +169,8 @@ void Ads_Manager::ShowAppOpenAd2() {
 }
 
 void Ads_Manager::ShowAppOpenAdBeforeInter() {
+    ShowRequest request(*this, "ShowAppOpenAdBeforeInter");
+    if (request.refused()) return;
     if (!isAdmobAppOpen) {
         ShowAppOpen();
         return;

@@ -1,9 +1,8 @@
-// Interstitials of both networks: the AppLovin slot with its load back-off, the AdMob slot,
-// the general show with its fallback, and the pacing query.
+// Interstitials of both networks: the two slots' table rows, the dismissal steps, the general
+// show with its fallback, and the pacing query.
 #include <algorithm>
 #include <climits>
 
-#include "ads/ad_revenue.h"
 #include "ads/ads_manager.h"
 #include "config/remote_configuration_setting.h"
 
@@ -24,84 +23,56 @@ std::int32_t next_attempt(std::int32_t attempt) {
 
 }  // namespace ads_retry
 
-void Ads_Manager::InitializeInterstitialAds() {
-    applovin::Sdk* sdk = lovin();
-    if (!sdk) return;
-    engine::log_info("Initial Inters AppLovin");
-    auto& events = sdk->events().interstitial;
-    events.on_loaded.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnInterstitialLoadedEvent();
-    });
-    events.on_load_failed.subscribe([self = self()](const std::string&, const applovin::ErrorInfo& error) {
-        if (self) self->OnInterstitialFailedEvent(error);
-    });
-    events.on_display_failed.subscribe(
-        [self = self()](const std::string&, const applovin::ErrorInfo& error, const applovin::AdInfo&) {
-            if (self) self->InterstitialFailedToDisplayEvent(error);
-        });
-    events.on_hidden.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnInterstitialDismissedEvent();
-    });
-    events.on_revenue_paid.subscribe([self = self()](const std::string& unit, const applovin::AdInfo& info) {
-        if (self) self->OnAdRevenuePaidEvent(unit, info);
-    });
-    events.on_clicked.subscribe([self = self()](const std::string&, const applovin::AdInfo&) {
-        if (self) self->OnInterstitialAdClickedEvent();
-    });
-    LoadInterstitial();
-}
+namespace {
+applovin::FullScreenEvents& interstitial_events(applovin::SdkEvents& e) { return e.interstitial; }
+}  // namespace
 
-void Ads_Manager::LoadInterstitial() {
-    applovin::Sdk* sdk = lovin();
-    if (!sdk || !flag(&RCS::AdInter) || !applovin_reachable()) return;
-    engine::log_info("Load Inters AppLovin");
-    sdk->load_interstitial(LovinInterstitial);
-}
+const AppLovinFullScreenSpec Ads_Manager::kInterstitialSpec = {
+    SlotId::AppLovinInterstitial, &interstitial_events, &applovin::Sdk::load_interstitial,
+    &applovin::Sdk::is_interstitial_ready, &applovin::Sdk::show_interstitial, &Ads_Manager::LovinInterstitial,
+    &RCS::AdInter, &Ads_Manager::interstitialRetryAttempt, "LoadInterstitial",
+    "Initial Inters AppLovin", "Load Inters AppLovin", "Interstitial loaded",
+    "Interstitial failed to load with error code: ", "Interstitial failed to display with error code: ",
+    "Interstitial Ad is Clicked", true, nullptr, &Ads_Manager::OnInterstitialDismissedEvent,
+};
 
-void Ads_Manager::OnInterstitialLoadedEvent() {
-    engine::log_info("Interstitial loaded");
-    interstitialRetryAttempt = 0;
-}
+const AdmobFullScreenSpec Ads_Manager::kAdmobInterstitialSpec = {
+    SlotId::AdmobInterstitial, &AdmobId::ADMOB_INTERTITIAL_AD_ID, &Ads_Manager::iAdStatus, &RCS::AdInter,
+    false, nullptr, nullptr, true,
+    "GG >> Admob: inter ad :LoadRequest", "GG >> Admob:Interstitial Ad Destroyed.",
+    "GG >> Admob:Interstitial Ad failed to load with error: ", "GG >> Admob:Interstitial Ad failed to load.",
+    "GG >> Admob:Interstitial Ad loaded.", "GG >> Admob:Interstitial Ad open.", "GG >> Admob: Interstitial Ad closed.",
+    "GG >> Admob:Interstitial Ad recorded an impression.", "GG >> Admob:Interstitial Ad recorded a click.",
+    "GG >> Admob:Interstitial Ad failed to show with error: ", "Interstitial ad received a paid event.",
+};
 
-void Ads_Manager::OnInterstitialFailedEvent(const applovin::ErrorInfo& error) {
-    interstitialRetryAttempt = ads_retry::next_attempt(interstitialRetryAttempt);
-    const float delay = ads_retry::back_off_seconds(interstitialRetryAttempt);
-    engine::log_info("Interstitial failed to load with error code: " + std::string(applovin::error_code_name(error.code)));
-    invoke("LoadInterstitial", delay);
-}
-
-void Ads_Manager::InterstitialFailedToDisplayEvent(const applovin::ErrorInfo& error) {
-    engine::log_info("Interstitial failed to display with error code: " + std::string(applovin::error_code_name(error.code)));
-    LoadInterstitial();
-}
-
-void Ads_Manager::OnInterstitialAdClickedEvent() {
-    engine::log_info("Interstitial Ad is Clicked");
-    OppenApp_Not_Shown = true;
-}
+void Ads_Manager::InitializeInterstitialAds() { lovin_interstitial_.initialize(); }
+void Ads_Manager::LoadInterstitial() { lovin_interstitial_.load(); }
 
 void Ads_Manager::OnInterstitialDismissedEvent() {
     if (interReward) {
-        engine::log_info("Give Reward On Inter Dismissed");
         interReward = false;
-        if (NotifyReward) NotifyReward();
+        // Said only when a reward is really paid: the callback is stored and not yet spent.
+        if (NotifyReward) {
+            engine::log_info("Give Reward On Inter Dismissed");
+            NotifyReward();
+        }
     }
     engine::log_info("Interstitial dismissed");
     engine::set_time_scale(1.0f);
     LoadInterstitial();
-    OppenApp_Not_Shown = false;
+    clear_not_shown_of(lovin_interstitial_.last_show());
     ShowAppOpenAd2();
 }
 
 void Ads_Manager::ShowInterstitial() {
     if (!applovin_reachable() || !flag(&RCS::AdInter)) return;
+    ShowRequest request(*this, "ShowInterstitial");
+    if (request.refused()) return;
     if (flag(&RCS::OpenAdBeforeInter)) ShowAppOpenAdBeforeInter();
     engine::log_info("Inters AppLovin Show Call");
-    applovin::Sdk* sdk = lovin();
-    if (sdk && sdk->is_interstitial_ready(LovinInterstitial)) {
-        OppenApp_Not_Shown = true;
-        engine::log_info("Inters AppLovin Will Display");
-        sdk->show_interstitial(LovinInterstitial);
+    if (lovin_interstitial_.ready()) {
+        lovin_interstitial_.show("Inters AppLovin Will Display");
         return;
     }
     engine::log_info("Inters AppLovin Not Loaded");
@@ -115,84 +86,22 @@ void Ads_Manager::ShowAdmobInterstitial() {
         engine::log_info("GG >> Admob:iad:ShowCall:Offline");
         return;
     }
+    ShowRequest request(*this, "ShowAdmobInterstitial");
+    if (request.refused()) return;
     if (flag(&RCS::OpenAdBeforeInter)) ShowAppOpenAdBeforeInter();
     engine::log_info("GG >> Admob:iad:ShowCall");
-    if (interstitialAd && interstitialAd->can_show()) {
-        engine::log_info("GG >> Admob:iad:WillDisplay");
-        OppenApp_Not_Shown = true;
-        interstitialAd->show();
+    if (admob_interstitial_.available()) {
+        admob_interstitial_.show("GG >> Admob:iad:WillDisplay");
         return;
     }
     engine::log_info("GG >> Admob:Interstitial Ad No Inventory.");
     LoadAdmobInterstitial();
 }
 
-void Ads_Manager::LoadAdmobInterstitial() {
-    if (!isAdmobInitialized) return;
-    if (IsInterstitialAdAvailable()) return;
-    if (iAdStatus == AdLoadingStatus::Loading || adsStatus == AdType::NoAds) return;
-    if (!admob_reachable() || !flag(&RCS::AdInter)) return;
-    engine::log_info("GG >> Admob: inter ad :LoadRequest");
-    iAdStatus = AdLoadingStatus::Loading;
-    LoadInterAd(ADMOB_ID.ADMOB_INTERTITIAL_AD_ID);
-}
-
-void Ads_Manager::LoadInterAd(const std::string& ID) {
-    admob::MobileAds* sdk = mobile_ads();
-    if (!sdk) return;
-    if (interstitialAd) DestroyInterstitialAd();
-    sdk->load_interstitial(ID, CreateAdRequest(),
-        [self = self()](std::shared_ptr<admob::InterstitialAd> ad, std::optional<admob::AdError> error) {
-            if (!self) return;
-            if (error) {
-                iAdStatus = AdLoadingStatus::NoInventory;
-                engine::log_info("GG >> Admob:Interstitial Ad failed to load with error: " + error->message);
-                return;
-            }
-            if (!ad) {
-                iAdStatus = AdLoadingStatus::NoInventory;
-                engine::log_info("GG >> Admob:Interstitial Ad failed to load.");
-                return;
-            }
-            iAdStatus = AdLoadingStatus::Loaded;
-            engine::log_info("GG >> Admob:Interstitial Ad loaded.");
-            self->interstitialAd = ad;
-            auto& cb = ad->callbacks;
-            cb.on_full_screen_opened = [] {
-                iAdStatus = AdLoadingStatus::NotLoaded;
-                OppenApp_Not_Shown = true;
-                engine::log_info("GG >> Admob:Interstitial Ad open.");
-            };
-            cb.on_full_screen_closed = [self] {
-                iAdStatus = AdLoadingStatus::NotLoaded;
-                OppenApp_Not_Shown = true;
-                engine::log_info("GG >> Admob: Interstitial Ad closed.");
-                if (self) self->LoadAdmobInterstitial();
-            };
-            cb.on_impression_recorded = [] { engine::log_info("GG >> Admob:Interstitial Ad recorded an impression."); };
-            cb.on_clicked = [] {
-                engine::log_info("GG >> Admob:Interstitial Ad recorded a click.");
-                OppenApp_Not_Shown = true;
-            };
-            cb.on_full_screen_failed = [](const admob::AdError& e) {
-                engine::log_info("GG >> Admob:Interstitial Ad failed to show with error: " + e.message);
-            };
-            cb.on_paid_event = [](const admob::AdValue& value) {
-                engine::log_info(ad_revenue::paid_event_line("Interstitial ad received a paid event.", value));
-            };
-        });
-}
-
-void Ads_Manager::DestroyInterstitialAd() {
-    if (!interstitialAd) return;
-    engine::log_info("GG >> Admob:Interstitial Ad Destroyed.");
-    interstitialAd->destroy();
-    interstitialAd.reset();
-}
-
-bool Ads_Manager::IsInterstitialAdAvailable() const {
-    return interstitialAd && interstitialAd->can_show();
-}
+void Ads_Manager::LoadAdmobInterstitial() { admob_interstitial_.request_load(); }
+void Ads_Manager::LoadInterAd(const std::string& ID) { admob_interstitial_.load(ID); }
+void Ads_Manager::DestroyInterstitialAd() { admob_interstitial_.destroy(); }
+bool Ads_Manager::IsInterstitialAdAvailable() const { return admob_interstitial_.available(); }
 
 bool Ads_Manager::isDealayCompleteForInterAds() {
     if (engine::settings().get_int("InterInterval") == 1) return true;

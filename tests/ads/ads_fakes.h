@@ -71,6 +71,11 @@ public:
     bool can_show() const override { return usable && !destroyed; }
     void show() override { ++shows; }
     void destroy() override { destroyed = true; }
+    // The SDK reports the ad closed.
+    void close() {
+        for (admob::FullScreenCallbacks* cb : {&this->admob::InterstitialAd::callbacks, &this->admob::AppOpenAd::callbacks})
+            if (cb->on_full_screen_closed) cb->on_full_screen_closed();
+    }
 };
 
 class FakeBannerView : public admob::BannerView {

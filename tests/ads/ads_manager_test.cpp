@@ -184,9 +184,135 @@ TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardThenRunsInGameAppOp
                                   "AppOpen AppLovin Show Call", "Ready To Show AppOpen AppLovin"}));
     EXPECT_EQ(grants, 1);
     EXPECT_FALSE(Ads_Manager::interReward);
-    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
     EXPECT_EQ(engine::time_scale(), 1.0f);
+    // The dismissal took back the interstitial's mark; the app-open it showed sets its own.
+    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
 }
+
+TEST_F(AdsManagerTest, InterstitialDismissalSaysRewardOnlyWhenOneIsPaid) {
+    create_manager();
+    applovin_ready();
+    struct Case {
+        const char* name;
+        bool stored, spent;
+        std::size_t lines;
+    };
+    const Case cases[] = {{"no callback", false, false, 0}, {"callback already spent", true, true, 0}, {"callback pending", true, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int grants = 0;
+        Ads_Manager::NotifyReward = c.stored ? Ads_Manager::RewardUserDelegate([&] { ++grants; }) : nullptr;
+        if (c.spent) Ads_Manager::NotifyReward();
+        grants = 0;
+        Ads_Manager::interReward = true;
+        const std::size_t from = mark();
+        lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+        const auto seen = lines(from);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(seen.begin(), seen.end(), "Give Reward On Inter Dismissed")), c.lines);
+        EXPECT_EQ(grants, static_cast<int>(c.lines));
+        EXPECT_FALSE(Ads_Manager::interReward);
+    }
+}
+
+TEST_F(AdsManagerTest, PublicOperationsAreHandlersByName) {
+    const engine::TypeInfo* type = engine::Registry::global().find("Ads_Manager");
+    ASSERT_NE(type, nullptr);
+    for (const char* name : {"InitializeAdmob", "InitializeMaxlovin", "InitializeSmallBanner", "LoadSmallBanner",
+                             "ShowSmallBanner", "HideSmallBanner", "ResetBannerPos", "InitializeSmallBanner2",
+                             "LoadSmallBanner2", "ShowSmallBanner2", "HideSmallBanner2", "ResetBanner2Pos",
+                             "InitializeMediumBanner", "LoadMediumBanner", "ShowMediumBanner", "HideMediumBanner",
+                             "ResetMediumBannerPos", "LoadAdmobSmallBanner", "ShowAdmobSmallBanner", "HideAdmobSmallBanner",
+                             "DestroyBannerAd", "SetBannerPos", "InitializeInterstitialAds", "LoadInterstitial",
+                             "ShowInterstitial", "ShowAdmobInterstitial", "LoadAdmobInterstitial", "DestroyInterstitialAd",
+                             "setTime1ForInterAds", "InitializeRewardedAds", "LoadRewardedVideo", "EnableNoAdLoaded",
+                             "DisanleNoAd", "InitializeAppOppen", "LoadAppOpen", "ShowAppOpen", "ShowAppOpenAd2",
+                             "ShowAppOpenAdBeforeInter", "LoadAdmobAppOpenAd", "LoadAdmobAppOpenAd2", "LoadAdmobAppOpenAd3",
+                             "ShowAdmobAppOpenAd", "ShowAdmobAppOpenAd2", "ShowAdmobAppOpenAd3", "DestroyAppOpenAd",
+                             "DestroyAppOpenAd2", "DestroyAppOpenAd3", "setTime1ForAds"})
+        EXPECT_NE(type->handler(name), nullptr) << name;
+
+    // A script reaches the medium rectangle's load through its name.
+    create_manager();
+    holder->AdMrec = true;
+    type->handler("LoadMediumBanner")->call(*manager, 0);
+    EXPECT_EQ(lovin->count("create_mrec lovin-mrec"), 1u);
+}
+
+class OneFullScreenAdTest : public AdsFixture {
+protected:
+    void SetUp() override {
+        AdsFixture::SetUp();
+        create_manager();
+        holder->AdInter = holder->AdAppopen = holder->InGameAppOpen = holder->ConvterMaxAdToAdmobAd = true;
+        holder->OpenAdBeforeInter = false;
+        admob_ready();
+        applovin_ready();
+        manager->LoadAdmobInterstitial();
+        admob_inter = mobile->fill_interstitial();
+        lovin->events().app_open.on_loaded.raise("lovin-appopen", applovin::AdInfo{});   // the focus path is open
+        lovin->ready = {"lovin-inter", "lovin-rewarded", "lovin-appopen"};
+    }
+    std::shared_ptr<FakeFullScreen> admob_inter;
+};
+
+TEST_F(OneFullScreenAdTest, ShowWhileAnotherIsOnScreenIsLoggedAndDropped) {
+    manager->ShowInterstitial();
+    ASSERT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinInterstitial});
+    std::size_t from = mark();
+    manager->ShowAdmobInterstitial();
+    manager->ShowRewardedVideo(nullptr);
+    manager->ShowAppOpen();
+    EXPECT_EQ(lines(from), (Lines{"Full-screen ad on screen (AppLovin interstitial): ShowAdmobInterstitial dropped",
+                                  "Full-screen ad on screen (AppLovin interstitial): ShowRewardedVideo dropped",
+                                  "Full-screen ad on screen (AppLovin interstitial): ShowAppOpen dropped"}));
+    EXPECT_EQ(admob_inter->shows, 0);
+    EXPECT_EQ(lovin->count("show_rewarded"), 0u);
+
+    // Once it has gone (its close event, or the focus return from it) the next show goes ahead.
+    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+    ASSERT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
+    runtime->set_focus(false);
+    step();
+    runtime->set_focus(true);
+    step();
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
+    manager->ShowAdmobInterstitial();
+    EXPECT_EQ(admob_inter->shows, 1);
+}
+
+TEST_F(OneFullScreenAdTest, AppOpenBeforeTheInterstitialIsPartOfOneRequest) {
+    holder->OpenAdBeforeInter = true;
+    manager->ShowInterstitial();
+    EXPECT_EQ(manager->full_screen_on_screen(), (std::vector<SlotId>{SlotId::AppLovinAppOpen, SlotId::AppLovinInterstitial}));
+    EXPECT_EQ(log->count("Inters AppLovin Will Display"), 1u);
+}
+
+TEST_F(OneFullScreenAdTest, RewardedStartedAsAnInterstitialClosesKeepsItsOwnFocusReturn) {
+    manager->ShowInterstitial();
+    runtime->set_focus(false);   // the interstitial takes the screen
+    step();
+    runtime->set_focus(true);    // it closes: the app is back in front ...
+    step();
+    // ... and in that frame the player asks for a rewarded video, before the interstitial's
+    // hidden event arrives.
+    manager->ShowRewardedVideo(nullptr);
+    const std::size_t from = mark();
+    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_EQ(lovin->count("show_app_open"), 0u);
+    EXPECT_EQ(lines(from).back(), "Full-screen ad on screen (AppLovin rewarded): ShowAppOpenAd2 dropped");
+
+    // The rewarded ad's own focus return consumes the mark and shows no app-open.
+    runtime->set_focus(false);
+    step();
+    run_for(11);
+    runtime->set_focus(true);
+    step();
+    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_EQ(lovin->count("show_app_open"), 0u);
+}
+
 
 TEST_F(AdsManagerTest, NotReadyInterstitialFallsBackToAdmob) {
     create_manager();
@@ -270,6 +396,8 @@ TEST_F(AppOpenTest, FocusReturnsAreSpacedByTenSeconds) {
     focus_return();
     EXPECT_EQ(first_ad->shows, 1);
     const engine::WallTime stamp = Ads_Manager::TimeForAppOpenAds;
+    focus_return();   // the ad's own: it closes
+    first_ad->close();
     run_for(8);
     focus_return();
     EXPECT_EQ(first_ad->shows, 1);
@@ -278,6 +406,27 @@ TEST_F(AppOpenTest, FocusReturnsAreSpacedByTenSeconds) {
     focus_return();
     EXPECT_EQ(first_ad->shows, 2);
     EXPECT_GT(Ads_Manager::TimeForAppOpenAds, stamp);
+}
+
+TEST_F(AppOpenTest, AnAppOpenIsNotFollowedByAnotherOnItsOwnFocusReturn) {
+    // The focus return may come before the ad's close event (as the sandbox delivers them) or
+    // after it; either way the return from an app-open shows none, however long it was up.
+    for (bool close_first : {false, true}) {
+        SCOPED_TRACE(close_first ? "close event first" : "focus return first");
+        run_for(11);
+        focus_return();
+        const int shows = first_ad->shows;
+        ASSERT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AdmobAppOpen1});
+        runtime->set_focus(false);
+        step();
+        run_for(11);
+        if (close_first) first_ad->close();
+        runtime->set_focus(true);
+        step();
+        if (!close_first) first_ad->close();
+        EXPECT_EQ(first_ad->shows, shows);
+        EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
+    }
 }
 
 TEST_F(AppOpenTest, FocusReturnAfterAnotherAdIsConsumed) {
@@ -307,16 +456,24 @@ TEST_F(AppOpenTest, LoadedAdExpiresAfterFourHours) {
     EXPECT_EQ(mobile->app_open_loads.size(), 1u);
 }
 
-TEST_F(AppOpenTest, FocusPathShowsSlotThreeOnlyAfterSlotTwo) {
+TEST_F(AppOpenTest, FocusPathShowsSlotThreeOnlyAfterSlotTwoTheAfterAdPathOnItsOwn) {
     holder->InGameAppOpen2 = false;
     holder->InGameAppOpen3 = true;
-    std::size_t from = mark();
+    holder->FirstAppOpen3 = false;
+    manager->ADMOB_ID.ADMOB_AppOpen_AD_ID3 = "admob-appopen-3";
+    manager->LoadAdmobAppOpenAd3();
+    ASSERT_EQ(mobile->app_open_loads.back().unit, "admob-appopen-3");
+    const auto third_ad = mobile->fill_app_open();
+
     focus_return();
-    EXPECT_EQ(log->count("GG >> Admob: AppOpen Ad:ShowCall"), 1u);
-    from = mark();
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AdmobAppOpen1});
+    EXPECT_EQ(third_ad->shows, 0);
+    first_ad->close();
+
     manager->ShowAppOpenAd2();
-    const auto after = lines(from);
-    EXPECT_EQ(std::count(after.begin(), after.end(), "GG >> Admob: AppOpen Ad:ShowCall"), 2);
+    EXPECT_EQ(manager->full_screen_on_screen(), (std::vector<SlotId>{SlotId::AdmobAppOpen1, SlotId::AdmobAppOpen3}));
+    EXPECT_EQ(first_ad->shows, 2);
+    EXPECT_EQ(third_ad->shows, 1);
 }
 
 }  // namespace
