@@ -51,7 +51,13 @@ engine::Routine adCheck::forAd() {
     co_await engine::NextFrame{};
     set_active(panel, true);
     co_await engine::WaitForSeconds{kNoticeSeconds};
-    instertitialAd();
+    // No interstitial over a full-screen ad still on screen: this break is dropped and the next
+    // one comes after a full "GamePlayAdTime".
+    if (Ads_Manager* manager = mediation.get(); manager && manager->full_screen_ad_on_screen()) {
+        engine::log_warning("Ad break dropped: a full-screen ad is on screen", this);
+    } else {
+        instertitialAd();
+    }
     Reset();
 }
 

@@ -72,6 +72,21 @@ TEST_F(AdTriggersTest, AdBreakShowsNoticeThenInterstitial) {
     EXPECT_FALSE(object("AdBreak/Notice").active_self());
 }
 
+TEST_F(AdTriggersTest, AdBreakWhileAFullScreenAdIsOnScreenIsDropped) {
+    applovin_ready();
+    lovin->ready.insert("lovin-inter");
+    manager->ShowInterstitial();   // on screen until its hidden event
+    holder->GamePlayAdTime = 0;
+    object("AdBreak").set_active(true);
+    run_for(2.5);
+    EXPECT_EQ(log->count("Ad break dropped: a full-screen ad is on screen"), 1u);
+    EXPECT_EQ(log->count("Inters AppLovin Show Call"), 1u);
+    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+    lovin->ready.insert("lovin-inter");
+    run_for(2.5);
+    EXPECT_EQ(log->count("Inters AppLovin Show Call"), 2u);
+}
+
 TEST_F(AdTriggersTest, OpenPausePanelCancelsTheBreak) {
     holder->GamePlayAdTime = 30;
     object("PausePanel").set_active(true);
