@@ -125,6 +125,33 @@ TEST_F(AdOverlayTest, EveryFullScreenAdIsCoveredByANamedOverlayThatCountsDownAnd
     }
 }
 
+TEST_F(AdOverlayTest, TheNetworksOwnDemandIsNotNamedTwiceAndTheBodyHasNoHoverLook) {
+    struct Case {
+        AdNetwork network;
+        AdFormat format;
+        const char* filler;
+        const char* title;
+    };
+    const Case cases[] = {
+        {AdNetwork::Admob, AdFormat::AppOpen, "AdMob Network", "AdMob app-open"},
+        {AdNetwork::Applovin, AdFormat::AppOpen, "AppLovin", "AppLovin app-open"},
+        {AdNetwork::Applovin, AdFormat::Interstitial, "Brickbid Exchange", "AppLovin interstitial — Brickbid Exchange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ads->behaviour(c.network, c.format).fillers = {{c.filler, 1}};
+        show(c.network, c.format);
+        EXPECT_EQ(text("AdOverlay/Title"), c.title);
+        // The renderer lights the image of the button under the pointer: the body's button has
+        // none, the dark backdrop beneath it is no button.
+        EXPECT_EQ(object("AdOverlay/Body").get_component<engine::Image>(), nullptr);
+        EXPECT_EQ(object("AdOverlay/Backdrop").get_component<engine::Button>(), nullptr);
+        EXPECT_TRUE(object("AdOverlay/Backdrop").get_component<engine::Image>()->enabled());
+        ASSERT_TRUE(press("AdOverlay/Close"));
+        step(0.5);
+    }
+}
+
 TEST_F(AdOverlayTest, CountdownFollowsEngineTimeToTheEndWhereTheAdClosesItself) {
     show(AdNetwork::Applovin, AdFormat::Interstitial);
     std::vector<std::string> seen;
@@ -246,6 +273,41 @@ TEST_F(AdOverlayTest, AppLovinBannerFollowsItsPositionUpdates) {
     ASSERT_TRUE(active("AdBanners/AppLovinBanner"));
     max.update_banner_position("banner", static_cast<int>(applovin::AdViewPosition::TopRight));
     expect_placement(placement("AdBanners/AppLovinBanner"), {{1, 1}, {1, 1}, {1, 1}, {640, 100}});
+}
+
+TEST_F(AdOverlayTest, AppLovinBannerTakesTheWidthAdaptiveModeAndBackgroundTheGameSets) {
+    struct Case {
+        const char* name;
+        float width;          // 0: not set
+        const char* adaptive;
+        bool black;
+        Placement view;
+        engine::Vector2 creative;
+    };
+    const engine::Vector2 top = {0.5f, 1};
+    const Case cases[] = {
+        {"as created", 0, nullptr, false, {top, top, top, {640, 100}}, {640, 100}},
+        {"300 dp wide", 300, "false", false, {top, top, top, {600, 100}}, {600, 100}},
+        {"adaptive on black", 0, "true", true, {{0, 1}, {1, 1}, top, {0, 100}}, {640, 100}},
+    };
+    SandboxAppLovin& max = ads->applovin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        max.create_banner("banner", static_cast<int>(applovin::AdViewPosition::TopCenter));
+        if (c.adaptive) max.set_banner_extra_parameter("banner", "adaptive_banner", c.adaptive);
+        if (c.black) max.set_banner_background_color("banner", applovin::Color{0, 0, 0, 1});
+        if (c.width > 0) max.set_banner_width("banner", c.width);
+        max.show_banner("banner");
+        step(1.1);
+        ASSERT_TRUE(active("AdBanners/AppLovinBanner"));
+        expect_placement(placement("AdBanners/AppLovinBanner"), c.view);
+        EXPECT_EQ(placement("AdBanners/AppLovinBanner/Creative").size, c.creative);
+        const engine::Color behind = object("AdBanners/AppLovinBanner").get_component<engine::Image>()->color;
+        const engine::Color creative = object("AdBanners/AppLovinBanner/Creative").get_component<engine::Image>()->color;
+        if (c.black) EXPECT_EQ(behind, (engine::Color{0, 0, 0, 1}));
+        else EXPECT_EQ(behind, creative);
+        EXPECT_NE(creative, (engine::Color{0, 0, 0, 1}));
+    }
 }
 
 TEST_F(AdOverlayTest, AdMobBannerSitsAtItsAnchorUntilHiddenOrDestroyed) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/runtime.h"
 #include "platform/engine/scene.h"
 #include "sandbox/ads/ad_view_parts.h"
 
@@ -37,7 +36,7 @@ void AdOverlay::draw() {
         return;
     }
     if (!root) {
-        if (!engine::Runtime::exists()) return;
+        if (!engine::game_running()) return;
         build();
         root = root_.get();
     }
@@ -52,8 +51,12 @@ void AdOverlay::build() {
     // the frame that destroys them.
     std::weak_ptr<AdStage> stage = stage_;
 
+    // The dark screen is its own image, so the body's button has no picture to light up when the
+    // pointer rests on the ad: a phone's ad does not change its look under a finger.
+    auto* backdrop = make_rect("Backdrop", *root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0})->add_component<engine::Image>();
+    backdrop->color = {0.05f, 0.06f, 0.08f, 1};
+    backdrop->raycastTarget = false;
     engine::GameObject* body = make_rect("Body", *root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
-    body->add_component<engine::Image>()->color = {0.05f, 0.06f, 0.08f, 1};
     body->add_component<engine::Button>()->add_listener([stage] {
         if (auto s = stage.lock()) s->click();
     });

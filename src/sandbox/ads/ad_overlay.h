@@ -1,8 +1,11 @@
 // The full-screen ad on top of the stage, drawn through the engine's UI model as a phone SDK
 // draws its own screen. A surviving root object, built at the first full-screen ad:
 //   AdOverlay              Canvas, sortingOrder kOverlaySortingOrder
-//   AdOverlay/Body         full-screen dark Image with a Button that clicks the ad (as `ads click`)
-//   AdOverlay/Title        Text naming network, format and filler: "AppLovin rewarded — Quarry Ads"
+//   AdOverlay/Backdrop     full-screen dark Image
+//   AdOverlay/Body         full-screen Button (no Image, so no hover look) that clicks the ad
+//                          (as `ads click`)
+//   AdOverlay/Title        Text naming network, format and filler: "AppLovin rewarded — Quarry Ads";
+//                          a filler that is the network itself is not named twice ("AdMob app-open")
 //   AdOverlay/Countdown    Text of the view time left: "Ad ends in N s", then "Ad ended";
 //                          rewarded ads "Reward in N s", then "Reward earned"
 //   AdOverlay/Close        Image and Button at the top right that close the ad (as `ads close`)

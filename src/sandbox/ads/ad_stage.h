@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math.h"
 #include "sandbox/ads/ad_scheduler.h"
 #include "sandbox/ads/behaviour_profile.h"
 
@@ -44,11 +45,13 @@ struct FullScreenShow {
 
 // How a banner or rectangle is laid out: its network's position code (an AdMob anchor or an
 // AppLovin position), its size in density-independent pixels (width -1 spans the screen, height
-// 0 follows the width) and the network that filled the creative shown.
+// 0 follows the width), the colour behind its creative when the app set one, and the network
+// that filled the creative shown.
 struct ViewLook {
     int position_code = 0;
     int width = 320;
     int height = 50;
+    std::optional<engine::Color> background;
     std::string filler;
 };
 

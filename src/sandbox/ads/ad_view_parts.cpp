@@ -23,8 +23,10 @@ std::string_view format_title(AdFormat format) {
 }  // namespace
 
 std::string ad_title(AdNetwork network, AdFormat format, const std::string& filler) {
-    std::string title = std::string(network_title(network)) + " " + std::string(format_title(format));
-    if (!filler.empty()) title += " — " + filler;
+    const std::string_view name = network_title(network);
+    std::string title = std::string(name) + " " + std::string(format_title(format));
+    // The network's own demand ("AppLovin", "AdMob Network") would repeat the name.
+    if (!filler.empty() && !filler.starts_with(name)) title += " — " + filler;
     return title;
 }
 

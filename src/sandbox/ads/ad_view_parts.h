@@ -12,7 +12,8 @@
 
 namespace sandbox {
 
-// How the views name an ad: "AppLovin rewarded — Quarry Ads", or "AdMob banner" without a filler.
+// How the views name an ad: "AppLovin rewarded — Quarry Ads", or "AdMob banner" without a filler
+// or with the network's own ("AdMob Network").
 std::string ad_title(AdNetwork network, AdFormat format, const std::string& filler);
 
 // A root object that survives scene loads, holding a canvas with this sorting order.

@@ -1,9 +1,9 @@
 #include "sandbox/ads/banner_views.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
-#include "engine/runtime.h"
 #include "platform/admob.h"
 #include "platform/applovin.h"
 #include "platform/engine/scene.h"
@@ -51,16 +51,28 @@ engine::Vector2 applovin_spot(int position) {
     return {0.5f, 0};
 }
 
+constexpr engine::Color kCreativeColor{0.96f, 0.96f, 0.93f, 1};
+
 // Lays the view's rectangle out at its spot; a full-width view stretches between the sides.
-void place(engine::RectTransform& rect, const DrawnView& view) {
+// The creative sits in its middle, at most a standard banner's width, and the view's own image
+// is the background colour the app set (the creative's colour when it set none).
+void place(engine::GameObject& object, const DrawnView& view) {
+    auto& rect = *object.get_component<engine::RectTransform>();
     const engine::Vector2 spot = view_spot(view.network, view.look.position_code);
     const bool full_width = view.look.width < 0;
     const float height = static_cast<float>(view.look.height > 0 ? view.look.height : 50) * kReferencePixelsPerDp;
+    const float width = static_cast<float>(view.look.width) * kReferencePixelsPerDp;
     rect.anchorMin = {full_width ? 0 : spot.x, spot.y};
     rect.anchorMax = {full_width ? 1 : spot.x, spot.y};
     rect.pivot = spot;
     rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {full_width ? 0 : static_cast<float>(view.look.width) * kReferencePixelsPerDp, height};
+    rect.sizeDelta = {full_width ? 0 : width, height};
+    object.get_component<engine::Image>()->color = view.look.background.value_or(kCreativeColor);
+
+    const bool mrec = view.format == AdFormat::Mrec;
+    const float creative_width = mrec ? width : std::min(full_width ? kStandardBannerDp * kReferencePixelsPerDp : width,
+                                                          kStandardBannerDp * kReferencePixelsPerDp);
+    object.find_child("Creative")->get_component<engine::RectTransform>()->sizeDelta = {creative_width, height};
 }
 
 }  // namespace
@@ -81,7 +93,7 @@ void BannerViews::draw() {
     for (const DrawnView& view : drawn) {
         engine::GameObject* object = view_object(view);
         if (!object) continue;
-        place(*object->get_component<engine::RectTransform>(), view);
+        place(*object, view);
         set_text(object->find_child("Label")->get_component<engine::Text>(), ad_title(view.network, view.format, view.look.filler));
         object->set_active(true);
         shown.insert({view.network, view.unit});
@@ -93,10 +105,12 @@ void BannerViews::draw() {
 engine::GameObject* BannerViews::view_object(const DrawnView& view) {
     const auto key = std::make_pair(view.network, view.unit);
     if (engine::GameObject* object = views_[key].get()) return object;
-    if (!engine::Runtime::exists()) return nullptr;
+    if (!engine::game_running()) return nullptr;
     if (!root_) root_ = make_canvas_root("AdBanners", kBannerSortingOrder);
     engine::GameObject* object = make_rect(object_name(view.network, view.format), *root_, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0});
-    object->add_component<engine::Image>()->color = {0.96f, 0.96f, 0.93f, 1};
+    object->add_component<engine::Image>()->color = kCreativeColor;
+    make_rect("Creative", *object, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0})->add_component<engine::Image>()->color =
+        kCreativeColor;
     const float font_size = view.format == AdFormat::Mrec ? 40.0f : 32.0f;
     make_label("Label", *object, font_size, {0.15f, 0.15f, 0.18f, 1});
     views_[key] = object;

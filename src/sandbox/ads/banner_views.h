@@ -5,8 +5,9 @@
 //   AdBanners/AppLovinBanner   AppLovin banner 1; AppLovinBanner2 banner 2; AppLovinMRec the
 //                              medium rectangle
 // Each view is an Image of its size at its network's position (pivot and anchors at that corner,
-// edge centre or centre of the screen), with a child "Label" Text naming the ad and its filler
-// ("AppLovin banner — Quarry Ads"). It is hidden while its ad is hidden, unloaded or destroyed.
+// edge centre or centre of the screen), coloured with the background the app set for it, with a
+// child "Creative" Image (the ad itself, centred, at most 320 dp wide for a banner) and a child
+// "Label" Text naming the ad and its filler ("AppLovin banner — Quarry Ads"). It is hidden while its ad is hidden, unloaded or destroyed.
 // The image takes presses over its area as a phone's banner does; `ads click` clicks the view
 // drawn last.
 //
@@ -32,6 +33,8 @@ namespace sandbox {
 
 constexpr int kBannerSortingOrder = kOverlaySortingOrder - 1000;
 constexpr float kReferencePixelsPerDp = 2;
+// A banner creative's width; a wider or full-width banner shows its background beside it.
+constexpr float kStandardBannerDp = 320;
 
 // The point of the screen a view is pinned to, as 0..1 of the screen from its bottom left, for
 // a network's position code (AdMob anchor or AppLovin position; unknown codes: bottom centre).

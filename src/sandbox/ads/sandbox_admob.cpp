@@ -181,7 +181,11 @@ private:
     void update_stage() {
         auto sdk = sdk_.lock();
         if (!sdk || destroyed_) return;
-        const ViewLook look{anchor_, size_.width, size_.height, filler_};
+        ViewLook look;
+        look.position_code = anchor_;
+        look.width = size_.width;
+        look.height = size_.height;
+        look.filler = filler_;
         sdk->stage().set_view(AdNetwork::Admob, AdFormat::Banner, unit_, visible_ && loaded_, look, [self = weak_from_this()] {
             auto s = self.lock();
             if (s && !s->destroyed_ && s->on_clicked) s->on_clicked();

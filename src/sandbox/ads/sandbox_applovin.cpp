@@ -182,9 +182,26 @@ void SandboxAppLovin::create_view(AdFormat format, const std::string& unit, int 
     load_view(unit);
 }
 
-void SandboxAppLovin::set_banner_extra_parameter(const std::string&, const std::string&, const std::string&) {}
-void SandboxAppLovin::set_banner_background_color(const std::string&, applovin::Color) {}
-void SandboxAppLovin::set_banner_width(const std::string&, float) {}
+void SandboxAppLovin::set_banner_extra_parameter(const std::string& ad_unit_id, const std::string& key, const std::string& value) {
+    auto it = views_.find(ad_unit_id);
+    if (it == views_.end() || key != "adaptive_banner") return;
+    it->second.adaptive = value == "true";
+    update_stage(ad_unit_id, it->second);
+}
+
+void SandboxAppLovin::set_banner_background_color(const std::string& ad_unit_id, applovin::Color color) {
+    auto it = views_.find(ad_unit_id);
+    if (it == views_.end()) return;
+    it->second.background = color;
+    update_stage(ad_unit_id, it->second);
+}
+
+void SandboxAppLovin::set_banner_width(const std::string& ad_unit_id, float width) {
+    auto it = views_.find(ad_unit_id);
+    if (it == views_.end() || !(width > 0) || width > 10000) return;
+    it->second.width = width;
+    update_stage(ad_unit_id, it->second);
+}
 void SandboxAppLovin::show_banner(const std::string& ad_unit_id) { show_view(ad_unit_id, true); }
 void SandboxAppLovin::hide_banner(const std::string& ad_unit_id) { show_view(ad_unit_id, false); }
 
@@ -267,8 +284,18 @@ void SandboxAppLovin::view_impression(const std::string& unit, ViewUnit& view) {
 void SandboxAppLovin::update_stage(const std::string& unit, const ViewUnit& view) {
     auto self = weak_from_this();
     const AdFormat format = view.format;
-    const bool mrec = format == AdFormat::Mrec;
-    const ViewLook look{view.position, mrec ? 300 : 320, mrec ? 250 : 50, view.loaded ? view.info.network_name : ""};
+    ViewLook look;
+    look.position_code = view.position;
+    if (format == AdFormat::Mrec) {
+        look.width = 300;
+        look.height = 250;
+    } else {
+        // A width the app set wins; an adaptive banner otherwise spans the screen.
+        look.width = view.width > 0 ? static_cast<int>(view.width) : view.adaptive ? -1 : 320;
+        look.height = view.adaptive ? 0 : 50;
+    }
+    if (view.background) look.background = engine::Color{view.background->r, view.background->g, view.background->b, view.background->a};
+    look.filler = view.loaded ? view.info.network_name : "";
     stage_->set_view(AdNetwork::Applovin, format, unit, view.visible && view.loaded, look, [self, unit, format] {
         auto s = self.lock();
         if (!s) return;

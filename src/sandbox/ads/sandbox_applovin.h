@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/applovin.h"
@@ -72,6 +73,9 @@ private:
         bool loading = false;
         bool fresh = false;          // the loaded creative has not made an impression yet
         bool refresh_due = false;    // the refresh time passed while hidden
+        bool adaptive = false;       // "adaptive_banner": spans the screen, height from the width
+        float width = 0;             // dp set by the app; 0: the format's own
+        std::optional<applovin::Color> background;
         std::uint64_t generation = 0;
         applovin::AdInfo info;
     };
