@@ -1,5 +1,6 @@
 #include "sandbox/ads/behaviour_profile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,43 @@ NetworkBehaviour read_network(const json& j, std::string_view source, const std:
     return n;
 }
 
+// The formats each network serves: a profile gives every one of them a behaviour and no other.
+constexpr std::array<AdFormat, 3> kAdmobFormats{AdFormat::Banner, AdFormat::Interstitial, AdFormat::AppOpen};
+constexpr std::array<AdFormat, 6> kApplovinFormats{AdFormat::Banner, AdFormat::Banner2, AdFormat::Mrec,
+                                                   AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen};
+
+// A network or format the profile leaves out would never start or never fill, with nothing in
+// the log to say why: refuse it here instead, naming where it is missing.
+void require_complete(const json& root, std::string_view source) {
+    for (std::size_t n = 0; n < kAdNetworkCount; ++n) {
+        const auto network = static_cast<AdNetwork>(n);
+        const std::string at = "$." + std::string(kNetworkNames[n]);
+        if (!root.contains(kNetworkNames[n])) fail(source, at, "missing (every network needs a behaviour)");
+        const json& j = root[std::string(kNetworkNames[n])];
+        if (network == AdNetwork::Admob) {
+            if (!j.contains("adapters") || j["adapters"].empty())
+                fail(source, at + ".adapters", "no adapters (the network would never start)");
+            bool own = false;
+            for (const json& a : j["adapters"]) own |= a["name"].get<std::string>().find("MobileAds") != std::string::npos;
+            if (!own) fail(source, at + ".adapters", "no adapter has \"MobileAds\" in its name (the network would never start)");
+        } else if (j.contains("adapters")) {
+            fail(source, at + ".adapters", "this network reports no adapters");
+        }
+        if (!j.contains("formats")) fail(source, at + ".formats", "missing");
+        const json& formats = j["formats"];
+        const auto served = [&](AdFormat f) {
+            if (network == AdNetwork::Admob) return std::find(kAdmobFormats.begin(), kAdmobFormats.end(), f) != kAdmobFormats.end();
+            return std::find(kApplovinFormats.begin(), kApplovinFormats.end(), f) != kApplovinFormats.end();
+        };
+        for (std::size_t f = 0; f < kAdFormatCount; ++f) {
+            const auto format = static_cast<AdFormat>(f);
+            const std::string key(kFormatNames[f]);
+            if (served(format) && !formats.contains(key)) fail(source, at + ".formats." + key, "missing (a format the network serves)");
+            if (!served(format) && formats.contains(key)) fail(source, at + ".formats." + key, "not a format this network serves");
+        }
+    }
+}
+
 }  // namespace
 
 std::string_view network_name(AdNetwork network) { return kNetworkNames[static_cast<std::size_t>(network)]; }
@@ -139,6 +177,7 @@ BehaviourProfile parse_profile(std::string_view json_text, std::string_view sour
             fail(source, "$." + key, "unknown key");
         }
     }
+    require_complete(root, source);
     return profile;
 }
 
