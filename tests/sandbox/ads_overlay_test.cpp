@@ -301,6 +301,7 @@ TEST_F(AdOverlayTest, AppLovinBannerTakesTheWidthAdaptiveModeAndBackgroundTheGam
         step(1.1);
         ASSERT_TRUE(active("AdBanners/AppLovinBanner"));
         expect_placement(placement("AdBanners/AppLovinBanner"), c.view);
+        ASSERT_NE(engine::find_object("AdBanners/AppLovinBanner/Creative"), nullptr);
         EXPECT_EQ(placement("AdBanners/AppLovinBanner/Creative").size, c.creative);
         const engine::Color behind = object("AdBanners/AppLovinBanner").get_component<engine::Image>()->color;
         const engine::Color creative = object("AdBanners/AppLovinBanner/Creative").get_component<engine::Image>()->color;
