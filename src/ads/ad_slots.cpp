@@ -273,7 +273,9 @@ void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
     if (s_.first_load && *s_.first_load) {
         *s_.first_load = false;
         engine::log_info("FirstOpen AppOpen Ad");
-        if (m_.flag(s_.first_open_key)) m_.show_admob_app_open(static_cast<int>(s_.id) - static_cast<int>(SlotId::AdmobAppOpen1) + 1);
+        // Only the app-open rows have a first-load flag; their ids run 1, 2, 3 in order.
+        const int slot = static_cast<int>(s_.id) - static_cast<int>(SlotId::AdmobAppOpen1) + 1;
+        if (m_.flag(s_.first_open_key)) m_.show_admob_app_open(slot);
     }
 }
 

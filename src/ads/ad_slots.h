@@ -69,7 +69,6 @@ class AppLovinViewSlot {
 public:
     AppLovinViewSlot(Ads_Manager& manager, const ViewSlotSpec& spec) : m_(manager), s_(spec) {}
 
-    SlotId id() const { return s_.id; }
     void initialize();
     void load();
     void show();
@@ -114,7 +113,6 @@ class AppLovinFullScreenSlot {
 public:
     AppLovinFullScreenSlot(Ads_Manager& manager, const AppLovinFullScreenSpec& spec) : m_(manager), s_(spec) {}
 
-    SlotId id() const { return s_.id; }
     void initialize();
     void load();
     bool ready() const;
@@ -164,12 +162,10 @@ class AdmobFullScreenSlot {
 public:
     AdmobFullScreenSlot(Ads_Manager& manager, const AdmobFullScreenSpec& spec) : m_(manager), s_(spec) {}
 
-    SlotId id() const { return s_.id; }
     // The guarded request: nothing while an ad waits, a load is in flight, or the gates are shut.
     void request_load();
     void load(const std::string& unit);
     void destroy();
-    bool holds_ad() const { return ad_ != nullptr; }
     bool available() const;
     void show(const char* will_display_line);
     engine::WallTime expiry() const { return expiry_; }
