@@ -136,10 +136,7 @@ void AppLovinFullScreenSlot::initialize() {
     engine::log_info(s_.initialize_line);
     applovin::FullScreenEvents& events = s_.events(sdk->events());
     events.on_loaded.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (!self) return;
-        if (slot->s_.loaded_line) engine::log_info(slot->s_.loaded_line);
-        if (slot->s_.retry_attempt) self.get()->*slot->s_.retry_attempt = 0;
-        if (slot->s_.after_load) (self.get()->*slot->s_.after_load)();
+        if (self) slot->on_loaded();
     });
     if (s_.retry_attempt)
         events.on_load_failed.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
@@ -178,6 +175,12 @@ void AppLovinFullScreenSlot::show(const char* will_display_line) {
     Ads_Manager::set_not_shown(last_show_);
     engine::log_info(will_display_line);
     (m_.lovin()->*s_.show)(m_.*s_.unit);
+}
+
+void AppLovinFullScreenSlot::on_loaded() {
+    if (s_.loaded_line) engine::log_info(s_.loaded_line);
+    if (s_.retry_attempt) m_.*s_.retry_attempt = 0;
+    if (s_.after_load) (m_.*s_.after_load)();
 }
 
 void AppLovinFullScreenSlot::on_load_failed(const applovin::ErrorInfo& error) {

@@ -122,6 +122,7 @@ public:
     std::uint64_t last_show() const { return last_show_; }
 
 private:
+    void on_loaded();
     void on_load_failed(const applovin::ErrorInfo& error);
     void on_display_failed(const applovin::ErrorInfo& error);
     void on_clicked();
