@@ -10,9 +10,6 @@ set(BRICKYARD_LAYERS
   "engine:platform,engine"
   "world:platform,world"
   "sandbox:platform,sandbox"
-  # The sandbox ad views and script commands still reach into the engine; when they use the
-  # platform contracts (engine/scene.h game_running, script_commands.h) this entry goes.
-  "sandbox/ads:platform,sandbox,engine"
   "render:platform,render,engine,world"
   "main:*")
 foreach(game_folder ${BRICKYARD_GAME_FOLDERS})

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless/script_commands.h"
+#include "platform/script_commands.h"
 #include "platform/analytics.h"
 #include "sandbox/ads/ad_sandbox.h"
 #include "sandbox/analytics_local.h"
