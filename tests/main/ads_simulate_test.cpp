@@ -1,9 +1,9 @@
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,10 +49,16 @@ struct SimulateRun {
     }
 };
 
+// The number right after the first occurrence of `label` that is followed by digits, or -1.
+// (Plain search: std::regex trips GCC 12's maybe-uninitialized warning in the sanitizer builds.)
 int number_after(const std::string& text, const std::string& label) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex(label + "(\\d+)"))) return -1;
-    return std::stoi(m[1]);
+    for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+        const std::size_t digits = at + label.size();
+        std::size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end > digits) return std::stoi(text.substr(digits, end - digits));
+    }
+    return -1;
 }
 
 }  // namespace
