@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+#include "main/interrupt.h"
 #include "platform/engine/application.h"
 #include "render/gl_window.h"
 #include "render/input_map.h"
@@ -133,7 +134,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
         render::build_ui_frame(runtime.roots(), pixels, frame);
         SDL_Event e;
         while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer);
-        if (!open) break;
+        // Ctrl-C in the terminal closes the window as the close button does.
+        if (!open || InterruptGuard::interrupted()) break;
 
         auto now = std::chrono::steady_clock::now();
         // A stall (a dragged window, a breakpoint) counts as a quarter second, not a jump.

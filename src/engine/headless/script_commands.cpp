@@ -24,10 +24,14 @@ std::vector<std::string> name_words(const std::string& name) {
 }
 
 // Games start on several threads at once (the simulator, parallel tests), and each start
-// registers its commands, so the table is guarded.
+// registers its commands, so the table is guarded. It opens with the driver's own commands.
 struct Table {
     std::mutex mutex;
     std::map<std::string, Entry> entries;
+
+    Table() {
+        add_builtin_script_commands([this](const std::string& name, ScriptCommand command) { add(name, std::move(command)); });
+    }
 
     void add(const std::string& name, ScriptCommand command) {
         std::vector<std::string> words = name_words(name);
@@ -39,12 +43,8 @@ struct Table {
 };
 
 Table& table() {
-    static Table* t = [] {
-        auto* built = new Table;
-        add_builtin_script_commands([built](const std::string& name, ScriptCommand command) { built->add(name, std::move(command)); });
-        return built;
-    }();
-    return *t;
+    static Table t;
+    return t;
 }
 
 }  // namespace
