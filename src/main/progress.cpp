@@ -44,7 +44,7 @@ void ProgressLine::update(int done) {
         out_ << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] " << count << "\x1b[K";
         if (last) out_ << "\n";
         out_ << std::flush;
-    } else if (last || done * 10 / total_ != (done - 1) * 10 / total_) {
+    } else if (done > 0 && (last || done * 10 / total_ != (done - 1) * 10 / total_)) {
         out_ << count << "\n" << std::flush;
     }
 }

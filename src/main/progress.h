@@ -13,7 +13,8 @@ public:
     // `now` gives seconds on a monotonic clock (the steady clock unless a test gives one).
     ProgressLine(std::ostream& out, bool terminal, int total, std::string unit, std::function<double()> now = {});
 
-    // `done` of `total` units are finished. The last update ends the line.
+    // `done` of `total` units are finished (0: the work starts; shown on a terminal only). The
+    // last update ends the line.
     void update(int done);
 
 private:

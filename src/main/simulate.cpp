@@ -279,6 +279,7 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
     const Inputs in = prepare_inputs(o, work);
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
     int done = 0;
+    progress.update(done);
     const auto started = std::chrono::steady_clock::now();
     SimulationRun run;
     for (const Config& config : in.configs) {
