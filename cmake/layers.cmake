@@ -69,9 +69,3 @@ function(brickyard_layer target folder)
   brickyard_layer_include_dir("${folder}" dir)
   target_include_directories(${target} PRIVATE "${dir}")
 endfunction()
-
-# The same for some sources of a target whose subfolder has an entry of its own.
-function(brickyard_layer_sources folder)
-  brickyard_layer_include_dir("${folder}" dir)
-  set_property(SOURCE ${ARGN} APPEND PROPERTY INCLUDE_DIRECTORIES "${dir}")
-endfunction()
