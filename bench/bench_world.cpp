@@ -242,7 +242,7 @@ void BM_RenderHookCall(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) {
         // Grass on flat ground: fails rule 1 on its first condition, rule 2 on its third.
-        VoxelDefinition* r = grass->render_hook({static_cast<double>(x++ & 1023), 40, 7}, grass, 0, g, g, g, g, g, g, g,
+        VoxelDefinition* r = grass->render_hook(*t.world, {static_cast<double>(x++ & 1023), 40, 7}, grass, 0, g, g, g, g, g, g, g,
                                                 g, g, 0, 0, 0, 0, 0, 0, 0, 0, g, g, g, g, g, g, g, g);
         benchmark::DoNotOptimize(r);
     }
@@ -256,7 +256,7 @@ void BM_TextureHookCall(benchmark::State& state) {
     VoxelDefinition* stone = t.world->find_definition("Stone");
     int x = 0;
     for (auto _ : state) {
-        int layer = stone->texture_hooks[0](3, {static_cast<double>(x++ & 1023), 12, -5}, 0);
+        int layer = stone->texture_hooks[0](*t.world, 3, {static_cast<double>(x++ & 1023), 12, -5}, 0);
         benchmark::DoNotOptimize(layer);
     }
     t.clear_hooks();
@@ -285,7 +285,7 @@ void BM_GenerateColumn(benchmark::State& state) {
     TerrainParams p;
     p.seed = 1234;
     p.height_chunks = t.world->settings().height_chunks;
-    p.class_of_type = w.class_of_type.get();
+    p.class_of_type = w.registry->class_of_type.get();
     auto proto = [&](const char* name) {
         Voxel v;
         v.type_index = t.world->find_definition(name)->type_index();

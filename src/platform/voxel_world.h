@@ -4,9 +4,13 @@
 // Threads. Every member of VoxelWorld is called on the main thread. The mesher runs on the
 // world's worker pool: a job gets a copy of its chunk and the border of its 26 neighbours and
 // calls, on its worker, the render hook and the texture hooks of the definitions it meets. Those
-// hooks must therefore be thread-safe; they may read definitions and the world's seed
-// (`get_random_value`, `get_random_int`), nothing else of the world. Hooks are installed while
-// the world loads, when no mesh job runs; definitions are not changed once registered.
+// hooks must therefore be thread-safe; they receive the world they mesh for and may read
+// definitions and that world's seed (`get_random_value`, `get_random_int`), nothing else of it.
+// Hooks are installed once, when the first world on a library loads; definitions are not
+// changed once registered.
+//
+// Several worlds may share one library (each with its own seed, chunks and pool). Type indices
+// and the texture array belong to the library, so every world on it agrees on them.
 //
 // Coordinates. Voxel-world positions are doubles. An engine position converts to one by
 // subtracting the world pivot from x and z (widened to 64 bits first); the pivot's y is not
@@ -84,16 +88,18 @@ Color32 to_color32(engine::Color color);
 class VoxelDefinition;
 class VoxelWorld;
 
-// Asked before a voxel of the definition is placed: answer the definition to store, or nullptr
-// to place nothing. Called on the main thread.
-using PlacementHook = std::function<VoxelDefinition*(Vector3d position, VoxelDefinition* vd, int rotation)>;
+// Asked before a voxel of the definition is placed in `world`: answer the definition to store,
+// or nullptr to place nothing. Called on the main thread.
+using PlacementHook = std::function<VoxelDefinition*(VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int rotation)>;
 
 // Asked while a chunk is meshed, for a voxel of the definition: answer the definition whose
 // appearance to draw, or nullptr to draw nothing. The stored voxel keeps its definition.
-// Arguments: the voxel's position, its stored definition, then its 26 neighbours' type indices.
-// Called on mesher threads: must be thread-safe and should not allocate.
+// Arguments: the world being meshed, the voxel's position, its stored definition, then its 26
+// neighbours' type indices. Called for every voxel of the definition in a meshed chunk (and in
+// the border of its neighbours, whose answers decide which of its faces show), on mesher
+// threads: must be thread-safe and should not allocate.
 using RenderHook = std::function<VoxelDefinition*(
-    Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
+    const VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
     int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex,
     int rightTypeIndex, int forwardLeftTypeIndex, int forwardTypeIndex, int forwardRightTypeIndex,
     int topBackLeftTypeIndex, int topBackTypeIndex, int topBackRightTypeIndex, int topLeftTypeIndex,
@@ -103,9 +109,9 @@ using RenderHook = std::function<VoxelDefinition*(
     int bottomForwardLeftTypeIndex, int bottomForwardTypeIndex, int bottomForwardRightTypeIndex)>;
 
 // Asked once for each drawn face of a voxel of the definition in a hooked direction: answer the
-// texture-array index of that face. The mesher passes iteration 0 for every face.
-// Called on mesher threads: must be thread-safe and should not allocate.
-using TextureHook = std::function<int(int defaultTextureIndex, Vector3d position, int iteration)>;
+// texture-array index of that face. The mesher passes iteration 0 for every face, and the world
+// being meshed. Called on mesher threads: must be thread-safe and should not allocate.
+using TextureHook = std::function<int(const VoxelWorld& world, int defaultTextureIndex, Vector3d position, int iteration)>;
 
 class TextureVariationAsset;
 
@@ -129,17 +135,19 @@ public:
     PlacementHook placement_hook;
     RenderHook render_hook;
     std::array<TextureHook, kFaceCount> texture_hooks;
-    // Set by the world when it attaches a texture-variation asset (see VoxelWorld::load).
-    TextureVariationAsset* texture_variations = nullptr;
+    // Texture-variation assets attached to the definition (see VoxelLibrary::prepare); several
+    // only when they hook different faces.
+    std::vector<TextureVariationAsset*> texture_variations;
 
-    // 0 until a world registers the definition. Read on mesher threads.
+    // 0 until a world registers the definition with its library; then fixed while the library
+    // lives. Read on mesher threads.
     TypeIndex type_index() const { return type_index_; }
 
     void set_all_textures(const std::string& texture);
     void set_textures(const std::string& top, const std::string& bottom, const std::string& sides);
 
 private:
-    friend class VoxelWorld;
+    friend class VoxelLibrary;
     friend struct WorldInternals;
     TypeIndex type_index_ = 0;
 };
@@ -305,6 +313,8 @@ class TextureVariationAsset {
 public:
     virtual ~TextureVariationAsset() = default;
     virtual VoxelDefinition* attached_definition() const = 0;
+    // The faces it hooks, bit (1 << FaceDirection) each.
+    virtual uint8_t face_mask() const = 0;
     virtual int variation_count() const = 0;
     virtual std::string variation_texture(int i) const = 0;
     virtual std::string variation_normal_map(int i) const = 0;
@@ -344,7 +354,14 @@ using AssetFactory = std::function<void(const AssetNode& data, AssetContext& con
 //   <folder>/textures.json     {"textures": [{"name", "pattern", "color", ...}]}
 //   <folder>/rules/*.json      {"type": "<asset type>", ...}, built by the factory of that type
 // A file that cannot be read or has a bad value is reported in errors() and skipped whole; the
-// other files still load.
+// other files still load. A second texture-variation asset on a definition is kept when it
+// hooks other faces (the two combine by face) and refused, naming both files, when a face is
+// hooked by both.
+//
+// The library is frozen by the first world built on it (prepare()): its definitions get their
+// type indices in library order, texture-variation assets are attached, their textures added
+// and their Init() called. From then on worlds only read it, except that a world may register
+// further definitions (placement answers, rule replacements), which take the next indices.
 class VoxelLibrary {
 public:
     VoxelLibrary();
@@ -372,12 +389,31 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     void add_error(std::string message) { errors_.push_back(std::move(message)); }
 
+    // Freezes the library (see above). Called by every world's load; only the first call acts.
+    void prepare();
+    bool prepared() const { return prepared_; }
+    // A definition gets a type index once; registering again, or nullptr, changes nothing.
+    // Indices go up from 1 in registration order. Main thread.
+    TypeIndex register_definition(VoxelDefinition* definition);
+    VoxelDefinition* definition(TypeIndex type_index) const;
+    size_t definition_count() const;
+    // The texture array shared by the worlds: index of a layer made from a texture name (and
+    // an optional normal map name); the same pair always answers the same layer. Main thread.
+    int add_texture(std::string_view texture, std::string_view normal_map = {});
+    const std::vector<TextureLayer>& texture_layers() const;
+
     struct TextureRecipe;
+    struct Registry;
 
 private:
     bool load_definitions(const std::string& path);
     bool load_textures(const std::string& path);
     bool load_rule_file(const std::string& path);
+    // Refuses a texture-variation asset that hooks a face another asset already hooks on the
+    // same definition.
+    bool accept_variation(const TextureVariationAsset& asset, const std::string& file);
+    void load_textures_of(VoxelDefinition& definition);
+    friend struct WorldInternals;
 
     std::vector<std::unique_ptr<VoxelDefinition>> definitions_;
     std::vector<std::unique_ptr<ConnectedVoxelAsset>> connected_;
@@ -385,6 +421,9 @@ private:
     std::vector<std::pair<std::string, AssetFactory>> factories_;
     std::vector<std::unique_ptr<TextureRecipe>> recipes_;
     std::vector<std::string> errors_;
+    std::vector<std::string> variation_files_;   // beside variations_
+    std::unique_ptr<Registry> registry_;
+    bool prepared_ = false;
 };
 
 enum class TerrainKind : uint8_t {
@@ -412,6 +451,10 @@ struct WorldSettings {
     float lightScattering = 1.0f;
     float lightIntensityMultiplier = 1.0f;
     int max_columns_lit_per_update = 64;
+    // SQLite file of edited chunks (usually in the data directory). Every chunk changed by a
+    // placement, a clearing or a destruction is saved there, and loaded instead of generated
+    // when its column comes back. Empty: edited chunks are kept in memory for the world's life.
+    std::string chunk_store;
 };
 
 struct PlaceOptions {
@@ -443,16 +486,25 @@ struct CameraView {
     float near_plane = 0.1f, far_plane = 500;
 };
 
-// Things the world asks of the game and the renderer: sounds, particles, damage display.
-// Every call is on the main thread. The defaults do nothing.
+// Change events, raised on the main thread to every subscriber in the order they subscribed.
+// The defaults do nothing. A subscriber may unsubscribe (itself or another) during an event;
+// one that subscribes during an event hears the next one.
 class WorldListener {
 public:
     virtual ~WorldListener() = default;
     virtual void on_voxel_placed(Vector3d /*position*/, const VoxelDefinition&, bool /*play_sound*/) {}
-    virtual void on_voxel_destroyed(Vector3d /*position*/, const VoxelDefinition&, bool /*particles*/, bool /*sound*/) {}
+    // A voxel emptied by clear_voxel (not by damage: that is on_voxel_destroyed).
+    virtual void on_voxel_cleared(Vector3d /*position*/, const VoxelDefinition& /*was*/) {}
     // A voxel that took damage and survived.
     virtual void on_voxel_damaged(Chunk&, int /*voxel_index*/, int /*resistance_left*/, bool /*cracks*/,
                                   bool /*recoverable*/) {}
+    virtual void on_voxel_destroyed(Vector3d /*position*/, const VoxelDefinition&, bool /*particles*/, bool /*sound*/) {}
+    // A chunk entered the world (generated, or loaded from the chunk store).
+    virtual void on_chunk_loaded(const Chunk&) {}
+    // A chunk's new mesh is ready (it is in the next take_meshes()).
+    virtual void on_chunk_meshed(Int3 /*chunk*/) {}
+    // A chunk left the world; its voxels are no longer readable.
+    virtual void on_chunk_unloaded(Int3 /*chunk*/) {}
 };
 
 struct WorldStats {
@@ -591,7 +643,28 @@ public:
     const std::optional<CameraView>& camera() const;
     bool chunk_in_frustum(const Chunk& chunk) const;
 
-    void set_listener(WorldListener* listener);
+    // Change events (see WorldListener); a listener is heard until it is removed.
+    void add_listener(WorldListener* listener);
+    void remove_listener(WorldListener* listener);
+
+    // Edits and the chunk store. Every change of a voxel's type (placement, clearing,
+    // destruction) is an edit with a serial number, 1 up. Edits are saved off the main thread:
+    // at each update() (and in wait_edits_saved) every chunk edited since the last hand-off is
+    // copied once, however many edits it took, and the writer thread commits all the copies it
+    // has been handed in one transaction. An edit is acknowledged once edits_saved() reaches its
+    // serial: it is then on disk and survives a killed process.
+    uint64_t edits_made() const;
+    uint64_t edits_saved() const;
+    // Hands the pending copies over and blocks until every edit made so far is acknowledged
+    // (or the store failed: see store_error()).
+    void wait_edits_saved();
+    // Empty while the store works; else why edits are kept in memory only.
+    const std::string& store_error() const;
+
+    // A pinned chunk's column stays loaded wherever the anchor goes; pins count.
+    void pin_chunk(Int3 chunk_coord);
+    void unpin_chunk(Int3 chunk_coord);
+
     WorldStats stats() const;
 
     struct Impl;

@@ -191,7 +191,7 @@ void apply_render_hooks(const MeshInput& in, Scratch& s) {
             }
             const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
                                     static_cast<double>(in.origin.z + z - 1)};
-            VoxelDefinition* shown = vd->render_hook(position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
+            VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
                                                      n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
                                                      n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
             if (shown == vd) continue;
@@ -310,7 +310,7 @@ struct Emitter {
                     if (def->texture_hooks[static_cast<size_t>(f)]) {
                         const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
                                                 static_cast<double>(in.origin.z + z - 1)};
-                        layer = def->texture_hooks[static_cast<size_t>(f)](layer, position, 0);
+                        layer = def->texture_hooks[static_cast<size_t>(f)](*in.world, layer, position, 0);
                     }
                     Color32 tint{};
                     if (any_tint && def->tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));

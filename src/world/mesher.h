@@ -19,6 +19,7 @@ constexpr int pad_index(int x, int y, int z) { return (y * kPad + z) * kPad + x;
 constexpr int pad_row(int y, int z) { return y * kPad + z; }
 
 struct MeshInput {
+    const VoxelWorld* world = nullptr;             // handed to the hooks
     Int3 origin;                                   // the chunk's minimum corner, in voxels
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint8_t, kPadVolume> light;         // sunlight << 4 | torch light

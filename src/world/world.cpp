@@ -92,22 +92,20 @@ struct WorldOps {
                           const Color32* tint);
     static void refresh_around(VoxelWorld& world, Chunk& chunk);
     static void process(VoxelWorld& world);
-    static void load_textures_of(VoxelWorld& world, VoxelDefinition& def);
 };
 
 VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     : library_(library), settings_(std::move(settings)), impl_(std::make_unique<Impl>(settings_.worker_threads)) {
     settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
     settings_.view_distance = std::max(0, settings_.view_distance);
-    // Layer 0 is the picture of a missing texture.
-    add_texture("");
+    impl_->registry = &WorldInternals::registry(library_);
     instance_.store(this, std::memory_order_release);
     load();
 }
 
 VoxelWorld::~VoxelWorld() {
+    // Every job of this world runs on its own pool: once it is idle nothing reads the world.
     impl_->pool.wait_idle();
-    for (VoxelDefinition* d : impl_->registered) WorldInternals::set_type_index(*d, 0);
     VoxelWorld* self = this;
     instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -115,27 +113,8 @@ VoxelWorld::~VoxelWorld() {
 void VoxelWorld::load() {
     Impl& w = *impl_;
     w.pool.wait_idle();
-    for (const auto& asset : library_.texture_variation_assets()) {
-        if (VoxelDefinition* d = asset->attached_definition()) d->texture_variations = asset.get();
-    }
-    const std::vector<VoxelDefinition*> earlier = w.registered;
-    for (const auto& d : library_.definitions()) register_definition(d.get());
-    for (VoxelDefinition* d : earlier) WorldOps::load_textures_of(*this, *d);
+    library_.prepare();
     for (const auto& asset : library_.connected_voxel_assets()) asset->Init(this);
-    for (size_t i = 1; i <= w.definition_count; ++i) w.class_of_type[i] = render_class(w.definitions[i]);
-}
-
-void WorldOps::load_textures_of(VoxelWorld& world, VoxelDefinition& def) {
-    for (int f = 0; f < kFaceCount; ++f) {
-        const std::string& name = def.textures[static_cast<size_t>(f)];
-        def.texture_index[static_cast<size_t>(f)] = name.empty() ? 0 : world.add_texture(name);
-    }
-    if (TextureVariationAsset* tv = def.texture_variations) {
-        for (int i = 0; i < tv->variation_count(); ++i) {
-            tv->set_variation_texture_index(i, world.add_texture(tv->variation_texture(i), tv->variation_normal_map(i)));
-        }
-        tv->Init();
-    }
 }
 
 void VoxelWorld::add_initialised_handler(std::function<void()> handler) {
@@ -147,37 +126,25 @@ bool VoxelWorld::initialised() const { return impl_->initialised; }
 
 // ----- definitions
 
-TypeIndex VoxelWorld::register_definition(VoxelDefinition* definition) {
-    if (!definition) return 0;
-    if (definition->type_index() != 0) return definition->type_index();
-    Impl& w = *impl_;
-    if (w.definition_count >= 65535) return 0;
-    const TypeIndex index = static_cast<TypeIndex>(++w.definition_count);
-    w.definitions[index] = definition;
-    w.class_of_type[index] = render_class(definition);
-    w.registered.push_back(definition);
-    WorldInternals::set_type_index(*definition, index);
-    WorldOps::load_textures_of(*this, *definition);
-    return index;
-}
+TypeIndex VoxelWorld::register_definition(VoxelDefinition* definition) { return library_.register_definition(definition); }
 
 void VoxelWorld::register_definitions(std::span<VoxelDefinition* const> definitions) {
     for (VoxelDefinition* d : definitions) register_definition(d);
 }
 
 VoxelDefinition* VoxelWorld::definition(TypeIndex type_index) const {
-    return type_index <= impl_->definition_count ? impl_->definitions[type_index] : nullptr;
+    return library_.definition(type_index);
 }
 
 VoxelDefinition* VoxelWorld::find_definition(std::string_view name) const {
-    for (VoxelDefinition* d : impl_->registered)
+    for (VoxelDefinition* d : impl_->registry->registered)
         if (d->name == name) return d;
     return nullptr;
 }
 
 VoxelDefinition* VoxelWorld::default_definition() const { return find_definition(settings_.default_voxel); }
 
-size_t VoxelWorld::definition_count() const { return impl_->definition_count; }
+size_t VoxelWorld::definition_count() const { return library_.definition_count(); }
 
 // ----- coordinates and lookups
 
@@ -260,14 +227,14 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
                          const Color32* tint) {
     VoxelWorld::Impl& w = *world.impl_;
     Voxel& v = WorldInternals::voxels(chunk)[static_cast<size_t>(index)];
-    const VoxelDefinition* old = w.definitions[v.type_index];
+    const VoxelDefinition* old = w.registry->definitions[v.type_index];
     light_before_change(w, chunk, index);
     v.type_index = def ? def->type_index() : 0;
     v.opaque = def ? def->opacity : 0;
     v.flags = def && def->name == world.settings_.water ? 15 : 0;
 
     const int row = index >> 4, bit = index & 15;
-    const uint8_t cls = def ? w.class_of_type[v.type_index] : uint8_t{kClassNone};
+    const uint8_t cls = def ? w.registry->class_of_type[v.type_index] : uint8_t{kClassNone};
     auto set_bit = [&](std::array<uint16_t, 256>& rows, bool on) {
         rows[static_cast<size_t>(row)] = static_cast<uint16_t>((rows[static_cast<size_t>(row)] & ~(1u << bit)) | (on ? 1u << bit : 0u));
     };
@@ -307,7 +274,7 @@ void WorldOps::refresh_around(VoxelWorld& world, Chunk& chunk) {
 bool VoxelWorld::place_voxel(Vector3d position, VoxelDefinition* definition, engine::Color tint, PlaceOptions options) {
     if (!definition) return false;
     if (definition->placement_hook) {
-        definition = definition->placement_hook(position, definition, options.rotation);
+        definition = definition->placement_hook(*this, position, definition, options.rotation);
         if (!definition) return false;
     }
     Chunk* chunk = get_chunk(position, true);
@@ -317,7 +284,7 @@ bool VoxelWorld::place_voxel(Vector3d position, VoxelDefinition* definition, eng
     get_voxel_index(position, chunk, index);
     const Color32 color = to_color32(tint);
     WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, definition, &color);
-    (impl_->listener ? impl_->listener : &impl_->null_listener)->on_voxel_placed(position, *definition, options.play_sound);
+    impl_->raise([&](WorldListener& l) { l.on_voxel_placed(position, *definition, options.play_sound); });
     if (options.refresh_now) WorldOps::refresh_around(*this, *chunk);
     return true;
 }
@@ -330,7 +297,9 @@ bool VoxelWorld::clear_voxel(Vector3d position, bool refresh_now) {
     Chunk* chunk;
     int index;
     if (!get_voxel_index(position, chunk, index) || chunk->voxel(index).type_index == 0) return false;
+    VoxelDefinition* was = definition(chunk->voxel(index).type_index);
     WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
+    if (was) impl_->raise([&](WorldListener& l) { l.on_voxel_cleared(position, *was); });
     if (refresh_now) WorldOps::refresh_around(*this, *chunk);
     return true;
 }
@@ -342,11 +311,10 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
     const Voxel& v = chunk->voxel(index);
     VoxelDefinition* def = definition(v.type_index);
     if (v.type_index == 0 || !def) return false;
-    WorldListener* listener = impl_->listener ? impl_->listener : &impl_->null_listener;
     const int left = chunk->resistance_left(index, def) - damage;
     if (left <= 0) {
         WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
-        listener->on_voxel_destroyed(position, *def, options.particles, options.sound);
+        impl_->raise([&](WorldListener& l) { l.on_voxel_destroyed(position, *def, options.particles, options.sound); });
         return true;
     }
     auto& damage_entries = WorldInternals::damage(*chunk);
@@ -354,7 +322,7 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
                                [](const auto& e, int i) { return e.first < i; });
     if (it != damage_entries.end() && it->first == index) it->second = static_cast<uint8_t>(left);
     else damage_entries.insert(it, {static_cast<uint16_t>(index), static_cast<uint8_t>(left)});
-    listener->on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable);
+    impl_->raise([&](WorldListener& l) { l.on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable); });
     return false;
 }
 
@@ -416,7 +384,7 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     p.kind = s.terrain;
     p.sea_level = s.sea_level;
     p.height_chunks = s.height_chunks;
-    p.class_of_type = world.impl_->class_of_type.get();
+    p.class_of_type = world.impl_->registry->class_of_type.get();
     auto proto = [&](const std::string& name) {
         Voxel v;
         if (VoxelDefinition* d = world.find_definition(name)) {
@@ -458,6 +426,7 @@ void WorldOps::insert_column(VoxelWorld& world, std::unique_ptr<Column> column) 
             if (Column* n = (dx || dz) ? find_column(w, cx + dx, cz + dz) : nullptr)
                 for (auto& c : n->chunks)
                     if (c->render_state != ChunkRenderState::Pending || WorldInternals::mesh_delivered(*c)) mark_chunk_dirty(w, *c);
+    for (auto& c : col->chunks) w.raise([&](WorldListener& l) { l.on_chunk_loaded(*c); });
 }
 
 bool WorldOps::within(VoxelWorld& world, int32_t cx, int32_t cz, int radius) {
@@ -492,7 +461,11 @@ void WorldOps::unload_far(VoxelWorld& world) {
         }
     }
     std::erase_if(w.dirty, [&](Chunk* c) { return gone.count(c) != 0; });
+    std::vector<Int3> coords;
+    for (uint64_t key : far)
+        for (auto& c : w.columns[key]->chunks) coords.push_back(c->coord);
     for (uint64_t key : far) w.columns.erase(key);
+    for (Int3 c : coords) w.raise([&](WorldListener& l) { l.on_chunk_unloaded(c); });
 }
 
 void WorldOps::request_generation(VoxelWorld& world) {
@@ -571,8 +544,9 @@ bool WorldOps::mesh_ready(VoxelWorld& world, Chunk& chunk) {
 void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     VoxelWorld::Impl& w = *world.impl_;
     in.origin = chunk.origin();
-    in.definitions = w.definitions.get();
-    in.any_render_hook = std::any_of(w.registered.begin(), w.registered.end(),
+    in.world = &world;
+    in.definitions = w.registry->definitions.get();
+    in.any_render_hook = std::any_of(w.registry->registered.begin(), w.registry->registered.end(),
                                      [](const VoxelDefinition* d) { return static_cast<bool>(d->render_hook); });
     in.tints = WorldInternals::tints(chunk);
     in.opaque.fill(0);
@@ -695,6 +669,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
             if (WorldInternals::mesh_delivered(*c)) {
                 w.ready.push_back({c->coord, {c->coord.x * 16.0, c->coord.y * 16.0, c->coord.z * 16.0}, {}});
                 WorldInternals::mesh_delivered(*c) = false;
+                w.meshed_events.push_back(c->coord);
             }
             c->is_dirty = false;
             c->render_state = ChunkRenderState::RenderingComplete;
@@ -768,6 +743,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
                 if (!m.mesh.empty() || WorldInternals::mesh_delivered(*c)) {
                     WorldInternals::mesh_delivered(*c) = !m.mesh.empty();
                     w.ready.push_back({m.coord, {m.coord.x * 16.0, m.coord.y * 16.0, m.coord.z * 16.0}, std::move(m.mesh)});
+                    w.meshed_events.push_back(m.coord);
                 }
             } else {
                 c->render_state = ChunkRenderState::Pending;
@@ -782,6 +758,9 @@ void WorldOps::process(VoxelWorld& world) {
     collect_results(world);
     light_columns(world);
     schedule_meshes(world, nullptr, false);
+    // Raised here, not where meshes are collected, so a listener that edits the world never
+    // runs inside the scheduler.
+    for (Int3 c : std::exchange(w.meshed_events, {})) w.raise([&](WorldListener& l) { l.on_chunk_meshed(c); });
     if (w.generating.size() || w.mesh_jobs) w.work_left = true;
     if (!w.initialised && w.has_anchor) {
         const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -839,28 +818,10 @@ void VoxelWorld::settle() {
 
 // ----- textures
 
-const std::vector<TextureLayer>& VoxelWorld::texture_layers() const { return impl_->textures; }
+const std::vector<TextureLayer>& VoxelWorld::texture_layers() const { return library_.texture_layers(); }
 
 int VoxelWorld::add_texture(std::string_view texture, std::string_view normal_map) {
-    Impl& w = *impl_;
-    std::string key = std::string(texture) + '\n' + std::string(normal_map);
-    if (auto it = w.texture_by_name.find(key); it != w.texture_by_name.end()) return it->second;
-    TextureLayer layer;
-    layer.name = texture;
-    layer.normal_map = normal_map;
-    if (texture.empty()) make_missing_picture(layer.pixels);
-    else library_.make_texture(texture, layer.pixels);
-    if (normal_map.empty()) {
-        make_flat_normal_map(layer.normals);
-    } else {
-        Picture height;
-        library_.make_texture(normal_map, height);
-        make_normal_map(height, layer.normals);
-    }
-    const int index = static_cast<int>(w.textures.size());
-    w.textures.push_back(std::move(layer));
-    w.texture_by_name.emplace(std::move(key), index);
-    return index;
+    return library_.add_texture(texture, normal_map);
 }
 
 // ----- camera
@@ -899,7 +860,12 @@ bool VoxelWorld::chunk_in_frustum(const Chunk& chunk) const {
     return true;
 }
 
-void VoxelWorld::set_listener(WorldListener* listener) { impl_->listener = listener; }
+void VoxelWorld::add_listener(WorldListener* listener) {
+    if (listener && std::find(impl_->listeners.begin(), impl_->listeners.end(), listener) == impl_->listeners.end())
+        impl_->listeners.push_back(listener);
+}
+
+void VoxelWorld::remove_listener(WorldListener* listener) { std::erase(impl_->listeners, listener); }
 
 WorldStats VoxelWorld::stats() const {
     WorldStats s;

@@ -1,6 +1,7 @@
 // State of a VoxelWorld that its source files share. Main thread only, except where noted.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,18 @@ inline uint64_t column_key(int32_t cx, int32_t cz) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
 }
 
+// The library's share of the worlds: type indices and the texture array. Main thread, except
+// that mesh jobs read entries of `definitions` (a fixed table, so a registration writes only a
+// slot no job reads yet).
+struct VoxelLibrary::Registry {
+    std::unique_ptr<VoxelDefinition*[]> definitions{new VoxelDefinition*[65536]()};
+    std::unique_ptr<uint8_t[]> class_of_type{new uint8_t[65536]()};
+    size_t count = 0;
+    std::vector<VoxelDefinition*> registered;   // in index order
+    std::vector<TextureLayer> textures;
+    std::unordered_map<std::string, int> texture_by_name;
+};
+
 struct LightNode {
     Chunk* chunk;
     uint16_t index;
@@ -67,6 +80,7 @@ struct WorldInternals {
     static bool& mesh_in_flight(Chunk& c) { return c.mesh_in_flight_; }
     static void set_type_index(VoxelDefinition& d, TypeIndex t) { d.type_index_ = t; }
     static VoxelWorld::Impl& impl(VoxelWorld& w) { return *w.impl_; }
+    static VoxelLibrary::Registry& registry(VoxelLibrary& l) { return *l.registry_; }
 };
 
 // Recomputes a chunk's occupancy rows from its voxels.
@@ -83,19 +97,12 @@ void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
 struct VoxelWorld::Impl {
     explicit Impl(int threads) : pool(threads) {}
 
-    // Definitions by type index; a fixed table so that mesh jobs may read entries while the
-    // main thread registers new ones in other slots.
-    std::unique_ptr<VoxelDefinition*[]> definitions{new VoxelDefinition*[65536]()};
-    std::unique_ptr<uint8_t[]> class_of_type{new uint8_t[65536]()};
-    size_t definition_count = 0;
-    std::vector<VoxelDefinition*> registered;   // in index order, for the reset on destruction
+    // The library's tables (see VoxelLibrary::Registry).
+    VoxelLibrary::Registry* registry = nullptr;
 
     std::unordered_map<uint64_t, std::unique_ptr<Column>> columns;
     std::unordered_map<uint64_t, bool> generating;   // columns with a generation job in flight
     std::vector<Chunk*> dirty;
-
-    std::vector<TextureLayer> textures;
-    std::unordered_map<std::string, int> texture_by_name;
 
     Vector3d anchor;
     bool has_anchor = false;
@@ -105,11 +112,18 @@ struct VoxelWorld::Impl {
     std::vector<std::function<void()>> late_handlers;
 
     std::optional<CameraView> camera;
-    WorldListener* listener = nullptr;
-    WorldListener null_listener;
+    std::vector<WorldListener*> listeners;
+    // Calls an event on every listener subscribed when it was raised.
+    template <typename F>
+    void raise(F&& event) {
+        const std::vector<WorldListener*> now = listeners;
+        for (WorldListener* l : now)
+            if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
+    }
 
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;
+    std::vector<Int3> meshed_events;   // chunks whose mesh became ready, raised in process()
     size_t meshes_built = 0;
     size_t mesh_jobs = 0;
 

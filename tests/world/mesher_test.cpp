@@ -138,7 +138,7 @@ TEST(Mesher, RenderHookRedressesOrHidesAVoxel) {
     TinyWorld t;
     int calls = 0;
     world::VoxelDefinition* answer = nullptr;
-    t.stone->render_hook = [&](world::Vector3d, world::VoxelDefinition*, int, int, int, int, int, int, int, int, int,
+    t.stone->render_hook = [&](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition*, int, int, int, int, int, int, int, int, int,
                                int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int) {
         ++calls;
         return answer;
@@ -158,7 +158,7 @@ TEST(Mesher, RenderHookRedressesOrHidesAVoxel) {
 TEST(Mesher, RenderHookSeesItsNeighboursInArgumentOrder) {
     TinyWorld t;
     std::array<int, 26> seen{};
-    t.glass->render_hook = [&](world::Vector3d, world::VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
+    t.glass->render_hook = [&](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
                                int a5, int a6, int a7, int a8, int a9, int a10, int a11, int a12, int a13, int a14,
                                int a15, int a16, int a17, int a18, int a19, int a20, int a21, int a22, int a23, int a24,
                                int a25) {
@@ -179,7 +179,7 @@ TEST(Mesher, RenderHookSeesItsNeighboursInArgumentOrder) {
 
 TEST(Mesher, TextureHookChoosesTheLayerOfEachHookedFace) {
     TinyWorld t;
-    t.stone->texture_hooks[static_cast<size_t>(world::FaceDirection::Left)] = [](int, world::Vector3d p, int iteration) {
+    t.stone->texture_hooks[static_cast<size_t>(world::FaceDirection::Left)] = [](const world::VoxelWorld&, int, world::Vector3d p, int iteration) {
         return 100 + static_cast<int>(p.x) + iteration;
     };
     t.place(7, 4, 4, t.stone);
