@@ -31,6 +31,7 @@ struct Terrain {
     VoxelLibrary library;
     std::unique_ptr<VoxelWorld> world;
     std::vector<std::unique_ptr<MeshInput>> surface;   // chunks holding ground and air
+    std::vector<Chunk*> surface_chunks;
     std::unique_ptr<MeshInput> air, stone;
     std::vector<std::unique_ptr<ConnectedVoxel>> rules;
     std::vector<std::unique_ptr<Brickwise::TextureVariations>> variations;
@@ -56,6 +57,7 @@ struct Terrain {
                     if (solid < 256 || solid > kChunkVolume - 256) continue;
                     auto in = std::make_unique<MeshInput>();
                     snapshot_chunk(*world, *c, *in);
+                    surface_chunks.push_back(c);
                     faces += build_mesh(*in).quad_count();
                     surface.push_back(std::move(in));
                 }
@@ -77,17 +79,18 @@ struct Terrain {
         return in;
     }
 
-    // Snapshots note whether any definition has a render hook, as the world's do.
-    void note_hooks(bool any) {
-        for (auto& in : surface) in->any_render_hook = any;
+    // Snapshots are taken again when the hooks change, as the world's are: with render hooks
+    // they carry the wider border the hooks read.
+    void note_hooks() {
+        for (size_t i = 0; i < surface.size(); ++i) snapshot_chunk(*world, *surface_chunks[i], *surface[i]);
     }
 
     void clear_hooks() {
-        note_hooks(false);
         for (const auto& d : library.definitions()) {
             d->render_hook = nullptr;
             for (auto& h : d->texture_hooks) h = nullptr;
         }
+        note_hooks();
     }
 
     // A rule list like the game's: most voxels fail the first condition or two of each rule.
@@ -131,7 +134,7 @@ struct Terrain {
             cv->Init(world.get());
             rules.push_back(std::move(cv));
         }
-        note_hooks(true);
+        note_hooks();
     }
 
     void hook_every_face() {

@@ -106,6 +106,17 @@ struct Scratch {
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
     std::array<uint32_t, 256> overridden;
     std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
+    // The block as drawn, after the render hooks: types and occupancy rows.
+    std::array<TypeIndex, kPadVolume> types;
+    std::array<uint32_t, kPad * kPad> opaque;
+    std::array<uint32_t, kPad * kPad> translucent;
+};
+
+// What culling reads: the stored block, or the block as the render hooks draw it.
+struct Drawn {
+    const TypeIndex* types;
+    const uint32_t* opaque;
+    const uint32_t* translucent;
 };
 
 // Mesh section by RenderType (Empty, Opaque, Cutout, Transparent, Custom); -1: not meshed.
@@ -127,8 +138,8 @@ inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
     return m << 1;
 }
 
-// Face masks of every inner row, before hooks.
-bool cull_faces(const MeshInput& in, Scratch& s) {
+// Face masks of every inner row.
+bool cull_faces(const Drawn& in, Scratch& s) {
     uint32_t any_drawn = 0;
     for (int y = 1; y <= 16; ++y)
         for (int z = 1; z <= 16; ++z) any_drawn |= (in.opaque[pad_row(y, z)] | in.translucent[pad_row(y, z)]) & kInner;
@@ -171,38 +182,57 @@ bool cull_faces(const MeshInput& in, Scratch& s) {
     return any_face != 0;
 }
 
-// Asks the render hooks of visible hooked voxels; hides or re-dresses them.
-void apply_render_hooks(const MeshInput& in, Scratch& s) {
+// Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
+// block as drawn into the scratch: an answer of none (or of a definition the chunk mesh does
+// not draw) empties the place, another definition takes it with its own occupancy. Answers
+// whether any voxel changed.
+bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     VoxelDefinition* const* defs = in.definitions;
-    for (int out = 0; out < 256; ++out) {
-        uint32_t visible = s.faces[0][out] | s.faces[1][out] | s.faces[2][out] | s.faces[3][out] |
-                           s.faces[4][out] | s.faces[5][out];
-        const int y = out / 16 + 1, z = out % 16 + 1;
-        while (visible) {
-            const int x = std::countr_zero(visible);
-            visible &= visible - 1;
-            const int pi = pad_index(x, y, z);
-            VoxelDefinition* vd = defs[in.types[static_cast<size_t>(pi)]];
-            if (!vd || !vd->render_hook) continue;
-            int n[26];
-            for (int k = 0; k < 26; ++k) {
-                const Offset& o = kHookNeighbours[k];
-                n[k] = in.types[static_cast<size_t>(pi + (o.y * kPad + o.z) * kPad + o.x)];
+    bool changed = false;
+    for (int y = 0; y < kPad; ++y) {
+        for (int z = 0; z < kPad; ++z) {
+            for (int x = 0; x < kPad; ++x) {
+                const int pi = pad_index(x, y, z);
+                const TypeIndex type = in.types[static_cast<size_t>(pi)];
+                VoxelDefinition* vd = type ? defs[type] : nullptr;
+                if (!vd || !vd->render_hook) continue;
+                int n[26];
+                const int wi = wide_index(x + 1, y + 1, z + 1);
+                for (int k = 0; k < 26; ++k) {
+                    const Offset& o = kHookNeighbours[k];
+                    n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
+                }
+                const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                        static_cast<double>(in.origin.z + z - 1)};
+                VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
+                                                         n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
+                                                         n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
+                if (shown == vd) continue;
+                if (!changed) {
+                    changed = true;
+                    s.types = in.types;
+                    s.opaque = in.opaque;
+                    s.translucent = in.translucent;
+                }
+                const int section = shown ? section_of(shown->render_type) : -1;
+                const size_t row = static_cast<size_t>(pad_row(y, z));
+                s.opaque[row] &= ~(1u << x);
+                s.translucent[row] &= ~(1u << x);
+                if (section < 0) {
+                    s.types[static_cast<size_t>(pi)] = 0;
+                    continue;
+                }
+                (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
+                s.types[static_cast<size_t>(pi)] = shown->type_index();
+                // A definition no world registered has no index to look up by: kept by pointer.
+                if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
+                    s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
+                    s.overrides.emplace_back(pi, shown);
+                }
             }
-            const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
-                                    static_cast<double>(in.origin.z + z - 1)};
-            VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
-                                                     n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
-                                                     n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
-            if (shown == vd) continue;
-            if (!shown || section_of(shown->render_type) < 0) {
-                for (auto& f : s.faces) f[out] &= ~(1u << x);
-                continue;
-            }
-            s.overridden[static_cast<size_t>(out)] |= 1u << x;
-            s.overrides.emplace_back(pi, shown);
         }
     }
+    return changed;
 }
 
 Color32 tint_of(const MeshInput& in, int chunk_index) {
@@ -253,6 +283,7 @@ inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) 
 
 struct Emitter {
     const MeshInput& in;
+    const TypeIndex* types;    // as drawn
     Scratch& s;
     ChunkVertex* opaque_out;   // into the mesh, sized for every face
     size_t opaque_count = 0;
@@ -302,7 +333,7 @@ struct Emitter {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
                     const int pi = row * kPad + x;
-                    const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[in.types[static_cast<size_t>(pi)]];
+                    const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[types[static_cast<size_t>(pi)]];
                     if (!def) continue;
                     const int section = kSection[static_cast<size_t>(def->render_type)];
                     if (section < 0) continue;
@@ -379,17 +410,19 @@ ChunkMesh build_mesh(const MeshInput& in) {
     thread_local Scratch scratch;
     Scratch& s = scratch;
     ChunkMesh mesh;
-    if (!cull_faces(in, s)) return mesh;
     s.overrides.clear();
     s.overridden.fill(0);
-    if (in.any_render_hook) apply_render_hooks(in, s);
+    Drawn drawn{in.types.data(), in.opaque.data(), in.translucent.data()};
+    if (in.any_render_hook && in.has_wide && apply_render_hooks(in, s))
+        drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
+    if (!cull_faces(drawn, s)) return mesh;
     size_t faces = 0;
     for (const auto& f : s.faces)
         for (uint32_t bits : f) faces += bit_count(bits);
     s.sections[1].clear();
     s.sections[2].clear();
     mesh.vertices.resize(faces * 4);
-    Emitter e{in, s, mesh.vertices.data()};
+    Emitter e{in, drawn.types, s, mesh.vertices.data()};
     e.run();
     mesh.vertices.resize(e.opaque_count);
     mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count / 4);

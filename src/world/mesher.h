@@ -17,6 +17,9 @@ inline constexpr int kPad = 18;
 inline constexpr int kPadVolume = kPad * kPad * kPad;
 constexpr int pad_index(int x, int y, int z) { return (y * kPad + z) * kPad + x; }
 constexpr int pad_row(int y, int z) { return y * kPad + z; }
+inline constexpr int kWide = 20;
+// Wide coordinates are padded ones plus 1: the chunk is at 2..17.
+constexpr int wide_index(int x, int y, int z) { return (y * kWide + z) * kWide + x; }
 
 struct MeshInput {
     const VoxelWorld* world = nullptr;             // handed to the hooks
@@ -31,10 +34,15 @@ struct MeshInput {
     // The world's definitions by type index; entries of the types in this snapshot are set.
     VoxelDefinition* const* definitions = nullptr;
     bool any_render_hook = true;   // false: no definition has a render hook, skip asking
+    // With render hooks: the types of the 20 x 20 x 20 block around the chunk (wide_index), so
+    // the border voxels' hooks see their own 26 neighbours too.
+    bool has_wide = false;
+    std::array<TypeIndex, kWide * kWide * kWide> wide;
 };
 
 // Builds the mesh. Thread-safe for distinct inputs; calls the render and texture hooks of the
-// definitions it meets. Reuses per-thread scratch buffers; the mesh is its only allocation.
+// definitions it meets. Render hooks are resolved first, for the chunk and its border: faces
+// are culled between the voxels as drawn, while occlusion and light come from the stored ones. Reuses per-thread scratch buffers; the mesh is its only allocation.
 ChunkMesh build_mesh(const MeshInput& input);
 
 }  // namespace world

@@ -48,12 +48,13 @@ void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk) {
     }
 }
 
-void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach) {
     mark_chunk_dirty(w, chunk);
     const int x = index & 15, z = (index >> 4) & 15, y = index >> 8;
-    const int dx = x == 0 ? -1 : x == 15 ? 1 : 0;
-    const int dy = y == 0 ? -1 : y == 15 ? 1 : 0;
-    const int dz = z == 0 ? -1 : z == 15 ? 1 : 0;
+    const int lo = reach - 1, hi = 16 - reach;
+    const int dx = x <= lo ? -1 : x >= hi ? 1 : 0;
+    const int dy = y <= lo ? -1 : y >= hi ? 1 : 0;
+    const int dz = z <= lo ? -1 : z >= hi ? 1 : 0;
     if (!dx && !dy && !dz) return;
     auto& nb = WorldInternals::neighbours(chunk);
     if (dx && nb[dx > 0 ? kRight : kLeft]) mark_chunk_dirty(w, *nb[dx > 0 ? kRight : kLeft]);
@@ -85,6 +86,7 @@ struct WorldOps {
     static void schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent);
     static void collect_results(VoxelWorld& world);
     static void fill_snapshot(VoxelWorld& world, MeshInput& input, Chunk& chunk);
+    static void fill_wide(VoxelWorld& world, MeshInput& input, Chunk& chunk);
     static bool expected(VoxelWorld& world, int32_t cx, int32_t cz);
     static bool within(VoxelWorld& world, int32_t cx, int32_t cz, int radius);
     static bool mesh_ready(VoxelWorld& world, Chunk& chunk);
@@ -259,7 +261,10 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     light_after_change(w, column, chunk, index, emission);
-    mark_voxel_changed(w, chunk, index);
+    // A type change also changes the render-hook answers of its neighbours, whose faces
+    // reach one voxel further.
+    refresh_hooked(w);
+    mark_voxel_changed(w, chunk, index, w.any_render_hook ? 2 : 1);
 }
 
 void WorldOps::refresh_around(VoxelWorld& world, Chunk& chunk) {
@@ -546,8 +551,9 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     in.origin = chunk.origin();
     in.world = &world;
     in.definitions = w.registry->definitions.get();
-    in.any_render_hook = std::any_of(w.registry->registered.begin(), w.registry->registered.end(),
-                                     [](const VoxelDefinition* d) { return static_cast<bool>(d->render_hook); });
+    in.any_render_hook = w.any_render_hook;
+    in.has_wide = in.any_render_hook;
+    if (in.has_wide) fill_wide(world, in, chunk);
     in.tints = WorldInternals::tints(chunk);
     in.opaque.fill(0);
     in.translucent.fill(0);
@@ -611,13 +617,61 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     }
 }
 
-void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) { WorldOps::fill_snapshot(world, input, chunk); }
+void WorldOps::fill_wide(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Chunk* src = world.get_chunk_at({chunk.coord.x + dx, chunk.coord.y + dy, chunk.coord.z + dz});
+                // Two voxels of each neighbour: wide 0..1 are its 14..15, 18..19 its 0..1.
+                auto range = [](int d, int& lo, int& hi, int& local) {
+                    lo = d < 0 ? 0 : d == 0 ? 2 : 18;
+                    hi = d < 0 ? 2 : d == 0 ? 18 : 20;
+                    local = d < 0 ? 14 : 0;
+                };
+                int x0, x1, lx0, y0, y1, ly0, z0, z1, lz0;
+                range(dx, x0, x1, lx0);
+                range(dy, y0, y1, ly0);
+                range(dz, z0, z1, lz0);
+                for (int y = y0, ly = ly0; y < y1; ++y, ++ly)
+                    for (int z = z0, lz = lz0; z < z1; ++z, ++lz) {
+                        TypeIndex* out = &in.wide[static_cast<size_t>(wide_index(0, y, z))];
+                        for (int x = x0, lx = lx0; x < x1; ++x, ++lx)
+                            out[x] = src ? src->voxel(voxel_index(lx, ly, lz)).type_index : TypeIndex{0};
+                    }
+            }
+        }
+    }
+}
+
+void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) {
+    refresh_hooked(WorldInternals::impl(world));
+    WorldOps::fill_snapshot(world, input, chunk);
+}
+
+void refresh_hooked(VoxelWorld::Impl& w) {
+    const auto& defs = w.registry->registered;
+    w.hooked.assign(defs.size() + 1, 0);
+    w.any_render_hook = false;
+    for (const VoxelDefinition* d : defs) {
+        if (!d->render_hook) continue;
+        w.hooked[d->type_index()] = 1;
+        w.any_render_hook = true;
+    }
+}
 
 namespace {
 
-// All opaque, and sealed by opaque neighbours on every side (or by the world's floor): no face
-// can show, whatever the hooks answer, so the chunk needs no snapshot and no job.
-bool buried(VoxelWorld& world, Chunk& c) {
+bool has_hooked_voxel(const VoxelWorld::Impl& w, const Chunk* c) {
+    if (!c || !w.any_render_hook) return false;
+    for (const Voxel& v : c->voxels())
+        if (v.type_index < w.hooked.size() && w.hooked[v.type_index]) return true;
+    return false;
+}
+
+// All opaque, and sealed by opaque neighbours on every side (or by the world's floor), and no
+// render hook in it or beside it that could open a face: no face can show, so the chunk needs
+// no snapshot and no job.
+bool buried(VoxelWorld& world, Chunk& c, bool hooked) {
     const auto& rows = c.opaque_rows();
     if (!std::all_of(rows.begin(), rows.end(), [](uint16_t r) { return r == 0xFFFF; })) return false;
     for (int dir = 0; dir < 6; ++dir) {
@@ -626,6 +680,7 @@ bool buried(VoxelWorld& world, Chunk& c) {
         if (dir == kBottom && c.coord.y == 0) continue;
         const Chunk* n = world.get_chunk_at({c.coord.x + o.x, c.coord.y + o.y, c.coord.z + o.z});
         if (!n) return false;
+        if (hooked && has_hooked_voxel(WorldInternals::impl(world), n)) return false;
         // The neighbour's plane facing this chunk: rows are y * 16 + z, bits x.
         const auto& r = n->opaque_rows();
         for (int k = 0; k < 256; ++k) {
@@ -652,6 +707,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;
+    refresh_hooked(w);
     for (Chunk* c : candidates) {
         if (!c->is_dirty || WorldInternals::mesh_in_flight(*c) || !mesh_ready(world, *c)) continue;
         const Vector3d d = c->position - w.anchor;
@@ -663,8 +719,12 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     std::vector<Chunk*> taken;
     VoxelWorld::Impl* impl = &w;
     for (const auto& [priority, c] : ready) {
-        const bool has_voxels = std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
-        if (!has_voxels || buried(world, *c)) {
+        // The hook of every voxel of a hooked definition is asked at each mesh build, even where
+        // the stored voxels would leave nothing to draw.
+        const bool hooked = has_hooked_voxel(w, c);
+        const bool has_voxels =
+            hooked || std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
+        if (!has_voxels || (!hooked && buried(world, *c, w.any_render_hook))) {
             // Nothing to draw: no job. An earlier mesh is replaced by an empty one.
             if (WorldInternals::mesh_delivered(*c)) {
                 w.ready.push_back({c->coord, {c->coord.x * 16.0, c->coord.y * 16.0, c->coord.z * 16.0}, {}});

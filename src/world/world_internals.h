@@ -88,8 +88,11 @@ void rebuild_rows(Chunk& chunk, const uint8_t* class_of_type);
 
 // The chunk needs a new mesh.
 void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
-// A voxel's type or light changed: its chunk and every chunk whose mesh border shows it.
-void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index);
+// A voxel's type or light changed: its chunk and every chunk whose mesh border shows it, up
+// to `reach` voxels away.
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach = 1);
+// Which registered types carry a render hook (hooks may be set after a world loads).
+void refresh_hooked(VoxelWorld::Impl& w);
 Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
 // The mesher's input for a chunk, as a mesh job gets it.
 void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
@@ -99,6 +102,8 @@ struct VoxelWorld::Impl {
 
     // The library's tables (see VoxelLibrary::Registry).
     VoxelLibrary::Registry* registry = nullptr;
+    std::vector<uint8_t> hooked;   // by type index: has a render hook (refresh_hooked)
+    bool any_render_hook = false;
 
     std::unordered_map<uint64_t, std::unique_ptr<Column>> columns;
     std::unordered_map<uint64_t, bool> generating;   // columns with a generation job in flight

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <map>
 #include <tuple>
 
@@ -203,6 +205,80 @@ TEST(Mesher, TintColoursTintableVoxels) {
 
 TEST(Mesher, QuadIndicesShareOnePattern) {
     EXPECT_EQ(world::quad_indices(2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+// A definition whose render hook answers a fixed definition (nullptr: hidden) for every voxel.
+struct Hidden {
+    TinyWorld t;
+    world::VoxelDefinition* hooked;
+    world::VoxelDefinition* answer = nullptr;
+    std::atomic<int> calls{0};
+    Hidden() {
+        hooked = t.add("Hooked", world::RenderType::Opaque, "stone");
+        t.world->register_definition(hooked);
+        hooked->render_hook = [this](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition*, int, int, int,
+                                     int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int,
+                                     int, int, int, int, int, int) {
+            ++calls;
+            return answer;
+        };
+    }
+};
+
+// Faces are culled between the voxels as the hooks draw them: a hidden or see-through voxel
+// opens its neighbours' faces.
+TEST(Mesher, RenderHooksResolveBeforeCulling) {
+    struct Case {
+        const char* what;
+        bool floor;            // a 5 x 5 floor with the hooked voxel in its middle, else a row of three
+        bool glass;            // the hook answers glass, else none
+        size_t opaque, cutout;
+    };
+    const Case cases[] = {
+        {"stone | hidden | stone: two lone stones", false, false, 12, 0},
+        {"stone | glass | stone", false, true, 12, 6 - 2},
+        {"hidden voxel in a 5 x 5 floor: 24 stones with the hole's four walls", true, false, 24 * 2 + 20 + 4, 0},
+        {"glass in a 5 x 5 floor: the walls beside it show", true, true, 24 * 2 + 20 + 4, 2},
+    };
+    for (const Case& c : cases) {
+        Hidden h;
+        if (c.glass) h.answer = h.t.glass;
+        if (c.floor) {
+            for (int x = 0; x < 5; ++x)
+                for (int z = 0; z < 5; ++z) h.t.place(x + 2, 4, z + 2, x == 2 && z == 2 ? h.hooked : h.t.stone);
+        } else {
+            h.t.place(3, 4, 4, h.t.stone);
+            h.t.place(4, 4, 4, h.hooked);
+            h.t.place(5, 4, 4, h.t.stone);
+        }
+        auto n = h.t.mesh_counts();
+        EXPECT_EQ(n.opaque, c.opaque) << c.what;
+        EXPECT_EQ(n.cutout, c.cutout) << c.what;
+    }
+}
+
+// The hook is asked for every voxel of a hooked definition at each mesh build, even in a
+// chunk that is full and sealed, and what it opens is drawn.
+TEST(Mesher, RenderHooksRunInBuriedChunks) {
+    Hidden h;
+    for (int y = 0; y < 48; ++y)
+        for (int z = 0; z < 48; ++z)
+            for (int x = 0; x < 48; ++x) h.t.place(x, y, z, x == 24 && y == 24 && z == 24 ? h.hooked : h.t.stone);
+    h.answer = h.hooked;
+    h.t.world->settle();
+    h.t.world->take_meshes();
+    EXPECT_GE(h.calls.load(), 1);
+    h.answer = nullptr;
+    h.calls = 0;
+    world::Chunk* middle = h.t.world->get_chunk({24, 24, 24}, false);
+    h.t.world->redraw_chunk(middle, {false, false, true, true});
+    auto n = h.t.mesh_counts();
+    EXPECT_EQ(h.calls.load(), 1) << "one hooked voxel, in a chunk with no face of its own";
+    EXPECT_EQ(n.opaque, 6u) << "the hidden voxel's six neighbours show their faces into the hole";
 }
 
 }  // namespace
