@@ -204,6 +204,7 @@ private:
     bool in_dirty_list_ = false;
     bool mesh_delivered_ = false;
     bool mesh_in_flight_ = false;
+    bool unsaved_ = false;   // edited since its record was last handed to the chunk store
     uint8_t light_pending_ = 0;
 };
 
@@ -660,6 +661,8 @@ public:
     void wait_edits_saved();
     // Empty while the store works; else why edits are kept in memory only.
     const std::string& store_error() const;
+    // Once: the line to log when a corrupt store was moved aside at start; else empty.
+    std::string take_store_notice();
 
     // A pinned chunk's column stays loaded wherever the anchor goes; pins count.
     void pin_chunk(Int3 chunk_coord);

@@ -79,7 +79,10 @@ void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach)
 
 struct WorldOps {
     static TerrainParams terrain_params(VoxelWorld& world);
-    static void insert_column(VoxelWorld& world, std::unique_ptr<Column> column);
+    static void insert_column(VoxelWorld& world, GenerationResult generated);
+    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz);
+    static void apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records);
+    static void hand_off_edits(VoxelWorld& world);
     static void unload_far(VoxelWorld& world);
     static void request_generation(VoxelWorld& world);
     static void light_columns(VoxelWorld& world);
@@ -101,6 +104,9 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
     settings_.view_distance = std::max(0, settings_.view_distance);
     impl_->registry = &WorldInternals::registry(library_);
+    impl_->store = std::make_unique<ChunkStore>(settings_.chunk_store);
+    impl_->store_error = impl_->store->error();
+    impl_->store_notice = impl_->store->take_notice();
     instance_.store(this, std::memory_order_release);
     load();
 }
@@ -108,6 +114,8 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
 VoxelWorld::~VoxelWorld() {
     // Every job of this world runs on its own pool: once it is idle nothing reads the world.
     impl_->pool.wait_idle();
+    // The store commits what it holds when it closes.
+    WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;
     instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -178,7 +186,7 @@ Chunk* VoxelWorld::get_chunk(Vector3d position, bool create) {
     if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
     Column* column = find_column(*impl_, c.x, c.z);
     if (!column && create) {
-        WorldOps::insert_column(*this, generate_column(WorldOps::terrain_params(*this), c.x, c.z));
+        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, c.x, c.z));
         column = find_column(*impl_, c.x, c.z);
     }
     return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
@@ -260,6 +268,11 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     if (old && old->light_emission) std::erase(column.emitters, emitter);
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
+    ++w.edits;
+    if (!WorldInternals::unsaved(chunk)) {
+        WorldInternals::unsaved(chunk) = true;
+        w.unsaved.push_back(&chunk);
+    }
     light_after_change(w, column, chunk, index, emission);
     // A type change also changes the render-hook answers of its neighbours, whose faces
     // reach one voxel further.
@@ -404,8 +417,62 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     return p;
 }
 
-void WorldOps::insert_column(VoxelWorld& world, std::unique_ptr<Column> column) {
+GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz) {
+    GenerationResult result{generate_column(params, cx, cz), {}};
+    for (int cy = 0; cy < params.height_chunks; ++cy)
+        if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
+    return result;
+}
+
+// Saved chunks replace the generated ones; the column's sky and light sources are then found
+// again from its voxels, as generation finds them, so lighting starts from scratch.
+void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records) {
+    if (records.empty()) return;
+    for (const auto& [cy, record] : records) {
+        Chunk& c = *column.chunks[static_cast<size_t>(cy)];
+        if (!decode_chunk(world, c, record)) continue;
+        c.above_surface = false;
+    }
+    const int height = static_cast<int>(column.chunks.size()) * 16;
+    auto at = [&](int x, int y, int z) -> Voxel& {
+        return WorldInternals::voxels(*column.chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
+    };
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x) {
+            int y = height - 1;
+            while (y >= 0 && at(x, y, z).opaque == 0) --y;
+            column.sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(y + 1);
+            for (int sy = 0; sy < height; ++sy) {
+                at(x, sy, z).light = sy > y ? 15 : 0;
+                at(x, sy, z).torch_light = 0;
+            }
+        }
+    column.emitters.clear();
+    const VoxelLibrary::Registry& r = *world.impl_->registry;
+    for (size_t cy = 0; cy < column.chunks.size(); ++cy)
+        for (int i = 0; i < kChunkVolume; ++i) {
+            const TypeIndex t = column.chunks[cy]->voxel(i).type_index;
+            if (t && r.definitions[t]->light_emission) column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
+        }
+}
+
+void WorldOps::hand_off_edits(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (w.unsaved.empty()) return;
+    std::vector<std::pair<Int3, std::string>> records;
+    records.reserve(w.unsaved.size());
+    for (Chunk* c : w.unsaved) {
+        records.emplace_back(c->coord, encode_chunk(w, *c));
+        WorldInternals::unsaved(*c) = false;
+    }
+    w.unsaved.clear();
+    w.store->save(std::move(records), w.edits);
+}
+
+void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
+    VoxelWorld::Impl& w = *world.impl_;
+    std::unique_ptr<Column> column = std::move(generated.column);
+    apply_records(world, *column, generated.records);
     const int32_t cx = column->cx, cz = column->cz;
     Column* col = column.get();
     w.columns[column_key(cx, cz)] = std::move(column);
@@ -451,8 +518,10 @@ void WorldOps::unload_far(VoxelWorld& world) {
     const int keep = world.settings_.view_distance + 3;
     std::vector<uint64_t> far;
     for (const auto& [key, column] : w.columns)
-        if (!within(world, column->cx, column->cz, keep)) far.push_back(key);
+        if (!within(world, column->cx, column->cz, keep) && !w.pins.count(key)) far.push_back(key);
     if (far.empty()) return;
+    // Their edits go to the store before the chunks do.
+    hand_off_edits(world);
     std::unordered_set<Chunk*> gone;
     for (uint64_t key : far) {
         Column& column = *w.columns[key];
@@ -502,7 +571,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
         w.pool.submit([impl, params, cx = cx, cz = cz] {
-            GenerationResult result{generate_column(params, cx, cz)};
+            GenerationResult result = generate(params, *impl->store, cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
@@ -787,7 +856,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
         w.generating.erase(key);
         if (w.columns.count(key)) continue;
         if (w.has_anchor && !within(world, g.column->cx, g.column->cz, world.settings_.view_distance + 3)) continue;
-        insert_column(world, std::move(g.column));
+        insert_column(world, std::move(g));
         w.work_left = true;
     }
     for (auto& m : meshed) {
@@ -850,6 +919,7 @@ void VoxelWorld::update(Vector3d anchor) {
     w.anchor = anchor;
     w.has_anchor = true;
     w.work_left = false;
+    WorldOps::hand_off_edits(*this);
     WorldOps::collect_results(*this);
     WorldOps::unload_far(*this);
     WorldOps::request_generation(*this);
@@ -926,6 +996,29 @@ void VoxelWorld::add_listener(WorldListener* listener) {
 }
 
 void VoxelWorld::remove_listener(WorldListener* listener) { std::erase(impl_->listeners, listener); }
+
+uint64_t VoxelWorld::edits_made() const { return impl_->edits; }
+uint64_t VoxelWorld::edits_saved() const { return impl_->store->saved(); }
+
+void VoxelWorld::wait_edits_saved() {
+    WorldOps::hand_off_edits(*this);
+    impl_->store->wait_saved(impl_->edits);
+    impl_->store_error = impl_->store->error();
+}
+
+const std::string& VoxelWorld::store_error() const {
+    impl_->store_error = impl_->store->error();
+    return impl_->store_error;
+}
+
+std::string VoxelWorld::take_store_notice() { return std::exchange(impl_->store_notice, {}); }
+
+void VoxelWorld::pin_chunk(Int3 c) { ++impl_->pins[column_key(c.x, c.z)]; }
+
+void VoxelWorld::unpin_chunk(Int3 c) {
+    auto it = impl_->pins.find(column_key(c.x, c.z));
+    if (it != impl_->pins.end() && --it->second <= 0) impl_->pins.erase(it);
+}
 
 WorldStats VoxelWorld::stats() const {
     WorldStats s;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/voxel_world.h"
+#include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/mesher.h"
 
@@ -56,6 +57,7 @@ struct LightNode {
 
 struct GenerationResult {
     std::unique_ptr<Column> column;
+    std::vector<std::pair<int, std::string>> records;   // saved chunks of the column, by cy
 };
 
 struct MeshResult {
@@ -78,6 +80,7 @@ struct WorldInternals {
     static bool& in_dirty_list(Chunk& c) { return c.in_dirty_list_; }
     static bool& mesh_delivered(Chunk& c) { return c.mesh_delivered_; }
     static bool& mesh_in_flight(Chunk& c) { return c.mesh_in_flight_; }
+    static bool& unsaved(Chunk& c) { return c.unsaved_; }
     static void set_type_index(VoxelDefinition& d, TypeIndex t) { d.type_index_ = t; }
     static VoxelWorld::Impl& impl(VoxelWorld& w) { return *w.impl_; }
     static VoxelLibrary::Registry& registry(VoxelLibrary& l) { return *l.registry_; }
@@ -91,6 +94,9 @@ void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
 // A voxel's type or light changed: its chunk and every chunk whose mesh border shows it, up
 // to `reach` voxels away.
 void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach = 1);
+// The chunk store's record of a chunk, and its reading (false: not a record of ours).
+std::string encode_chunk(const VoxelWorld::Impl& w, const Chunk& c);
+bool decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record);
 // Which registered types carry a render hook (hooks may be set after a world loads).
 void refresh_hooked(VoxelWorld::Impl& w);
 Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
@@ -138,6 +144,14 @@ struct VoxelWorld::Impl {
     std::mutex results_mutex;
     std::vector<GenerationResult> generated;
     std::vector<MeshResult> meshed;
+
+    // Edits and their store (before the pool: generation jobs read it).
+    std::unique_ptr<ChunkStore> store;
+    uint64_t edits = 0;
+    std::vector<Chunk*> unsaved;            // edited since the last hand-over
+    std::unordered_map<uint64_t, int> pins;   // column key -> pinned chunks in it
+    mutable std::string store_error;
+    std::string store_notice;
 
     // Light scratch queues, reused.
     std::vector<LightNode> sun_queue;
