@@ -176,6 +176,7 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
     c.bytes = ready.mesh.vertices.size() * sizeof(world::ChunkVertex);
     BY_GL(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(c.bytes), ready.mesh.vertices.data(), GL_STATIC_DRAW));
     BY_GL(glBindVertexArray(0));
+    c.position = ready.position;
     c.origin = world.to_engine_position(ready.position);
     c.section_quads = ready.mesh.section_quads;
 }
@@ -226,6 +227,8 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     visible_.clear();
     for (auto& [coord, c] : chunks_) {
+        // Placed under this frame's pivot, so a moved floating origin moves every chunk at once.
+        c.origin = world->to_engine_position(c.position);
         Vector3 max = c.origin + Vector3{16, 16, 16};
         if (frustum.intersects_box(c.origin, max)) visible_.push_back(&c);
     }

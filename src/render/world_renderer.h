@@ -55,7 +55,8 @@ public:
 private:
     struct GpuChunk {
         unsigned vao = 0, vbo = 0;
-        engine::Vector3 origin;   // engine position of the chunk's minimum corner
+        world::Vector3d position;   // voxel-world position of the chunk's minimum corner
+        engine::Vector3 origin;     // its engine position under the pivot of this frame
         std::array<std::uint32_t, 3> section_quads{};
         std::size_t bytes = 0;
     };
