@@ -508,6 +508,22 @@ public:
     virtual void on_chunk_unloaded(Int3 /*chunk*/) {}
 };
 
+// What a voxel raycast hit.
+struct VoxelHit {
+    Int3 voxel;                 // the solid voxel hit
+    Int3 before;                // the cell the ray crossed just before it (where a placement goes)
+    FaceDirection face = FaceDirection::Top;   // the face of `voxel` the ray came in through
+    double distance = 0;        // from the ray's origin to where it enters the voxel
+    Vector3d point;             // that entry point
+    const VoxelDefinition* definition = nullptr;
+};
+
+// A box moved against the solid voxels: how far it went, and on which axes it was stopped.
+struct BoxMove {
+    Vector3d moved;
+    bool blocked_x = false, blocked_y = false, blocked_z = false;
+};
+
 struct WorldStats {
     size_t chunks_loaded = 0;
     size_t columns_loaded = 0;
@@ -663,6 +679,36 @@ public:
     const std::string& store_error() const;
     // Once: the line to log when a corrupt store was moved aside at start; else empty.
     std::string take_store_notice();
+
+    // Queries. Solid voxels are those whose definition is opaque, cutout or custom; water
+    // (transparent) and empty places are not. For collision, a place in no loaded chunk counts
+    // as solid inside the world's height (the player cannot fall through unloaded ground),
+    // below y = 0 as solid, and above the world as empty; a raycast passes through it.
+    static bool is_solid(const VoxelDefinition* definition);
+    // The first solid voxel along a ray (direction need not be unit length; a zero direction
+    // finds nothing) within max_distance, voxel by voxel. A ray that starts inside a solid
+    // voxel hits it at distance 0, with `before` the same cell.
+    std::optional<VoxelHit> raycast(Vector3d origin, Vector3d direction, double max_distance) const;
+    // Whether any solid voxel overlaps the box [min, max] (touching faces do not count).
+    bool box_blocked(Vector3d min, Vector3d max) const;
+    // Moves the box by `motion` as far as the solid voxels let it, one axis at a time (y, then
+    // x, then z), so a player slides along walls and lands on floors.
+    BoxMove move_box(Vector3d min, Vector3d max, Vector3d motion) const;
+
+    // Water: level 1..15 of a water voxel (15, the default, fills the block; the mesher draws a
+    // lower surface for less, unless water lies on top). Answers false when the place holds no
+    // voxel.
+    bool set_water_level(Vector3d position, int level);
+
+    // Navigation: whether a chunk's navigation mesh is built for its current voxels. Set by the
+    // navigation builder; any change to the chunk's voxels clears it; false for no chunk.
+    void set_nav_mesh_ready(Int3 chunk_coord, bool ready);
+    bool nav_mesh_ready(Int3 chunk_coord) const;
+
+    // Regions kept loaded (generated, lit and meshed) besides the anchor's: a centre and a
+    // radius in chunks, horizontally. Answers an id for removal.
+    int add_keep_loaded_region(Vector3d center, int radius_chunks);
+    void remove_keep_loaded_region(int id);
 
     // A pinned chunk's column stays loaded wherever the anchor goes; pins count.
     void pin_chunk(Int3 chunk_coord);

@@ -398,6 +398,14 @@ struct Emitter {
                                                    word1[k] | w1};
                         std::memcpy(&v[q], words, sizeof words);
                     }
+                    if (section == 2) {
+                        const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
+                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi]) {
+                            // The surface sits at (level + 1) / 16 of the block.
+                            for (int q = 0; q < 4; ++q)
+                                if (ft.corner[(q + first) & 3][1] == 256) v[q].y = static_cast<uint16_t>(v[q].y - (15 - level) * 16);
+                        }
+                    }
                 }
             }
         }

@@ -31,6 +31,9 @@ struct MeshInput {
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
     std::vector<std::pair<uint16_t, Color32>> tints;   // chunk voxel index -> tint, sorted
+    // Water level (1..15; 0 and 15 fill the block) of the chunk's voxels, by voxel_index: a
+    // transparent voxel below 15 with no voxel of its type above has a lower surface.
+    std::array<uint8_t, kChunkVolume> water;
     // The world's definitions by type index; entries of the types in this snapshot are set.
     VoxelDefinition* const* definitions = nullptr;
     bool any_render_hook = true;   // false: no definition has a render hook, skip asking

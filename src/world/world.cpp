@@ -269,6 +269,7 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
+    chunk.nav_mesh_ready = false;
     if (!WorldInternals::unsaved(chunk)) {
         WorldInternals::unsaved(chunk) = true;
         w.unsaved.push_back(&chunk);
@@ -501,9 +502,18 @@ void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
     for (auto& c : col->chunks) w.raise([&](WorldListener& l) { l.on_chunk_loaded(*c); });
 }
 
+// Within `radius` of the anchor, or of a keep-loaded region by as much beyond its own radius as
+// `radius` goes beyond the view distance (so regions load, light and unload like the anchor's).
 bool WorldOps::within(VoxelWorld& world, int32_t cx, int32_t cz, int radius) {
     const Int3 a = VoxelWorld::chunk_coord(world.impl_->anchor);
-    return distance2(cx, cz, a.x, a.z) <= static_cast<int64_t>(radius) * radius;
+    if (distance2(cx, cz, a.x, a.z) <= static_cast<int64_t>(radius) * radius) return true;
+    const int extra = radius - world.settings_.view_distance;
+    for (const auto& r : world.impl_->regions) {
+        const Int3 c = VoxelWorld::chunk_coord(r.center);
+        const int64_t reach = std::max(0, r.radius + extra);
+        if (distance2(cx, cz, c.x, c.z) <= reach * reach) return true;
+    }
+    return false;
 }
 
 bool WorldOps::expected(VoxelWorld& world, int32_t cx, int32_t cz) {
@@ -551,16 +561,24 @@ void WorldOps::request_generation(VoxelWorld& world) {
         w.work_left = true;
         return;
     }
-    const Int3 a = VoxelWorld::chunk_coord(w.anchor);
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
-    for (int32_t dz = -radius; dz <= radius; ++dz) {
-        for (int32_t dx = -radius; dx <= radius; ++dx) {
-            const int64_t d2 = distance2(dx, dz, 0, 0);
-            if (d2 > static_cast<int64_t>(radius) * radius) continue;
-            const uint64_t key = column_key(a.x + dx, a.z + dz);
-            if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({d2, {a.x + dx, a.z + dz}});
+    // The anchor's columns first, nearest first; then the keep-loaded regions'.
+    auto around = [&](Int3 a, int r, int64_t rank) {
+        for (int32_t dz = -r; dz <= r; ++dz) {
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                const int64_t d2 = distance2(dx, dz, 0, 0);
+                if (d2 > static_cast<int64_t>(r) * r) continue;
+                const uint64_t key = column_key(a.x + dx, a.z + dz);
+                if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
+            }
         }
-    }
+    };
+    around(VoxelWorld::chunk_coord(w.anchor), radius, 0);
+    for (const auto& region : w.regions)
+        around(VoxelWorld::chunk_coord(region.center), region.radius + 2, int64_t{1} << 40);
+    std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
+        return !seen.insert(column_key(m.second.first, m.second.second)).second;
+    });
     if (missing.empty()) return;
     w.work_left = true;
     std::sort(missing.begin(), missing.end());
@@ -624,6 +642,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     in.has_wide = in.any_render_hook;
     if (in.has_wide) fill_wide(world, in, chunk);
     in.tints = WorldInternals::tints(chunk);
+    for (int i = 0; i < kChunkVolume; ++i) in.water[static_cast<size_t>(i)] = static_cast<uint8_t>(chunk.voxel(i).flags & 15);
     in.opaque.fill(0);
     in.translucent.fill(0);
     const int height = world.settings_.height_chunks;
@@ -1012,6 +1031,42 @@ const std::string& VoxelWorld::store_error() const {
 }
 
 std::string VoxelWorld::take_store_notice() { return std::exchange(impl_->store_notice, {}); }
+
+bool VoxelWorld::set_water_level(Vector3d position, int level) {
+    Chunk* chunk;
+    int index;
+    if (!get_voxel_index(position, chunk, index) || chunk->voxel(index).type_index == 0) return false;
+    Voxel& v = WorldInternals::voxels(*chunk)[static_cast<size_t>(index)];
+    v.flags = static_cast<uint8_t>((v.flags & ~15) | std::clamp(level, 1, 15));
+    Impl& w = *impl_;
+    ++w.edits;
+    if (!WorldInternals::unsaved(*chunk)) {
+        WorldInternals::unsaved(*chunk) = true;
+        w.unsaved.push_back(chunk);
+    }
+    mark_voxel_changed(w, *chunk, index);
+    WorldOps::refresh_around(*this, *chunk);
+    return true;
+}
+
+void VoxelWorld::set_nav_mesh_ready(Int3 c, bool ready) {
+    if (Chunk* chunk = get_chunk_at(c)) chunk->nav_mesh_ready = ready;
+}
+
+bool VoxelWorld::nav_mesh_ready(Int3 c) const {
+    const Chunk* chunk = get_chunk_at(c);
+    return chunk && chunk->nav_mesh_ready;
+}
+
+int VoxelWorld::add_keep_loaded_region(Vector3d center, int radius_chunks) {
+    const int id = impl_->next_region++;
+    impl_->regions.push_back({id, center, std::max(0, radius_chunks)});
+    return id;
+}
+
+void VoxelWorld::remove_keep_loaded_region(int id) {
+    std::erase_if(impl_->regions, [id](const auto& r) { return r.id == id; });
+}
 
 void VoxelWorld::pin_chunk(Int3 c) { ++impl_->pins[column_key(c.x, c.z)]; }
 

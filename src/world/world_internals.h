@@ -150,6 +150,13 @@ struct VoxelWorld::Impl {
     uint64_t edits = 0;
     std::vector<Chunk*> unsaved;            // edited since the last hand-over
     std::unordered_map<uint64_t, int> pins;   // column key -> pinned chunks in it
+    struct Region {
+        int id;
+        Vector3d center;
+        int radius;
+    };
+    std::vector<Region> regions;   // kept loaded besides the anchor's
+    int next_region = 1;
     mutable std::string store_error;
     std::string store_notice;
 
