@@ -638,6 +638,10 @@ public:
     void set_view_distance(int chunks) { settings_.view_distance = chunks < 0 ? 0 : chunks; }
     Vector3d anchor() const;
     engine::Vector3 anchor_engine_position() const;
+    // A held anchor (tools, scripts) replaces the one callers give update() until released.
+    void hold_anchor(std::optional<Vector3d> anchor) { held_anchor_ = anchor; }
+    // No generation, light or mesh work was left at the last update() and no job is running.
+    bool idle() const;
     // Meshes finished since the last call, in the order they finished (requests go nearest
     // first, chunks in the camera's view ahead of the others). A chunk appears again whenever
     // its mesh is rebuilt; the newest replaces the one before.
@@ -720,6 +724,7 @@ public:
 
 private:
     static inline std::atomic<VoxelWorld*> instance_{nullptr};
+    std::optional<Vector3d> held_anchor_;
     VoxelLibrary& library_;
     WorldSettings settings_;
     std::unique_ptr<Impl> impl_;

@@ -935,7 +935,7 @@ void WorldOps::process(VoxelWorld& world) {
 
 void VoxelWorld::update(Vector3d anchor) {
     Impl& w = *impl_;
-    w.anchor = anchor;
+    w.anchor = held_anchor_ ? *held_anchor_ : anchor;
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
@@ -946,6 +946,11 @@ void VoxelWorld::update(Vector3d anchor) {
 }
 
 Vector3d VoxelWorld::anchor() const { return impl_->anchor; }
+
+bool VoxelWorld::idle() const {
+    const Impl& w = *impl_;
+    return w.has_anchor && !w.work_left && w.generating.empty() && w.mesh_jobs == 0;
+}
 engine::Vector3 VoxelWorld::anchor_engine_position() const { return to_engine_position(impl_->anchor); }
 
 std::vector<ReadyMesh> VoxelWorld::take_meshes() { return std::exchange(impl_->ready, {}); }
