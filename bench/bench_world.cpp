@@ -166,7 +166,7 @@ void mesh_surface(benchmark::State& state) {
     for (auto _ : state) {
         ChunkMesh m = build_mesh(*t.surface[i]);
         quads += m.quad_count();
-        benchmark::DoNotOptimize(m.vertices.data());
+        benchmark::DoNotOptimize(m.faces.data());
         i = (i + 1) % t.surface.size();
     }
     const double n = static_cast<double>(state.iterations());
@@ -199,14 +199,14 @@ BENCHMARK(BM_MeshSurface_TextureHookOnEveryFace);
 void BM_MeshAllAir(benchmark::State& state) {
     Terrain& t = terrain();
     t.clear_hooks();
-    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.air).vertices.data());
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.air).faces.data());
 }
 BENCHMARK(BM_MeshAllAir);
 
 void BM_MeshAllStone(benchmark::State& state) {
     Terrain& t = terrain();
     t.clear_hooks();
-    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.stone).vertices.data());
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.stone).faces.data());
 }
 BENCHMARK(BM_MeshAllStone);
 
@@ -374,8 +374,7 @@ void BM_Memory(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(t.world->stats());
     state.counters["bytes_per_loaded_chunk"] = static_cast<double>(t.world->stats().bytes_per_chunk);
     state.counters["voxel_bytes_per_chunk"] = static_cast<double>(sizeof(Voxel) * kChunkVolume);
-    state.counters["bytes_per_face"] = static_cast<double>(4 * sizeof(ChunkVertex));
-    state.counters["bytes_per_vertex"] = static_cast<double>(sizeof(ChunkVertex));
+    state.counters["bytes_per_face"] = static_cast<double>(sizeof(ChunkFace));
     state.counters["mean_faces_per_surface_chunk"] = t.mean_faces;
 }
 BENCHMARK(BM_Memory)->Iterations(1);

@@ -219,42 +219,66 @@ struct VoxelNeighbour {
 // dz back/forward. Slot 13 is the centre.
 constexpr int neighbour_slot(int dx, int dy, int dz) { return (dy + 1) * 9 + (dz + 1) * 3 + (dx + 1); }
 
-// The mesher's output. One vertex is 16 bytes; every face is one quad of 4 vertices in
-// counter-clockwise order seen from outside, so quad q is drawn with the indices
-// 4q + {0, 1, 2, 0, 2, 3} (see quad_indices). For OpenGL, stride 16:
-//   offset 0  x, y, z  3 x GL_UNSIGNED_SHORT   position in the chunk in 1/256 voxel (0..4096),
-//                                              relative to the chunk's minimum corner
-//   offset 6  face_ao  GL_UNSIGNED_BYTE (int)  bits 0-2 FaceDirection, bits 3-4 ambient occlusion
-//                                              0 (darkest) .. 3 (open)
-//   offset 7  light    GL_UNSIGNED_BYTE (int)  high nibble sunlight, low nibble torch light, 0..15
-//   offset 8  layer    GL_UNSIGNED_SHORT (int) layer of the world's texture array
-//   offset 10 u, v     2 x GL_UNSIGNED_BYTE    texel coordinates 0..16; (0, 0) is the top-left
-//                                              of the picture, v grows downwards
-//   offset 12 tint     4 x GL_UNSIGNED_BYTE normalised, RGBA
-// Quads come in three sections, drawn in this order: opaque, cutout (alpha test), transparent
-// (blended, back to front if wanted).
+// The mesher's output: one 16-byte record per drawn face; the renderer rebuilds the face's
+// four corners in its vertex shader (6 vertices per face, no vertex or index buffer).
+//   position  x | y << 4 | z << 8: the voxel in the chunk (0..15 each); bits 12-15 the surface
+//             height of a lowered top, (h + 1) / 16 of the block (15: a full block)
+//   layer     layer of the world's texture array
+//   face      bits 0-2 FaceDirection; bit 3: the quad is split along corners 1-3, else 0-2
+//   ao        ambient occlusion of corner k in bits 2k..2k+1, 0 (darkest) .. 3 (open)
+//   light     per corner: sunlight << 4 | torch light, 0..15 each
+//   tint      RGBA
+// Corner k of a face sits at face_corners()[face][k]; the quad is counter-clockwise seen from
+// outside. As a buffer texture of GL_RGBA32UI, one texel is one face (x: position | layer <<
+// 16, y: face | ao << 8, z: light, w: tint). Faces come in three sections, drawn in this order:
+// opaque, cutout (alpha test), transparent (blended, back to front if wanted).
+struct ChunkFace {
+    uint16_t position = 0;
+    uint16_t layer = 0;
+    uint8_t face = 0;
+    uint8_t ao = 0;
+    uint16_t reserved = 0;
+    std::array<uint8_t, 4> light{};
+    Color32 tint;
+    int x() const { return position & 15; }
+    int y() const { return (position >> 4) & 15; }
+    int z() const { return (position >> 8) & 15; }
+    FaceDirection direction() const { return static_cast<FaceDirection>(face & 7); }
+    int corner_ao(int k) const { return (ao >> (2 * k)) & 3; }
+};
+static_assert(sizeof(ChunkFace) == 16);
+
+// A corner of a face: its offset from the voxel's minimum corner (0 or 1 on each axis) and its
+// texel coordinates (0 or 16; (0, 0) is the top-left of the picture, v grows downwards).
+struct FaceCorner {
+    uint8_t x, y, z, u, v;
+};
+const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners();
+
+// One corner as the vertex shader rebuilds it, for tools and tests: position in the chunk in
+// 1/256 voxel (relative to its minimum corner), direction, occlusion, light, layer, texels, tint.
 struct ChunkVertex {
     uint16_t x = 0, y = 0, z = 0;
-    uint8_t face_ao = 0;
+    FaceDirection face = FaceDirection::Top;
+    uint8_t ao = 0;
     uint8_t light = 0;
     uint16_t layer = 0;
     uint8_t u = 0, v = 0;
     Color32 tint;
 };
-static_assert(sizeof(ChunkVertex) == 16);
 
 enum class MeshSection : uint8_t { Opaque = 0, Cutout = 1, Transparent = 2 };
 
 struct ChunkMesh {
-    std::vector<ChunkVertex> vertices;             // 4 per quad, sections one after another
-    std::array<uint32_t, 3> section_quads{};        // quads per MeshSection
-    size_t quad_count() const { return vertices.size() / 4; }
+    std::vector<ChunkFace> faces;                   // sections one after another
+    std::array<uint32_t, 3> section_quads{};        // faces per MeshSection
+    size_t quad_count() const { return faces.size(); }
     uint32_t section_first_quad(MeshSection s) const;
-    bool empty() const { return vertices.empty(); }
+    bool empty() const { return faces.empty(); }
+    // The corners of every face, four per face in drawing order (the quad's two triangles are
+    // corners 0, 1, 2 and 0, 2, 3 of each four).
+    std::vector<ChunkVertex> vertices() const;
 };
-
-// 6 indices per quad: 4q + {0, 1, 2, 0, 2, 3}, for an index buffer shared by every chunk.
-std::vector<uint32_t> quad_indices(size_t quads);
 
 struct ReadyMesh {
     Int3 chunk;            // chunk coordinates

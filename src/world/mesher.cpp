@@ -1,7 +1,6 @@
 #include "world/mesher.h"
 
 #include <bit>
-#include <cstring>
 
 namespace world {
 namespace {
@@ -102,7 +101,7 @@ inline size_t bit_count(uint32_t v) {
 }
 
 struct Scratch {
-    std::array<std::vector<ChunkVertex>, 3> sections;
+    std::array<std::vector<ChunkFace>, 3> sections;
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
     std::array<uint32_t, 256> overridden;
     std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
@@ -285,7 +284,7 @@ struct Emitter {
     const MeshInput& in;
     const TypeIndex* types;    // as drawn
     Scratch& s;
-    ChunkVertex* opaque_out;   // into the mesh, sized for every face
+    ChunkFace* opaque_out;     // into the mesh, sized for every face
     size_t opaque_count = 0;
 
     void run() {
@@ -297,13 +296,6 @@ struct Emitter {
         for (int f = 0; f < kFaceCount; ++f) {
             const FaceTable& ft = face_tables()[f];
             const FaceSpec& face_spec = kFaceSpecs[f];
-            // Per corner, the vertex without its voxel's position, light and occlusion.
-            uint64_t word0[4], word1[4];
-            for (int k = 0; k < 4; ++k) {
-                word0[k] = ft.corner[k][0] | static_cast<uint64_t>(ft.corner[k][1]) << 16 |
-                           static_cast<uint64_t>(ft.corner[k][2]) << 32 | static_cast<uint64_t>(f) << 48;
-                word1[k] = static_cast<uint64_t>(ft.uv[k][0]) << 16 | static_cast<uint64_t>(ft.uv[k][1]) << 24;
-            }
             int row_delta[8], bit_delta[8], light_delta[9];
             for (int c = 0, b = 0; c < 9; ++c) {
                 light_delta[c] = ft.front + ft.cell_delta[c];
@@ -375,37 +367,23 @@ struct Emitter {
                             lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
                         }
                     }
+                    ChunkFace face;
+                    face.position = static_cast<uint16_t>((x - 1) | (y - 1) << 4 | (z - 1) << 8 | 15 << 12);
+                    face.layer = static_cast<uint16_t>(layer);
                     // Split the quad along the diagonal whose corners are less occluded.
-                    const int first = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
-                    const uint64_t base = static_cast<uint64_t>((x - 1) * 256) | static_cast<uint64_t>((y - 1) * 256) << 16 |
-                                          static_cast<uint64_t>((z - 1) * 256) << 32;
-                    const uint64_t w1 = static_cast<uint64_t>(layer & 0xFFFF) | static_cast<uint64_t>(tint.r) << 32 |
-                                        static_cast<uint64_t>(tint.g) << 40 | static_cast<uint64_t>(tint.b) << 48 |
-                                        static_cast<uint64_t>(tint.a) << 56;
-                    ChunkVertex* v;
-                    if (section == 0) {
-                        v = opaque_out + opaque_count;
-                        opaque_count += 4;
-                    } else {
-                        auto& buffer = s.sections[static_cast<size_t>(section)];
-                        buffer.resize(buffer.size() + 4);
-                        v = buffer.data() + buffer.size() - 4;
-                    }
-                    for (int q = 0; q < 4; ++q) {
-                        const int k = (q + first) & 3;
-                        const uint64_t words[2] = {word0[k] + base + (static_cast<uint64_t>(ao[k]) << 51) +
-                                                       (static_cast<uint64_t>(lit[k]) << 56),
-                                                   word1[k] | w1};
-                        std::memcpy(&v[q], words, sizeof words);
-                    }
+                    face.face = static_cast<uint8_t>(f | (ao[0] + ao[2] < ao[1] + ao[3] ? 8 : 0));
+                    face.ao = static_cast<uint8_t>(ao[0] | ao[1] << 2 | ao[2] << 4 | ao[3] << 6);
+                    face.light = {static_cast<uint8_t>(lit[0]), static_cast<uint8_t>(lit[1]), static_cast<uint8_t>(lit[2]),
+                                  static_cast<uint8_t>(lit[3])};
+                    face.tint = tint;
                     if (section == 2) {
                         const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
-                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi]) {
-                            // The surface sits at (level + 1) / 16 of the block.
-                            for (int q = 0; q < 4; ++q)
-                                if (ft.corner[(q + first) & 3][1] == 256) v[q].y = static_cast<uint16_t>(v[q].y - (15 - level) * 16);
-                        }
+                        // A lower surface, unless water of the same kind lies on top.
+                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
+                            face.position = static_cast<uint16_t>((face.position & 0x0FFF) | level << 12);
                     }
+                    if (section == 0) opaque_out[opaque_count++] = face;
+                    else s.sections[static_cast<size_t>(section)].push_back(face);
                 }
             }
         }
@@ -429,16 +407,58 @@ ChunkMesh build_mesh(const MeshInput& in) {
         for (uint32_t bits : f) faces += bit_count(bits);
     s.sections[1].clear();
     s.sections[2].clear();
-    mesh.vertices.resize(faces * 4);
-    Emitter e{in, drawn.types, s, mesh.vertices.data()};
+    mesh.faces.resize(faces);
+    Emitter e{in, drawn.types, s, mesh.faces.data()};
     e.run();
-    mesh.vertices.resize(e.opaque_count);
-    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count / 4);
+    mesh.faces.resize(e.opaque_count);
+    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count);
     for (size_t i = 1; i < 3; ++i) {
-        mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size() / 4);
-        mesh.vertices.insert(mesh.vertices.end(), s.sections[i].begin(), s.sections[i].end());
+        mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size());
+        mesh.faces.insert(mesh.faces.end(), s.sections[i].begin(), s.sections[i].end());
     }
     return mesh;
+}
+
+const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
+    static const std::array<std::array<FaceCorner, 4>, kFaceCount> corners = [] {
+        std::array<std::array<FaceCorner, 4>, kFaceCount> out{};
+        for (int f = 0; f < kFaceCount; ++f)
+            for (int k = 0; k < 4; ++k) {
+                const FaceTable& t = face_tables()[static_cast<size_t>(f)];
+                out[static_cast<size_t>(f)][static_cast<size_t>(k)] = {
+                    static_cast<uint8_t>(t.corner[k][0] / 256), static_cast<uint8_t>(t.corner[k][1] / 256),
+                    static_cast<uint8_t>(t.corner[k][2] / 256), t.uv[k][0], t.uv[k][1]};
+            }
+        return out;
+    }();
+    return corners;
+}
+
+std::vector<ChunkVertex> ChunkMesh::vertices() const {
+    std::vector<ChunkVertex> out;
+    out.reserve(faces.size() * 4);
+    for (const ChunkFace& face : faces) {
+        const auto& corners = face_corners()[static_cast<size_t>(face.face & 7)];
+        const int flip = (face.face >> 3) & 1;
+        const int height = ((face.position >> 12) + 1) * 16;   // of a full block: 256
+        for (int q = 0; q < 4; ++q) {
+            const int k = (q + flip) & 3;
+            const FaceCorner& c = corners[static_cast<size_t>(k)];
+            ChunkVertex v;
+            v.x = static_cast<uint16_t>((face.x() + c.x) * 256);
+            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * height);
+            v.z = static_cast<uint16_t>((face.z() + c.z) * 256);
+            v.face = face.direction();
+            v.ao = static_cast<uint8_t>(face.corner_ao(k));
+            v.light = face.light[static_cast<size_t>(k)];
+            v.layer = face.layer;
+            v.u = c.u;
+            v.v = c.v;
+            v.tint = face.tint;
+            out.push_back(v);
+        }
+    }
+    return out;
 }
 
 }  // namespace world

@@ -77,8 +77,8 @@ TEST(RuleFiles, TextureVariationsOnDifferentFacesCombine) {
     auto meshes = w.take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
     std::set<std::pair<int, std::string>> faces;
-    for (const auto& v : meshes[0].mesh.vertices)
-        faces.insert({v.face_ao & 7, w.texture_layers()[v.layer].name});
+    for (const auto& f : meshes[0].mesh.faces)
+        faces.insert({f.face & 7, w.texture_layers()[f.layer].name});
     const int top = static_cast<int>(world::FaceDirection::Top), left = static_cast<int>(world::FaceDirection::Left);
     const int right = static_cast<int>(world::FaceDirection::Right);
     EXPECT_TRUE(faces.count({top, "snow"}));

@@ -7,14 +7,14 @@
 
 namespace {
 
-using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkVertex>>;
+using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkFace>>;
 
 bool same(const Meshes& a, const Meshes& b) {
     if (a.size() != b.size()) return false;
     for (const auto& [key, v] : a) {
         auto it = b.find(key);
         if (it == b.end() || it->second.size() != v.size()) return false;
-        if (std::memcmp(v.data(), it->second.data(), v.size() * sizeof(world::ChunkVertex)) != 0) return false;
+        if (std::memcmp(v.data(), it->second.data(), v.size() * sizeof(world::ChunkFace)) != 0) return false;
     }
     return true;
 }
@@ -34,7 +34,7 @@ world::WorldSettings settings(uint32_t seed) {
 
 Meshes take(world::VoxelWorld& w) {
     Meshes out;
-    for (auto& m : w.take_meshes()) out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.vertices);
+    for (auto& m : w.take_meshes()) out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.faces);
     return out;
 }
 

@@ -10,12 +10,12 @@
 
 namespace {
 
-using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkVertex>>;
+using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkFace>>;
 
 void take(world::VoxelWorld& w, Meshes& out) {
     for (auto& m : w.take_meshes()) {
         if (m.mesh.empty()) out.erase({m.chunk.x, m.chunk.y, m.chunk.z});
-        else out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.vertices);
+        else out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.faces);
     }
 }
 
@@ -96,10 +96,10 @@ TEST(Incremental, EditedMeshesMatchAFullRebuild) {
         int differing = 0;
         for (const auto& [key, v] : full) {
             const auto& mine = incremental[key];
-            if (mine.size() != v.size() || std::memcmp(mine.data(), v.data(), v.size() * sizeof(world::ChunkVertex)) != 0) {
+            if (mine.size() != v.size() || std::memcmp(mine.data(), v.data(), v.size() * sizeof(world::ChunkFace)) != 0) {
                 ++differing;
                 ADD_FAILURE() << workers << " workers: chunk " << std::get<0>(key) << " " << std::get<1>(key) << " "
-                              << std::get<2>(key) << " has " << mine.size() / 4 << " quads, a full rebuild " << v.size() / 4;
+                              << std::get<2>(key) << " has " << mine.size() << " faces, a full rebuild " << v.size();
             }
         }
         EXPECT_EQ(differing, 0);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "world_fixture.h"
@@ -30,7 +31,7 @@ TEST(Mesher, CountsFacesOfSmallShapes) {
         for (int z = 0; z < 3; ++z)
             for (int x = 0; x < 3; ++x) cube.push_back({20 + x, 20 + y, 20 + z});
     const Case cases[] = {
-        {"a lone voxel shows its 6 faces (24 vertices)", {{4, 4, 4}}, 6},
+        {"a lone voxel shows its 6 faces", {{4, 4, 4}}, 6},
         {"two touching voxels hide the two faces between them", {{4, 4, 4}, {5, 4, 4}}, 10},
         {"two voxels touching across a chunk border", {{15, 4, 4}, {16, 4, 4}}, 10},
         {"voxels touching across a vertical chunk border", {{4, 15, 4}, {4, 16, 4}}, 10},
@@ -92,16 +93,16 @@ TEST(Mesher, QuadsFaceOutwards) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    const auto& v = meshes[0].mesh.vertices;
+    const auto v = meshes[0].mesh.vertices();
     const int normals[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
     for (size_t q = 0; q < v.size(); q += 4) {
         const ChunkVertex a = corner(&v[q], 0), b = corner(&v[q], 1), c = corner(&v[q], 2);
         const long ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, wx = c.x - a.x, wy = c.y - a.y, wz = c.z - a.z;
         const long n[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
-        const int face = a.face_ao & 7;
+        const int face = static_cast<int>(a.face);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(n[i] > 0 ? 1 : n[i] < 0 ? -1 : 0, normals[face][i]) << "face " << face;
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(v[q + k].face_ao >> 3, 3) << "a lone voxel has no occlusion";
+            EXPECT_EQ(v[q + k].ao, 3) << "a lone voxel has no occlusion";
             // Below the voxel lies its shadow.
             if (face != static_cast<int>(world::FaceDirection::Bottom)) {
                 EXPECT_EQ(v[q + k].light >> 4, 15) << "open air under the sky";
@@ -119,15 +120,16 @@ TEST(Mesher, AmbientOcclusionDarkensCornersBesideWalls) {
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
     int darkened = 0, open = 0;
-    for (size_t q = 0; q < meshes[0].mesh.vertices.size(); q += 4) {
-        const ChunkVertex* v = &meshes[0].mesh.vertices[q];
-        if ((v[0].face_ao & 7) != static_cast<int>(world::FaceDirection::Top) || v[0].y != 5 * 256) continue;
+    const auto vertices = meshes[0].mesh.vertices();
+    for (size_t q = 0; q < vertices.size(); q += 4) {
+        const ChunkVertex* v = &vertices[q];
+        if (v[0].face != world::FaceDirection::Top || v[0].y != 5 * 256) continue;
         for (int k = 0; k < 4; ++k) {
             if (v[k].x == 5 * 256) {
-                EXPECT_EQ(v[k].face_ao >> 3, 2) << "one side neighbour is solid";
+                EXPECT_EQ(v[k].ao, 2) << "one side neighbour is solid";
                 ++darkened;
             } else {
-                EXPECT_EQ(v[k].face_ao >> 3, 3);
+                EXPECT_EQ(v[k].ao, 3);
                 ++open;
             }
         }
@@ -188,8 +190,8 @@ TEST(Mesher, TextureHookChoosesTheLayerOfEachHookedFace) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    for (const auto& v : meshes[0].mesh.vertices) {
-        if ((v.face_ao & 7) == static_cast<int>(world::FaceDirection::Left)) EXPECT_EQ(v.layer, 107);
+    for (const auto& v : meshes[0].mesh.vertices()) {
+        if (v.face == world::FaceDirection::Left) EXPECT_EQ(v.layer, 107);
         else EXPECT_EQ(v.layer, t.stone->texture_index[0]);
     }
 }
@@ -200,11 +202,29 @@ TEST(Mesher, TintColoursTintableVoxels) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    for (const auto& v : meshes[0].mesh.vertices) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
+    for (const auto& v : meshes[0].mesh.vertices()) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
 }
 
-TEST(Mesher, QuadIndicesShareOnePattern) {
-    EXPECT_EQ(world::quad_indices(2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+// One 16-byte record per face; the corners the shader rebuilds from it are those of the face
+// table, and a lowered water surface moves only the top corners.
+TEST(Mesher, OnePackedRecordPerFace) {
+    static_assert(sizeof(world::ChunkFace) == 16);
+    TinyWorld t;
+    t.place(4, 4, 4, t.stone);
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    const world::ChunkMesh& m = meshes[0].mesh;
+    EXPECT_EQ(m.faces.size(), 6u);
+    for (const world::ChunkFace& f : m.faces) {
+        EXPECT_EQ(f.x(), 4);
+        EXPECT_EQ(f.y(), 4);
+        EXPECT_EQ(f.z(), 4);
+        EXPECT_EQ(f.position >> 12, 15) << "a full block";
+    }
+    std::set<std::tuple<int, int, int>> corners;
+    for (const ChunkVertex& v : m.vertices()) corners.insert({v.x / 256, v.y / 256, v.z / 256});
+    EXPECT_EQ(corners.size(), 8u) << "the cube's eight corners";
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(Water, LevelLowersTheSurface) {
     uint16_t top_low = 0;
     std::set<uint16_t> stack_heights;
     for (const auto& m : t.world->take_meshes())
-        for (const auto& v : m.mesh.vertices) {
+        for (const auto& v : m.mesh.vertices()) {
             if (v.x >= 4 * 256 && v.x <= 5 * 256) top_low = std::max(top_low, v.y);
             if (v.x >= 6 * 256 && v.x <= 7 * 256) stack_heights.insert(v.y);
         }
