@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/voxel_world.h"
 #include "voxel/connected_voxel.h"
 #include "voxel/rule_assets.h"
 #include "voxel/texture_variations.h"
+#include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/light.h"
 #include "world/mesher.h"
@@ -378,6 +382,68 @@ void BM_Memory(benchmark::State& state) {
     state.counters["mean_faces_per_surface_chunk"] = t.mean_faces;
 }
 BENCHMARK(BM_Memory)->Iterations(1);
+
+// A scratch folder for chunk stores, emptied before and after.
+struct StoreFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("brickyard_bench_store_" + std::to_string(::getpid()));
+    StoreFolder() {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~StoreFolder() { std::filesystem::remove_all(path); }
+};
+
+// Edits a second that are acknowledged (on disk): `range(0)` edits a frame, spread over the
+// chunks around the anchor, then the frame's hand-over and its wait for the commit.
+void BM_EditsAcknowledged(benchmark::State& state) {
+    StoreFolder folder;
+    Terrain& t = terrain();
+    WorldSettings s;
+    s.seed = 1234;
+    s.view_distance = 2;
+    s.chunk_store = (folder.path / "chunks.db").string();
+    VoxelWorld world(t.library, s);
+    world.update({0, 40, 0});
+    world.settle();
+    VoxelDefinition* brick = world.find_definition("Brick");
+    const int per_frame = static_cast<int>(state.range(0));
+    uint32_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < per_frame; ++i, ++n) {
+            const double x = static_cast<double>(n % 40) - 20, z = static_cast<double>((n / 40) % 40) - 20;
+            world.place_voxel({x, 60 + static_cast<double>(n % 7), z}, brick, {}, {0, false, false});
+        }
+        world.wait_edits_saved();
+    }
+    state.counters["edits_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EditsAcknowledged)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading a saved chunk back: the record from the store's file and its decoding into a chunk.
+void BM_LoadSavedChunk(benchmark::State& state) {
+    StoreFolder folder;
+    Terrain& t = terrain();
+    const int chunks = 64;
+    {
+        ChunkStore store((folder.path / "chunks.db").string());
+        std::vector<std::pair<Int3, std::string>> records;
+        for (int i = 0; i < chunks; ++i)
+            records.emplace_back(Int3{i, 2, 0}, encode_chunk(WorldInternals::impl(*t.world), *t.surface_chunks[static_cast<size_t>(i) % t.surface_chunks.size()]));
+        store.save(std::move(records), 1);
+        store.wait_saved(1);
+    }
+    ChunkStore store((folder.path / "chunks.db").string());
+    Chunk chunk;
+    int i = 0;
+    for (auto _ : state) {
+        auto record = store.load({i++ % chunks, 2, 0});
+        decode_chunk(*t.world, chunk, *record);
+        benchmark::DoNotOptimize(chunk.voxels().data());
+    }
+    state.counters["us_per_chunk"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadSavedChunk);
 
 }  // namespace
 
