@@ -95,9 +95,10 @@ using PlacementHook = std::function<VoxelDefinition*(VoxelWorld& world, Vector3d
 // Asked while a chunk is meshed, for a voxel of the definition: answer the definition whose
 // appearance to draw, or nullptr to draw nothing. The stored voxel keeps its definition.
 // Arguments: the world being meshed, the voxel's position, its stored definition, then its 26
-// neighbours' type indices. Called for every voxel of the definition in a meshed chunk (and in
-// the border of its neighbours, whose answers decide which of its faces show), on mesher
-// threads: must be thread-safe and should not allocate.
+// neighbours' type indices. Called for every voxel of the definition in a meshed chunk, and for
+// those of the neighbours' border voxels beside a non-empty voxel of the chunk (their answers
+// decide which of its faces show), on mesher threads: must be thread-safe and should not
+// allocate.
 using RenderHook = std::function<VoxelDefinition*(
     const VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
     int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex,

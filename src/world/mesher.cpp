@@ -195,6 +195,14 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
                 const TypeIndex type = in.types[static_cast<size_t>(pi)];
                 VoxelDefinition* vd = type ? defs[type] : nullptr;
                 if (!vd || !vd->render_hook) continue;
+                // A border voxel matters only for the face of the chunk voxel beside it: not on
+                // the padding's edges and corners, nor where that chunk voxel is empty.
+                const int outside = (x == 0 || x == 17) + (y == 0 || y == 17) + (z == 0 || z == 17);
+                if (outside > 1) continue;
+                if (outside == 1) {
+                    const int inward = x == 0 ? 1 : x == 17 ? -1 : y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
+                    if (in.types[static_cast<size_t>(pi + inward)] == 0) continue;
+                }
                 int n[26];
                 const int wi = wide_index(x + 1, y + 1, z + 1);
                 for (int k = 0; k < 26; ++k) {
