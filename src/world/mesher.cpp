@@ -288,6 +288,28 @@ struct CornerTable {
 // Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once.
 inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) | static_cast<uint32_t>(light & 15) << 16; }
 
+// What the emitter needs of a definition for faces of one direction.
+struct FaceKind {
+    TypeIndex type = 0;
+    bool valid = false;
+    int8_t section = -1;   // -1: not drawn
+    bool hooked = false;   // a texture hook chooses the layer
+    bool tintable = false;
+    uint16_t layer = 0;
+};
+constexpr int kKindCache = 64;
+
+FaceKind face_kind(const VoxelDefinition* def, int f) {
+    FaceKind k;
+    k.valid = true;
+    if (!def) return k;
+    k.section = static_cast<int8_t>(kSection[static_cast<size_t>(def->render_type)]);
+    k.hooked = static_cast<bool>(def->texture_hooks[static_cast<size_t>(f)]);
+    k.tintable = def->tintable;
+    k.layer = static_cast<uint16_t>(def->texture_index[static_cast<size_t>(f)]);
+    return k;
+}
+
 struct Emitter {
     const MeshInput& in;
     const TypeIndex* types;    // as drawn
@@ -304,6 +326,7 @@ struct Emitter {
         for (int f = 0; f < kFaceCount; ++f) {
             const FaceTable& ft = face_tables()[f];
             const FaceSpec& face_spec = kFaceSpecs[f];
+            FaceKind kinds[kKindCache] = {};
             int row_delta[8], bit_delta[8], light_delta[9];
             for (int c = 0, b = 0; c < 9; ++c) {
                 light_delta[c] = ft.front + ft.cell_delta[c];
@@ -333,18 +356,33 @@ struct Emitter {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
                     const int pi = row * kPad + x;
-                    const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[types[static_cast<size_t>(pi)]];
-                    if (!def) continue;
-                    const int section = kSection[static_cast<size_t>(def->render_type)];
-                    if (section < 0) continue;
-                    int layer = def->texture_index[static_cast<size_t>(f)];
-                    if (def->texture_hooks[static_cast<size_t>(f)]) {
+                    // What a face needs of its definition, from a small cache per direction: the
+                    // definitions themselves are large and spread over memory.
+                    FaceKind kind;
+                    const VoxelDefinition* def;
+                    const TypeIndex type = types[static_cast<size_t>(pi)];
+                    if ((overridden >> x) & 1) {
+                        def = find_override(s, pi);
+                        kind = face_kind(def, f);
+                    } else {
+                        FaceKind& cached = kinds[type & (kKindCache - 1)];
+                        if (cached.type != type || !cached.valid) {
+                            cached = face_kind(defs[type], f);
+                            cached.type = type;
+                        }
+                        kind = cached;
+                        def = defs[type];
+                    }
+                    if (kind.section < 0) continue;
+                    const int section = kind.section;
+                    int layer = kind.layer;
+                    if (kind.hooked) {
                         const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
                                                 static_cast<double>(in.origin.z + z - 1)};
                         layer = def->texture_hooks[static_cast<size_t>(f)](*in.world, layer, position, 0);
                     }
                     Color32 tint{};
-                    if (any_tint && def->tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
+                    if (any_tint && kind.tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
 
                     uint32_t mask = 0;
                     for (int b = 0; b < 8; ++b)
