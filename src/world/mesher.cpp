@@ -390,12 +390,14 @@ struct Emitter {
                     uint32_t ao[4], lit[4];
                     const uint8_t* front = &in.light[static_cast<size_t>(pi)];
                     const uint8_t centre = front[light_delta[4]];
-                    bool even = mask == 0;
+                    bool even = true;
                     for (int c = 0; c < 9 && even; ++c) even = front[light_delta[c]] == centre;
                     if (even) {
-                        // Open and evenly lit in front (flat ground under the sky): nothing to blend.
+                        // Evenly lit in front (ground under the sky, a sunlit wall): every average
+                        // is the centre's light, only the occlusion differs.
+                        const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
-                            ao[k] = 3;
+                            ao[k] = (entry >> (8 * k)) & 3;
                             lit[k] = centre;
                         }
                     } else {
