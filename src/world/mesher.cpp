@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace world {
 namespace {
 
@@ -103,6 +107,7 @@ inline size_t bit_count(uint32_t v) {
 struct Scratch {
     std::array<std::vector<ChunkFace>, 3> sections;
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
+    std::array<std::array<uint64_t, 4>, kFaceCount> face_rows;   // bit per row of faces: has faces
     std::array<uint32_t, 256> overridden;
     std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
     // The block as drawn, after the render hooks: types and occupancy rows.
@@ -130,11 +135,21 @@ int section_of(RenderType type) {
     }
 }
 
-// Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type.
+// Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type. SSE2
+// compares all 16 at once (it is in every x86-64).
 inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)));
+    // Saturating packs keep each 16-bit all-ones or zero as one byte.
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) << 1;
+#else
     uint32_t m = 0;
     for (int i = 0; i < 16; ++i) m |= static_cast<uint32_t>(a[i] == b[i]) << i;
     return m << 1;
+#endif
 }
 
 // Face masks of every inner row.
@@ -144,6 +159,11 @@ bool cull_faces(const Drawn& in, Scratch& s) {
         for (int z = 1; z <= 16; ++z) any_drawn |= (in.opaque[pad_row(y, z)] | in.translucent[pad_row(y, z)]) & kInner;
     if (!any_drawn) return false;
     uint32_t any_face = 0;
+    for (auto& r : s.face_rows) r.fill(0);
+    // Notes which rows have faces in a direction, so the emitter visits only those.
+    auto note = [&s](int f, int out) {
+        s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(out >> 6)] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
+    };
     for (int y = 1; y <= 16; ++y) {
         for (int z = 1; z <= 16; ++z) {
             const int row = pad_row(y, z);
@@ -160,6 +180,7 @@ bool cull_faces(const Drawn& in, Scratch& s) {
                 for (int f = 0; f < kFaceCount; ++f) {
                     s.faces[f][out] = o & ~no[f];
                     any_face |= s.faces[f][out];
+                    note(f, out);
                 }
                 continue;
             }
@@ -175,6 +196,7 @@ bool cull_faces(const Drawn& in, Scratch& s) {
                 if (tr & nt[f]) tr &= ~(nt[f] & same_type(here, here + kStep[f]));
                 s.faces[f][out] = (o & ~no[f]) | tr;
                 any_face |= s.faces[f][out];
+                note(f, out);
             }
         }
     }
@@ -336,8 +358,8 @@ struct Emitter {
                 ++b;
             }
             // Visit only rows with faces: most rows have none in most directions.
-            uint64_t rows[4] = {};
-            for (int out = 0; out < 256; ++out) rows[out >> 6] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
+            uint64_t rows[4];
+            for (int w = 0; w < 4; ++w) rows[w] = s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(w)];
             for (int word = 0; word < 4; ++word)
             while (rows[word]) {
                 const int out = word * 64 + std::countr_zero(rows[word]);
