@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless/script_commands.h"
+#include "platform/script_commands.h"
 #include "platform/voxel_world.h"
 
 namespace brickyard {
