@@ -151,7 +151,7 @@ void BM_UploadChunkMesh(benchmark::State& state) {
     }
     glFinish();
     state.counters["quads"] = double(biggest->mesh.quad_count());
-    state.counters["bytes"] = double(biggest->mesh.vertices.size() * sizeof(world::ChunkVertex));
+    state.counters["bytes"] = double(biggest->mesh.faces.size() * sizeof(world::ChunkFace));
 }
 BENCHMARK(BM_UploadChunkMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

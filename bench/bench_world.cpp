@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/voxel_world.h"
 #include "voxel/connected_voxel.h"
 #include "voxel/rule_assets.h"
 #include "voxel/texture_variations.h"
+#include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/light.h"
 #include "world/mesher.h"
@@ -31,6 +35,7 @@ struct Terrain {
     VoxelLibrary library;
     std::unique_ptr<VoxelWorld> world;
     std::vector<std::unique_ptr<MeshInput>> surface;   // chunks holding ground and air
+    std::vector<Chunk*> surface_chunks;
     std::unique_ptr<MeshInput> air, stone;
     std::vector<std::unique_ptr<ConnectedVoxel>> rules;
     std::vector<std::unique_ptr<Brickwise::TextureVariations>> variations;
@@ -56,6 +61,7 @@ struct Terrain {
                     if (solid < 256 || solid > kChunkVolume - 256) continue;
                     auto in = std::make_unique<MeshInput>();
                     snapshot_chunk(*world, *c, *in);
+                    surface_chunks.push_back(c);
                     faces += build_mesh(*in).quad_count();
                     surface.push_back(std::move(in));
                 }
@@ -77,17 +83,18 @@ struct Terrain {
         return in;
     }
 
-    // Snapshots note whether any definition has a render hook, as the world's do.
-    void note_hooks(bool any) {
-        for (auto& in : surface) in->any_render_hook = any;
+    // Snapshots are taken again when the hooks change, as the world's are: with render hooks
+    // they carry the wider border the hooks read.
+    void note_hooks() {
+        for (size_t i = 0; i < surface.size(); ++i) snapshot_chunk(*world, *surface_chunks[i], *surface[i]);
     }
 
     void clear_hooks() {
-        note_hooks(false);
         for (const auto& d : library.definitions()) {
             d->render_hook = nullptr;
             for (auto& h : d->texture_hooks) h = nullptr;
         }
+        note_hooks();
     }
 
     // A rule list like the game's: most voxels fail the first condition or two of each rule.
@@ -131,7 +138,7 @@ struct Terrain {
             cv->Init(world.get());
             rules.push_back(std::move(cv));
         }
-        note_hooks(true);
+        note_hooks();
     }
 
     void hook_every_face() {
@@ -163,7 +170,7 @@ void mesh_surface(benchmark::State& state) {
     for (auto _ : state) {
         ChunkMesh m = build_mesh(*t.surface[i]);
         quads += m.quad_count();
-        benchmark::DoNotOptimize(m.vertices.data());
+        benchmark::DoNotOptimize(m.faces.data());
         i = (i + 1) % t.surface.size();
     }
     const double n = static_cast<double>(state.iterations());
@@ -196,14 +203,14 @@ BENCHMARK(BM_MeshSurface_TextureHookOnEveryFace);
 void BM_MeshAllAir(benchmark::State& state) {
     Terrain& t = terrain();
     t.clear_hooks();
-    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.air).vertices.data());
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.air).faces.data());
 }
 BENCHMARK(BM_MeshAllAir);
 
 void BM_MeshAllStone(benchmark::State& state) {
     Terrain& t = terrain();
     t.clear_hooks();
-    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.stone).vertices.data());
+    for (auto _ : state) benchmark::DoNotOptimize(build_mesh(*t.stone).faces.data());
 }
 BENCHMARK(BM_MeshAllStone);
 
@@ -242,7 +249,7 @@ void BM_RenderHookCall(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) {
         // Grass on flat ground: fails rule 1 on its first condition, rule 2 on its third.
-        VoxelDefinition* r = grass->render_hook({static_cast<double>(x++ & 1023), 40, 7}, grass, 0, g, g, g, g, g, g, g,
+        VoxelDefinition* r = grass->render_hook(*t.world, {static_cast<double>(x++ & 1023), 40, 7}, grass, 0, g, g, g, g, g, g, g,
                                                 g, g, 0, 0, 0, 0, 0, 0, 0, 0, g, g, g, g, g, g, g, g);
         benchmark::DoNotOptimize(r);
     }
@@ -256,7 +263,7 @@ void BM_TextureHookCall(benchmark::State& state) {
     VoxelDefinition* stone = t.world->find_definition("Stone");
     int x = 0;
     for (auto _ : state) {
-        int layer = stone->texture_hooks[0](3, {static_cast<double>(x++ & 1023), 12, -5}, 0);
+        int layer = stone->texture_hooks[0](*t.world, 3, {static_cast<double>(x++ & 1023), 12, -5}, 0);
         benchmark::DoNotOptimize(layer);
     }
     t.clear_hooks();
@@ -285,7 +292,7 @@ void BM_GenerateColumn(benchmark::State& state) {
     TerrainParams p;
     p.seed = 1234;
     p.height_chunks = t.world->settings().height_chunks;
-    p.class_of_type = w.class_of_type.get();
+    p.class_of_type = w.registry->class_of_type.get();
     auto proto = [&](const char* name) {
         Voxel v;
         v.type_index = t.world->find_definition(name)->type_index();
@@ -371,11 +378,72 @@ void BM_Memory(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(t.world->stats());
     state.counters["bytes_per_loaded_chunk"] = static_cast<double>(t.world->stats().bytes_per_chunk);
     state.counters["voxel_bytes_per_chunk"] = static_cast<double>(sizeof(Voxel) * kChunkVolume);
-    state.counters["bytes_per_face"] = static_cast<double>(4 * sizeof(ChunkVertex));
-    state.counters["bytes_per_vertex"] = static_cast<double>(sizeof(ChunkVertex));
+    state.counters["bytes_per_face"] = static_cast<double>(sizeof(ChunkFace));
     state.counters["mean_faces_per_surface_chunk"] = t.mean_faces;
 }
 BENCHMARK(BM_Memory)->Iterations(1);
+
+// A scratch folder for chunk stores, emptied before and after.
+struct StoreFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("brickyard_bench_store_" + std::to_string(::getpid()));
+    StoreFolder() {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~StoreFolder() { std::filesystem::remove_all(path); }
+};
+
+// Edits a second that are acknowledged (on disk): `range(0)` edits a frame, spread over the
+// chunks around the anchor, then the frame's hand-over and its wait for the commit.
+void BM_EditsAcknowledged(benchmark::State& state) {
+    StoreFolder folder;
+    Terrain& t = terrain();
+    WorldSettings s;
+    s.seed = 1234;
+    s.view_distance = 2;
+    s.chunk_store = (folder.path / "chunks.db").string();
+    VoxelWorld world(t.library, s);
+    world.update({0, 40, 0});
+    world.settle();
+    VoxelDefinition* brick = world.find_definition("Brick");
+    const int per_frame = static_cast<int>(state.range(0));
+    uint32_t n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < per_frame; ++i, ++n) {
+            const double x = static_cast<double>(n % 40) - 20, z = static_cast<double>((n / 40) % 40) - 20;
+            world.place_voxel({x, 60 + static_cast<double>(n % 7), z}, brick, {}, {0, false, false});
+        }
+        world.wait_edits_saved();
+    }
+    state.counters["edits_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EditsAcknowledged)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading a saved chunk back: the record from the store's file and its decoding into a chunk.
+void BM_LoadSavedChunk(benchmark::State& state) {
+    StoreFolder folder;
+    Terrain& t = terrain();
+    const int chunks = 64;
+    {
+        ChunkStore store((folder.path / "chunks.db").string());
+        std::vector<std::pair<Int3, std::string>> records;
+        for (int i = 0; i < chunks; ++i)
+            records.emplace_back(Int3{i, 2, 0}, encode_chunk(WorldInternals::impl(*t.world), *t.surface_chunks[static_cast<size_t>(i) % t.surface_chunks.size()]));
+        store.save(std::move(records), 1);
+        store.wait_saved(1);
+    }
+    ChunkStore store((folder.path / "chunks.db").string());
+    Chunk chunk;
+    int i = 0;
+    for (auto _ : state) {
+        auto record = store.load({i++ % chunks, 2, 0});
+        decode_chunk(*t.world, chunk, *record);
+        benchmark::DoNotOptimize(chunk.voxels().data());
+    }
+    state.counters["us_per_chunk"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadSavedChunk);
 
 }  // namespace
 

@@ -124,4 +124,9 @@ StoredSettings& settings() { return Runtime::current().settings(); }
 
 std::filesystem::path asset_path(std::string_view relative) { return Runtime::current().options().assets_dir / relative; }
 
+std::filesystem::path data_path(std::string_view relative) {
+    const std::filesystem::path& dir = Runtime::current().data_dir();
+    return dir.empty() ? std::filesystem::path() : dir / relative;
+}
+
 }  // namespace engine

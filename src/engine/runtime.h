@@ -57,6 +57,9 @@ public:
     static bool exists();
 
     const RuntimeOptions& options() const { return options_; }
+    // The per-user data directory; empty (the default) keeps nothing of the player's on disk.
+    void set_data_dir(std::filesystem::path dir) { data_dir_ = std::move(dir); }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
 
     // The build list: assets/scenes/build_list.json, an array of scene names (index = position).
     void load_build_list();
@@ -157,6 +160,7 @@ private:
     void destroy_callbacks(GameObject& object);
 
     RuntimeOptions options_;
+    std::filesystem::path data_dir_;
     std::vector<std::string> build_list_;
     std::vector<std::unique_ptr<GameObject>> surviving_;
     std::vector<std::unique_ptr<GameObject>> scene_roots_;

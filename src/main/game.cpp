@@ -52,6 +52,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     runtime_->load_build_list();
     runtime_->validate_assets();
     runtime_->set_settings(std::make_unique<engine::SqliteSettings>(data_dir_));
+    runtime_->set_data_dir(data_dir_);
     if (options_.headless) {
         scripted_app_ = std::make_shared<engine::ScriptedApplication>();
         runtime_->set_application(scripted_app_);

@@ -4,6 +4,7 @@
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/game.h"
+#include "main/world_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/register_voxel_types.h"
 
@@ -15,6 +16,7 @@ void register_game_types() {
     register_ad_sandbox_types();
     register_ads_types();
     register_voxel_types();
+    register_world_script_commands();
 }
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)

@@ -4,9 +4,13 @@
 // Threads. Every member of VoxelWorld is called on the main thread. The mesher runs on the
 // world's worker pool: a job gets a copy of its chunk and the border of its 26 neighbours and
 // calls, on its worker, the render hook and the texture hooks of the definitions it meets. Those
-// hooks must therefore be thread-safe; they may read definitions and the world's seed
-// (`get_random_value`, `get_random_int`), nothing else of the world. Hooks are installed while
-// the world loads, when no mesh job runs; definitions are not changed once registered.
+// hooks must therefore be thread-safe; they receive the world they mesh for and may read
+// definitions and that world's seed (`get_random_value`, `get_random_int`), nothing else of it.
+// Hooks are installed once, when the first world on a library loads; definitions are not
+// changed once registered.
+//
+// Several worlds may share one library (each with its own seed, chunks and pool). Type indices
+// and the texture array belong to the library, so every world on it agrees on them.
 //
 // Coordinates. Voxel-world positions are doubles. An engine position converts to one by
 // subtracting the world pivot from x and z (widened to 64 bits first); the pivot's y is not
@@ -84,16 +88,19 @@ Color32 to_color32(engine::Color color);
 class VoxelDefinition;
 class VoxelWorld;
 
-// Asked before a voxel of the definition is placed: answer the definition to store, or nullptr
-// to place nothing. Called on the main thread.
-using PlacementHook = std::function<VoxelDefinition*(Vector3d position, VoxelDefinition* vd, int rotation)>;
+// Asked before a voxel of the definition is placed in `world`: answer the definition to store,
+// or nullptr to place nothing. Called on the main thread.
+using PlacementHook = std::function<VoxelDefinition*(VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int rotation)>;
 
 // Asked while a chunk is meshed, for a voxel of the definition: answer the definition whose
 // appearance to draw, or nullptr to draw nothing. The stored voxel keeps its definition.
-// Arguments: the voxel's position, its stored definition, then its 26 neighbours' type indices.
-// Called on mesher threads: must be thread-safe and should not allocate.
+// Arguments: the world being meshed, the voxel's position, its stored definition, then its 26
+// neighbours' type indices. Called for every voxel of the definition in a meshed chunk, and for
+// those of the neighbours' border voxels beside a non-empty voxel of the chunk (their answers
+// decide which of its faces show), on mesher threads: must be thread-safe and should not
+// allocate.
 using RenderHook = std::function<VoxelDefinition*(
-    Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
+    const VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
     int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex,
     int rightTypeIndex, int forwardLeftTypeIndex, int forwardTypeIndex, int forwardRightTypeIndex,
     int topBackLeftTypeIndex, int topBackTypeIndex, int topBackRightTypeIndex, int topLeftTypeIndex,
@@ -103,9 +110,9 @@ using RenderHook = std::function<VoxelDefinition*(
     int bottomForwardLeftTypeIndex, int bottomForwardTypeIndex, int bottomForwardRightTypeIndex)>;
 
 // Asked once for each drawn face of a voxel of the definition in a hooked direction: answer the
-// texture-array index of that face. The mesher passes iteration 0 for every face.
-// Called on mesher threads: must be thread-safe and should not allocate.
-using TextureHook = std::function<int(int defaultTextureIndex, Vector3d position, int iteration)>;
+// texture-array index of that face. The mesher passes iteration 0 for every face, and the world
+// being meshed. Called on mesher threads: must be thread-safe and should not allocate.
+using TextureHook = std::function<int(const VoxelWorld& world, int defaultTextureIndex, Vector3d position, int iteration)>;
 
 class TextureVariationAsset;
 
@@ -129,17 +136,19 @@ public:
     PlacementHook placement_hook;
     RenderHook render_hook;
     std::array<TextureHook, kFaceCount> texture_hooks;
-    // Set by the world when it attaches a texture-variation asset (see VoxelWorld::load).
-    TextureVariationAsset* texture_variations = nullptr;
+    // Texture-variation assets attached to the definition (see VoxelLibrary::prepare); several
+    // only when they hook different faces.
+    std::vector<TextureVariationAsset*> texture_variations;
 
-    // 0 until a world registers the definition. Read on mesher threads.
+    // 0 until a world registers the definition with its library; then fixed while the library
+    // lives. Read on mesher threads.
     TypeIndex type_index() const { return type_index_; }
 
     void set_all_textures(const std::string& texture);
     void set_textures(const std::string& top, const std::string& bottom, const std::string& sides);
 
 private:
-    friend class VoxelWorld;
+    friend class VoxelLibrary;
     friend struct WorldInternals;
     TypeIndex type_index_ = 0;
 };
@@ -196,6 +205,7 @@ private:
     bool in_dirty_list_ = false;
     bool mesh_delivered_ = false;
     bool mesh_in_flight_ = false;
+    bool unsaved_ = false;   // edited since its record was last handed to the chunk store
     uint8_t light_pending_ = 0;
 };
 
@@ -210,42 +220,66 @@ struct VoxelNeighbour {
 // dz back/forward. Slot 13 is the centre.
 constexpr int neighbour_slot(int dx, int dy, int dz) { return (dy + 1) * 9 + (dz + 1) * 3 + (dx + 1); }
 
-// The mesher's output. One vertex is 16 bytes; every face is one quad of 4 vertices in
-// counter-clockwise order seen from outside, so quad q is drawn with the indices
-// 4q + {0, 1, 2, 0, 2, 3} (see quad_indices). For OpenGL, stride 16:
-//   offset 0  x, y, z  3 x GL_UNSIGNED_SHORT   position in the chunk in 1/256 voxel (0..4096),
-//                                              relative to the chunk's minimum corner
-//   offset 6  face_ao  GL_UNSIGNED_BYTE (int)  bits 0-2 FaceDirection, bits 3-4 ambient occlusion
-//                                              0 (darkest) .. 3 (open)
-//   offset 7  light    GL_UNSIGNED_BYTE (int)  high nibble sunlight, low nibble torch light, 0..15
-//   offset 8  layer    GL_UNSIGNED_SHORT (int) layer of the world's texture array
-//   offset 10 u, v     2 x GL_UNSIGNED_BYTE    texel coordinates 0..16; (0, 0) is the top-left
-//                                              of the picture, v grows downwards
-//   offset 12 tint     4 x GL_UNSIGNED_BYTE normalised, RGBA
-// Quads come in three sections, drawn in this order: opaque, cutout (alpha test), transparent
-// (blended, back to front if wanted).
+// The mesher's output: one 16-byte record per drawn face; the renderer rebuilds the face's
+// four corners in its vertex shader (6 vertices per face, no vertex or index buffer).
+//   position  x | y << 4 | z << 8: the voxel in the chunk (0..15 each); bits 12-15 the surface
+//             height of a lowered top, (h + 1) / 16 of the block (15: a full block)
+//   layer     layer of the world's texture array
+//   face      bits 0-2 FaceDirection; bit 3: the quad is split along corners 1-3, else 0-2
+//   ao        ambient occlusion of corner k in bits 2k..2k+1, 0 (darkest) .. 3 (open)
+//   light     per corner: sunlight << 4 | torch light, 0..15 each
+//   tint      RGBA
+// Corner k of a face sits at face_corners()[face][k]; the quad is counter-clockwise seen from
+// outside. As a buffer texture of GL_RGBA32UI, one texel is one face (x: position | layer <<
+// 16, y: face | ao << 8, z: light, w: tint). Faces come in three sections, drawn in this order:
+// opaque, cutout (alpha test), transparent (blended, back to front if wanted).
+struct ChunkFace {
+    uint16_t position = 0;
+    uint16_t layer = 0;
+    uint8_t face = 0;
+    uint8_t ao = 0;
+    uint16_t reserved = 0;
+    std::array<uint8_t, 4> light{};
+    Color32 tint;
+    int x() const { return position & 15; }
+    int y() const { return (position >> 4) & 15; }
+    int z() const { return (position >> 8) & 15; }
+    FaceDirection direction() const { return static_cast<FaceDirection>(face & 7); }
+    int corner_ao(int k) const { return (ao >> (2 * k)) & 3; }
+};
+static_assert(sizeof(ChunkFace) == 16);
+
+// A corner of a face: its offset from the voxel's minimum corner (0 or 1 on each axis) and its
+// texel coordinates (0 or 16; (0, 0) is the top-left of the picture, v grows downwards).
+struct FaceCorner {
+    uint8_t x, y, z, u, v;
+};
+const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners();
+
+// One corner as the vertex shader rebuilds it, for tools and tests: position in the chunk in
+// 1/256 voxel (relative to its minimum corner), direction, occlusion, light, layer, texels, tint.
 struct ChunkVertex {
     uint16_t x = 0, y = 0, z = 0;
-    uint8_t face_ao = 0;
+    FaceDirection face = FaceDirection::Top;
+    uint8_t ao = 0;
     uint8_t light = 0;
     uint16_t layer = 0;
     uint8_t u = 0, v = 0;
     Color32 tint;
 };
-static_assert(sizeof(ChunkVertex) == 16);
 
 enum class MeshSection : uint8_t { Opaque = 0, Cutout = 1, Transparent = 2 };
 
 struct ChunkMesh {
-    std::vector<ChunkVertex> vertices;             // 4 per quad, sections one after another
-    std::array<uint32_t, 3> section_quads{};        // quads per MeshSection
-    size_t quad_count() const { return vertices.size() / 4; }
+    std::vector<ChunkFace> faces;                   // sections one after another
+    std::array<uint32_t, 3> section_quads{};        // faces per MeshSection
+    size_t quad_count() const { return faces.size(); }
     uint32_t section_first_quad(MeshSection s) const;
-    bool empty() const { return vertices.empty(); }
+    bool empty() const { return faces.empty(); }
+    // The corners of every face, four per face in drawing order (the quad's two triangles are
+    // corners 0, 1, 2 and 0, 2, 3 of each four).
+    std::vector<ChunkVertex> vertices() const;
 };
-
-// 6 indices per quad: 4q + {0, 1, 2, 0, 2, 3}, for an index buffer shared by every chunk.
-std::vector<uint32_t> quad_indices(size_t quads);
 
 struct ReadyMesh {
     Int3 chunk;            // chunk coordinates
@@ -305,6 +339,8 @@ class TextureVariationAsset {
 public:
     virtual ~TextureVariationAsset() = default;
     virtual VoxelDefinition* attached_definition() const = 0;
+    // The faces it hooks, bit (1 << FaceDirection) each.
+    virtual uint8_t face_mask() const = 0;
     virtual int variation_count() const = 0;
     virtual std::string variation_texture(int i) const = 0;
     virtual std::string variation_normal_map(int i) const = 0;
@@ -344,7 +380,14 @@ using AssetFactory = std::function<void(const AssetNode& data, AssetContext& con
 //   <folder>/textures.json     {"textures": [{"name", "pattern", "color", ...}]}
 //   <folder>/rules/*.json      {"type": "<asset type>", ...}, built by the factory of that type
 // A file that cannot be read or has a bad value is reported in errors() and skipped whole; the
-// other files still load.
+// other files still load. A second texture-variation asset on a definition is kept when it
+// hooks other faces (the two combine by face) and refused, naming both files, when a face is
+// hooked by both.
+//
+// The library is frozen by the first world built on it (prepare()): its definitions get their
+// type indices in library order, texture-variation assets are attached, their textures added
+// and their Init() called. From then on worlds only read it, except that a world may register
+// further definitions (placement answers, rule replacements), which take the next indices.
 class VoxelLibrary {
 public:
     VoxelLibrary();
@@ -372,12 +415,31 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
     void add_error(std::string message) { errors_.push_back(std::move(message)); }
 
+    // Freezes the library (see above). Called by every world's load; only the first call acts.
+    void prepare();
+    bool prepared() const { return prepared_; }
+    // A definition gets a type index once; registering again, or nullptr, changes nothing.
+    // Indices go up from 1 in registration order. Main thread.
+    TypeIndex register_definition(VoxelDefinition* definition);
+    VoxelDefinition* definition(TypeIndex type_index) const;
+    size_t definition_count() const;
+    // The texture array shared by the worlds: index of a layer made from a texture name (and
+    // an optional normal map name); the same pair always answers the same layer. Main thread.
+    int add_texture(std::string_view texture, std::string_view normal_map = {});
+    const std::vector<TextureLayer>& texture_layers() const;
+
     struct TextureRecipe;
+    struct Registry;
 
 private:
     bool load_definitions(const std::string& path);
     bool load_textures(const std::string& path);
     bool load_rule_file(const std::string& path);
+    // Refuses a texture-variation asset that hooks a face another asset already hooks on the
+    // same definition.
+    bool accept_variation(const TextureVariationAsset& asset, const std::string& file);
+    void load_textures_of(VoxelDefinition& definition);
+    friend struct WorldInternals;
 
     std::vector<std::unique_ptr<VoxelDefinition>> definitions_;
     std::vector<std::unique_ptr<ConnectedVoxelAsset>> connected_;
@@ -385,6 +447,9 @@ private:
     std::vector<std::pair<std::string, AssetFactory>> factories_;
     std::vector<std::unique_ptr<TextureRecipe>> recipes_;
     std::vector<std::string> errors_;
+    std::vector<std::string> variation_files_;   // beside variations_
+    std::unique_ptr<Registry> registry_;
+    bool prepared_ = false;
 };
 
 enum class TerrainKind : uint8_t {
@@ -412,6 +477,10 @@ struct WorldSettings {
     float lightScattering = 1.0f;
     float lightIntensityMultiplier = 1.0f;
     int max_columns_lit_per_update = 64;
+    // SQLite file of edited chunks (usually in the data directory). Every chunk changed by a
+    // placement, a clearing or a destruction is saved there, and loaded instead of generated
+    // when its column comes back. Empty: edited chunks are kept in memory for the world's life.
+    std::string chunk_store;
 };
 
 struct PlaceOptions {
@@ -443,16 +512,41 @@ struct CameraView {
     float near_plane = 0.1f, far_plane = 500;
 };
 
-// Things the world asks of the game and the renderer: sounds, particles, damage display.
-// Every call is on the main thread. The defaults do nothing.
+// Change events, raised on the main thread to every subscriber in the order they subscribed.
+// The defaults do nothing. A subscriber may unsubscribe (itself or another) during an event;
+// one that subscribes during an event hears the next one.
 class WorldListener {
 public:
     virtual ~WorldListener() = default;
     virtual void on_voxel_placed(Vector3d /*position*/, const VoxelDefinition&, bool /*play_sound*/) {}
-    virtual void on_voxel_destroyed(Vector3d /*position*/, const VoxelDefinition&, bool /*particles*/, bool /*sound*/) {}
+    // A voxel emptied by clear_voxel (not by damage: that is on_voxel_destroyed).
+    virtual void on_voxel_cleared(Vector3d /*position*/, const VoxelDefinition& /*was*/) {}
     // A voxel that took damage and survived.
     virtual void on_voxel_damaged(Chunk&, int /*voxel_index*/, int /*resistance_left*/, bool /*cracks*/,
                                   bool /*recoverable*/) {}
+    virtual void on_voxel_destroyed(Vector3d /*position*/, const VoxelDefinition&, bool /*particles*/, bool /*sound*/) {}
+    // A chunk entered the world (generated, or loaded from the chunk store).
+    virtual void on_chunk_loaded(const Chunk&) {}
+    // A chunk's new mesh is ready (it is in the next take_meshes()).
+    virtual void on_chunk_meshed(Int3 /*chunk*/) {}
+    // A chunk left the world; its voxels are no longer readable.
+    virtual void on_chunk_unloaded(Int3 /*chunk*/) {}
+};
+
+// What a voxel raycast hit.
+struct VoxelHit {
+    Int3 voxel;                 // the solid voxel hit
+    Int3 before;                // the cell the ray crossed just before it (where a placement goes)
+    FaceDirection face = FaceDirection::Top;   // the face of `voxel` the ray came in through
+    double distance = 0;        // from the ray's origin to where it enters the voxel
+    Vector3d point;             // that entry point
+    const VoxelDefinition* definition = nullptr;
+};
+
+// A box moved against the solid voxels: how far it went, and on which axes it was stopped.
+struct BoxMove {
+    Vector3d moved;
+    bool blocked_x = false, blocked_y = false, blocked_z = false;
 };
 
 struct WorldStats {
@@ -569,6 +663,10 @@ public:
     void set_view_distance(int chunks) { settings_.view_distance = chunks < 0 ? 0 : chunks; }
     Vector3d anchor() const;
     engine::Vector3 anchor_engine_position() const;
+    // A held anchor (tools, scripts) replaces the one callers give update() until released.
+    void hold_anchor(std::optional<Vector3d> anchor) { held_anchor_ = anchor; }
+    // No generation, light or mesh work was left at the last update() and no job is running.
+    bool idle() const;
     // Meshes finished since the last call, in the order they finished (requests go nearest
     // first, chunks in the camera's view ahead of the others). A chunk appears again whenever
     // its mesh is rebuilt; the newest replaces the one before.
@@ -591,13 +689,67 @@ public:
     const std::optional<CameraView>& camera() const;
     bool chunk_in_frustum(const Chunk& chunk) const;
 
-    void set_listener(WorldListener* listener);
+    // Change events (see WorldListener); a listener is heard until it is removed.
+    void add_listener(WorldListener* listener);
+    void remove_listener(WorldListener* listener);
+
+    // Edits and the chunk store. Every change of a voxel's type (placement, clearing,
+    // destruction) is an edit with a serial number, 1 up. Edits are saved off the main thread:
+    // at each update() (and in wait_edits_saved) every chunk edited since the last hand-off is
+    // copied once, however many edits it took, and the writer thread commits all the copies it
+    // has been handed in one transaction. An edit is acknowledged once edits_saved() reaches its
+    // serial: it is then on disk and survives a killed process.
+    uint64_t edits_made() const;
+    uint64_t edits_saved() const;
+    // Hands the pending copies over and blocks until every edit made so far is acknowledged
+    // (or the store failed: see store_error()).
+    void wait_edits_saved();
+    // Empty while the store works; else why edits are kept in memory only.
+    const std::string& store_error() const;
+    // Once: the line to log when a corrupt store was moved aside at start; else empty.
+    std::string take_store_notice();
+
+    // Queries. Solid voxels are those whose definition is opaque, cutout or custom; water
+    // (transparent) and empty places are not. For collision, a place in no loaded chunk counts
+    // as solid inside the world's height (the player cannot fall through unloaded ground),
+    // below y = 0 as solid, and above the world as empty; a raycast passes through it.
+    static bool is_solid(const VoxelDefinition* definition);
+    // The first solid voxel along a ray (direction need not be unit length; a zero direction
+    // finds nothing) within max_distance, voxel by voxel. A ray that starts inside a solid
+    // voxel hits it at distance 0, with `before` the same cell.
+    std::optional<VoxelHit> raycast(Vector3d origin, Vector3d direction, double max_distance) const;
+    // Whether any solid voxel overlaps the box [min, max] (touching faces do not count).
+    bool box_blocked(Vector3d min, Vector3d max) const;
+    // Moves the box by `motion` as far as the solid voxels let it, one axis at a time (y, then
+    // x, then z), so a player slides along walls and lands on floors.
+    BoxMove move_box(Vector3d min, Vector3d max, Vector3d motion) const;
+
+    // Water: level 1..15 of a water voxel (15, the default, fills the block; the mesher draws a
+    // lower surface for less, unless water lies on top). Answers false when the place holds no
+    // voxel.
+    bool set_water_level(Vector3d position, int level);
+
+    // Navigation: whether a chunk's navigation mesh is built for its current voxels. Set by the
+    // navigation builder; any change to the chunk's voxels clears it; false for no chunk.
+    void set_nav_mesh_ready(Int3 chunk_coord, bool ready);
+    bool nav_mesh_ready(Int3 chunk_coord) const;
+
+    // Regions kept loaded (generated, lit and meshed) besides the anchor's: a centre and a
+    // radius in chunks, horizontally. Answers an id for removal.
+    int add_keep_loaded_region(Vector3d center, int radius_chunks);
+    void remove_keep_loaded_region(int id);
+
+    // A pinned chunk's column stays loaded wherever the anchor goes; pins count.
+    void pin_chunk(Int3 chunk_coord);
+    void unpin_chunk(Int3 chunk_coord);
+
     WorldStats stats() const;
 
     struct Impl;
 
 private:
     static inline std::atomic<VoxelWorld*> instance_{nullptr};
+    std::optional<Vector3d> held_anchor_;
     VoxelLibrary& library_;
     WorldSettings settings_;
     std::unique_ptr<Impl> impl_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
@@ -19,13 +20,23 @@ namespace {
 constexpr std::size_t kMaxQuadsPerChunk = std::size_t(world::kChunkVolume) * world::kFaceCount;
 constexpr int kMaxPointLights = 32;
 
-constexpr const char* kVertex = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in int a_face_ao;
-layout(location = 2) in int a_light;
-layout(location = 3) in int a_layer;
-layout(location = 4) in vec2 a_uv;
-layout(location = 5) in vec4 a_tint;
+// The vertex shader rebuilds each face's corners from its 16-byte record (see ChunkFace),
+// fetched from the chunk's buffer texture: vertex i draws corner kTriangle[i % 6] of face i / 6.
+// The corner table comes from the mesher's own (face_corners), written in as constants.
+std::string vertex_shader() {
+    std::string corners = "const ivec3 kCorner[24] = ivec3[24](";
+    std::string texels = "const vec2 kTexel[24] = vec2[24](";
+    for (int f = 0; f < world::kFaceCount; ++f)
+        for (int k = 0; k < 4; ++k) {
+            const world::FaceCorner& c = world::face_corners()[std::size_t(f)][std::size_t(k)];
+            const char* sep = f + k == 0 ? "" : ", ";
+            corners += sep + ("ivec3(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
+            texels += sep + ("vec2(" + std::to_string(c.u) + ", " + std::to_string(c.v) + ")");
+        }
+    corners += ");\n";
+    texels += ");\n";
+    return std::string(R"(#version 330 core
+uniform usamplerBuffer u_faces;
 uniform mat4 u_view_proj;
 uniform vec3 u_origin;
 uniform vec3 u_camera;
@@ -38,15 +49,24 @@ out vec3 v_uvw;
 out vec4 v_tint;
 out vec3 v_light;
 out float v_fog;
+)") + corners + texels + R"(
+const int kTriangle[6] = int[6](0, 1, 2, 0, 2, 3);
 const float kFaceShade[6] = float[6](1.0, 0.55, 0.8, 0.8, 0.7, 0.7);
-float level(int l) { return pow(0.8, float(15 - l)); }
+float level(uint l) { return pow(0.8, float(15u - l)); }
 void main() {
-    vec3 world = u_origin + a_position / 256.0;
+    uvec4 record = texelFetch(u_faces, gl_VertexID / 6);
+    uint face = record.y & 7u;
+    int k = (kTriangle[gl_VertexID % 6] + int((record.y >> 3) & 1u)) & 3;
+    ivec3 corner = kCorner[int(face) * 4 + k];
+    uint position = record.x & 0xFFFFu;
+    vec3 voxel = vec3(float(position & 15u), float((position >> 4) & 15u), float((position >> 8) & 15u));
+    float height = float((position >> 12) + 1u) / 16.0;
+    vec3 world = u_origin + voxel + vec3(corner.x, float(corner.y) * height, corner.z);
     gl_Position = u_view_proj * vec4(world, 1.0);
-    int face = a_face_ao & 7;
-    float ao = 0.45 + 0.55 * float((a_face_ao >> 3) & 3) / 3.0;
-    float sun = level((a_light >> 4) & 15);
-    float torch = level(a_light & 15);
+    float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
+    uint light_byte = (record.z >> (8 * k)) & 0xFFu;
+    float sun = level(light_byte >> 4);
+    float torch = level(light_byte & 15u);
     vec3 light = max(vec3(sun), vec3(1.0, 0.85, 0.6) * torch);
     int count = min(_BWPointLightCount, 32);
     for (int i = 0; i < count; ++i) {
@@ -56,11 +76,13 @@ void main() {
         light += _BWPointLightColor[i].rgb * reach * reach;
     }
     v_light = (u_ambient + (1.0 - u_ambient) * light) * ao * kFaceShade[face];
-    v_uvw = vec3(a_uv / 16.0, float(a_layer));
-    v_tint = a_tint;
+    v_uvw = vec3(kTexel[int(face) * 4 + k] / 16.0, float(record.x >> 16));
+    v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
+                  float(record.w >> 24)) / 255.0;
     v_fog = smoothstep(u_fog.x, u_fog.y, length((world - u_camera).xz));
 }
 )";
+}
 
 constexpr const char* kFragment = R"(#version 330 core
 in vec3 v_uvw;
@@ -81,7 +103,7 @@ void main() {
 }  // namespace
 
 WorldRenderer::WorldRenderer() {
-    program_ = std::make_unique<GlProgram>("world", kVertex, kFragment);
+    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), kFragment);
     u_view_proj_ = program_->uniform("u_view_proj");
     u_origin_ = program_->uniform("u_origin");
     u_camera_ = program_->uniform("u_camera");
@@ -90,6 +112,7 @@ WorldRenderer::WorldRenderer() {
     u_ambient_ = program_->uniform("u_ambient");
     u_alpha_cut_ = program_->uniform("u_alpha_cut");
     u_layers_ = program_->uniform("u_layers");
+    u_faces_ = program_->uniform("u_faces");
     u_light_pos_ = program_->uniform("_BWPointLightPosition");
     u_light_color_ = program_->uniform("_BWPointLightColor");
     u_light_count_ = program_->uniform("_BWPointLightCount");
@@ -97,24 +120,20 @@ WorldRenderer::WorldRenderer() {
     light_color_id_ = engine::shader_property_id("_BWPointLightColor");
     light_count_id_ = engine::shader_property_id("_BWPointLightCount");
 
-    std::vector<std::uint32_t> indices = world::quad_indices(kMaxQuadsPerChunk);
-    BY_GL(glGenBuffers(1, &index_buffer_));
-    BY_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_));
-    BY_GL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                       GL_STATIC_DRAW));
-    BY_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    // Core profiles draw nothing without a vertex array, even one with no attributes.
+    BY_GL(glGenVertexArrays(1, &empty_vao_));
 }
 
 WorldRenderer::~WorldRenderer() {
     free_all();
-    glDeleteBuffers(1, &index_buffer_);
+    glDeleteVertexArrays(1, &empty_vao_);
     if (texture_array_) glDeleteTextures(1, &texture_array_);
 }
 
 void WorldRenderer::free_all() {
     for (auto& [coord, c] : chunks_) {
-        glDeleteBuffers(1, &c.vbo);
-        glDeleteVertexArrays(1, &c.vao);
+        glDeleteTextures(1, &c.tbo);
+        glDeleteBuffers(1, &c.buffer);
     }
     chunks_.clear();
 }
@@ -133,8 +152,8 @@ void WorldRenderer::sync(world::VoxelWorld* world) {
 void WorldRenderer::unload(world::Int3 coord) {
     auto it = chunks_.find(coord);
     if (it == chunks_.end()) return;
-    glDeleteBuffers(1, &it->second.vbo);
-    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteTextures(1, &it->second.tbo);
+    glDeleteBuffers(1, &it->second.buffer);
     chunks_.erase(it);
 }
 
@@ -150,32 +169,17 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
     auto [it, added] = chunks_.try_emplace(ready.chunk);
     GpuChunk& c = it->second;
     if (added) {
-        BY_GL(glGenVertexArrays(1, &c.vao));
-        BY_GL(glGenBuffers(1, &c.vbo));
-        BY_GL(glBindVertexArray(c.vao));
-        BY_GL(glBindBuffer(GL_ARRAY_BUFFER, c.vbo));
-        BY_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_));
-        constexpr GLsizei stride = sizeof(world::ChunkVertex);
-        auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
-        BY_GL(glEnableVertexAttribArray(0));
-        BY_GL(glVertexAttribPointer(0, 3, GL_UNSIGNED_SHORT, GL_FALSE, stride, at(0)));
-        BY_GL(glEnableVertexAttribArray(1));
-        BY_GL(glVertexAttribIPointer(1, 1, GL_UNSIGNED_BYTE, stride, at(6)));
-        BY_GL(glEnableVertexAttribArray(2));
-        BY_GL(glVertexAttribIPointer(2, 1, GL_UNSIGNED_BYTE, stride, at(7)));
-        BY_GL(glEnableVertexAttribArray(3));
-        BY_GL(glVertexAttribIPointer(3, 1, GL_UNSIGNED_SHORT, stride, at(8)));
-        BY_GL(glEnableVertexAttribArray(4));
-        BY_GL(glVertexAttribPointer(4, 2, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(10)));
-        BY_GL(glEnableVertexAttribArray(5));
-        BY_GL(glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(12)));
-    } else {
-        BY_GL(glBindVertexArray(c.vao));
-        BY_GL(glBindBuffer(GL_ARRAY_BUFFER, c.vbo));
+        BY_GL(glGenBuffers(1, &c.buffer));
+        BY_GL(glGenTextures(1, &c.tbo));
     }
-    c.bytes = ready.mesh.vertices.size() * sizeof(world::ChunkVertex);
-    BY_GL(glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(c.bytes), ready.mesh.vertices.data(), GL_STATIC_DRAW));
-    BY_GL(glBindVertexArray(0));
+    c.bytes = ready.mesh.faces.size() * sizeof(world::ChunkFace);
+    BY_GL(glBindBuffer(GL_TEXTURE_BUFFER, c.buffer));
+    BY_GL(glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(c.bytes), ready.mesh.faces.data(), GL_STATIC_DRAW));
+    BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
+    BY_GL(glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32UI, c.buffer));
+    BY_GL(glBindTexture(GL_TEXTURE_BUFFER, 0));
+    BY_GL(glBindBuffer(GL_TEXTURE_BUFFER, 0));
+    c.position = ready.position;
     c.origin = world.to_engine_position(ready.position);
     c.section_quads = ready.mesh.section_quads;
 }
@@ -226,6 +230,8 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     visible_.clear();
     for (auto& [coord, c] : chunks_) {
+        // Placed under this frame's pivot, so a moved floating origin moves every chunk at once.
+        c.origin = world->to_engine_position(c.position);
         Vector3 max = c.origin + Vector3{16, 16, 16};
         if (frustum.intersects_box(c.origin, max)) visible_.push_back(&c);
     }
@@ -241,6 +247,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glUniform2f(u_fog_, view_distance * look_.fog_start, view_distance));
     BY_GL(glUniform1f(u_ambient_, look_.ambient));
     BY_GL(glUniform1i(u_layers_, 0));
+    BY_GL(glUniform1i(u_faces_, 1));
     auto positions = engine::get_global_vector_array(light_pos_id_);
     auto colours = engine::get_global_vector_array(light_color_id_);
     int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
@@ -260,12 +267,13 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     // The mesher winds faces counter-clockwise in the world's left-handed frame; the view
     // flips handedness, so on screen they turn clockwise.
     BY_GL(glFrontFace(GL_CW));
+    BY_GL(glBindVertexArray(empty_vao_));
+    BY_GL(glActiveTexture(GL_TEXTURE1));
     auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
         if (quads == 0) return;
         BY_GL(glUniform3f(u_origin_, c.origin.x, c.origin.y, c.origin.z));
-        BY_GL(glBindVertexArray(c.vao));
-        BY_GL(glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>(std::size_t(first_quad) * 6 * sizeof(std::uint32_t))));
+        BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
+        BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
         ++stats.draw_calls;
         stats.triangles += std::size_t(quads) * 2;
     };
@@ -286,6 +294,8 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     BY_GL(glDepthMask(GL_TRUE));
     BY_GL(glDisable(GL_DEPTH_TEST));
+    BY_GL(glBindTexture(GL_TEXTURE_BUFFER, 0));
+    BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindVertexArray(0));
     return stats;
 }

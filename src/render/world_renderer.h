@@ -54,8 +54,9 @@ public:
 
 private:
     struct GpuChunk {
-        unsigned vao = 0, vbo = 0;
-        engine::Vector3 origin;   // engine position of the chunk's minimum corner
+        unsigned buffer = 0, tbo = 0;   // the face records and their buffer texture
+        world::Vector3d position;   // voxel-world position of the chunk's minimum corner
+        engine::Vector3 origin;     // its engine position under the pivot of this frame
         std::array<std::uint32_t, 3> section_quads{};
         std::size_t bytes = 0;
     };
@@ -71,14 +72,14 @@ private:
 
     WorldLook look_;
     std::unique_ptr<GlProgram> program_;
-    unsigned index_buffer_ = 0;
+    unsigned empty_vao_ = 0;
     unsigned texture_array_ = 0;
     std::size_t texture_layers_ = 0;
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
     int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_sky_ = -1, u_fog_ = -1, u_ambient_ = -1,
-        u_alpha_cut_ = -1, u_layers_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
+        u_alpha_cut_ = -1, u_layers_ = -1, u_faces_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };
 

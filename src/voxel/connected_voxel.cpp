@@ -51,19 +51,23 @@ void ConnectedVoxel::Init(world::VoxelWorld* world) {
     env = world;
     if (!voxelDefinition || !config) return;
     neighbours.assign(27, {});
-    if (ruleEvent == ConnectedVoxelEvent::WhenPlacing) {
-        voxelDefinition->placement_hook = [this](Vector3d position, VoxelDefinition* vd, int rotation) {
-            return ResolveVoxelDefinition(position, vd, rotation);
-        };
-    } else {
-        voxelDefinition->render_hook = [this](Vector3d p, VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
-                                              int a5, int a6, int a7, int a8, int a9, int a10, int a11, int a12,
-                                              int a13, int a14, int a15, int a16, int a17, int a18, int a19, int a20,
-                                              int a21, int a22, int a23, int a24, int a25) {
-            const int n[26] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12,
-                               a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
-            return resolve(p, vd, n);
-        };
+    // The hooks take the world they act for, so one pair serves every world on the library. It
+    // is installed once: another world may be meshing with it while this one loads.
+    if (!hook_installed_) {
+        hook_installed_ = true;
+        if (ruleEvent == ConnectedVoxelEvent::WhenPlacing) {
+            voxelDefinition->placement_hook = [this](world::VoxelWorld& w, Vector3d position, VoxelDefinition* vd,
+                                                     int rotation) { return ResolveVoxelDefinition(w, position, vd, rotation); };
+        } else {
+            voxelDefinition->render_hook = [this](const world::VoxelWorld& w, Vector3d p, VoxelDefinition* vd, int a0,
+                                                  int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9,
+                                                  int a10, int a11, int a12, int a13, int a14, int a15, int a16, int a17,
+                                                  int a18, int a19, int a20, int a21, int a22, int a23, int a24, int a25) {
+                const int n[26] = {a0,  a1,  a2,  a3,  a4,  a5,  a6,  a7,  a8,  a9,  a10, a11, a12,
+                                   a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
+                return resolve(&w, p, vd, n);
+            };
+        }
     }
     if (!env) return;
     env->register_definition(voxelDefinition);
@@ -75,11 +79,16 @@ void ConnectedVoxel::Init(world::VoxelWorld* world) {
 
 VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinition(Vector3d position, VoxelDefinition* vd, int rotation) {
     if (!env) return vd;
+    return ResolveVoxelDefinition(*env, position, vd, rotation);
+}
+
+VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinition(world::VoxelWorld& world, Vector3d position, VoxelDefinition* vd,
+                                                        int rotation) {
     if (neighbours.size() != 27) neighbours.assign(27, {});
-    env->get_voxel_neighbourhood(position, rotation, std::span<world::VoxelNeighbour, 27>(neighbours.data(), 27));
+    world.get_voxel_neighbourhood(position, rotation, std::span<world::VoxelNeighbour, 27>(neighbours.data(), 27));
     int n[26];
     for (const Condition& c : kConditions) n[c.arg] = neighbours[static_cast<size_t>(c.slot)].type_index();
-    return resolve(position, vd, n);
+    return resolve(&world, position, vd, n);
 }
 
 VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinitionForRendering(
@@ -97,10 +106,11 @@ VoxelDefinition* ConnectedVoxel::ResolveVoxelDefinitionForRendering(
                        topForwardTypeIndex, topForwardRightTypeIndex, bottomBackLeftTypeIndex, bottomBackTypeIndex,
                        bottomBackRightTypeIndex, bottomLeftTypeIndex, bottomRightTypeIndex,
                        bottomForwardLeftTypeIndex, bottomForwardTypeIndex, bottomForwardRightTypeIndex};
-    return resolve(position, vd, n);
+    return resolve(env, position, vd, n);
 }
 
-VoxelDefinition* ConnectedVoxel::resolve(Vector3d position, VoxelDefinition* vd, const int (&n)[26]) {
+VoxelDefinition* ConnectedVoxel::resolve(const world::VoxelWorld* world, Vector3d position, VoxelDefinition* vd,
+                                         const int (&n)[26]) {
     if (!config) return vd;
     // Every thread stores the same value; the rules compare with the local copy.
     const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
@@ -121,8 +131,8 @@ VoxelDefinition* ConnectedVoxel::resolve(Vector3d position, VoxelDefinition* vd,
             case ConnectedVoxelConfigAction::Nothing: return nullptr;
             case ConnectedVoxelConfigAction::Replace: return rule.replacementVoxelDefinition;
             case ConnectedVoxelConfigAction::Random:
-                if (count == 0 || !env) return vd;
-                return set[static_cast<size_t>(env->get_random_int(0, count, position))];
+                if (count == 0 || !world) return vd;
+                return set[static_cast<size_t>(world->get_random_int(0, count, position))];
             case ConnectedVoxelConfigAction::Cycle: {
                 if (count == 0) return vd;
                 // One atomic step per call, so concurrent meshes never index past the set.

@@ -54,10 +54,14 @@ public:
     // definitions the rules use. Called on the main thread at each world load.
     void Init(world::VoxelWorld* env) override;
 
-    // The placement hook. Main thread; uses the asset's single neighbourhood buffer.
+    // The placement path in the world of the last Init. Main thread; uses the asset's single
+    // neighbourhood buffer.
     VoxelDefinition* ResolveVoxelDefinition(Vector3d position, VoxelDefinition* vd, int rotation);
+    // The same in a given world: what the installed hook calls.
+    VoxelDefinition* ResolveVoxelDefinition(world::VoxelWorld& world, Vector3d position, VoxelDefinition* vd, int rotation);
 
-    // The render hook, and the rule evaluation. Thread-safe; allocates nothing.
+    // The rule evaluation, in the world of the last Init (Random draws from its seed); the
+    // installed render hook evaluates in the world being meshed. Thread-safe; allocates nothing.
     VoxelDefinition* ResolveVoxelDefinitionForRendering(
         Vector3d position, VoxelDefinition* vd, int topCenterTypeIndex, int bottomCenterTypeIndex,
         int backLeftTypeIndex, int backTypeIndex, int backRightTypeIndex, int leftTypeIndex, int rightTypeIndex,
@@ -72,7 +76,8 @@ public:
 
 private:
     // The rule evaluation, with the 26 neighbours in the render hook's argument order.
-    VoxelDefinition* resolve(Vector3d position, VoxelDefinition* vd, const int (&n)[26]);
+    VoxelDefinition* resolve(const world::VoxelWorld* world, Vector3d position, VoxelDefinition* vd, const int (&n)[26]);
+    bool hook_installed_ = false;
 };
 
 }  // namespace Brickwise

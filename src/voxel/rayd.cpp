@@ -190,4 +190,9 @@ bool Rayd::Intersects(const world::Bounds& bounds) const {
     return true;
 }
 
+std::optional<world::VoxelHit> Raycast(const world::VoxelWorld& world, const Rayd& ray, float maxDistance) {
+    const engine::Vector3 d = ray.direction();
+    return world.raycast(ray.origin(), {d.x, d.y, d.z}, maxDistance);
+}
+
 }  // namespace Brickwise

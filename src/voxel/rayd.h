@@ -2,6 +2,7 @@
 // single-precision unit vector.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct Rayd {
     // Slab test against the infinite line through the ray: a box behind the origin counts.
     bool Intersects(const world::Bounds& bounds) const;
 };
+
+// The first solid voxel of the world along the ray, within maxDistance.
+std::optional<world::VoxelHit> Raycast(const world::VoxelWorld& world, const Rayd& ray, float maxDistance);
 
 // A number in the invariant culture's form for a standard numeric format string; an
 // unrecognised format prints as "G". is_single: the value is a 32-bit float.

@@ -67,7 +67,9 @@ constexpr ConditionField kConditionFields[] = {
     {"b0", &ConnectedVoxelConfig::b0},   {"br0", &ConnectedVoxelConfig::br0},
 };
 
-bool read_rule(const AssetNode& node, const std::string& where, AssetContext& ctx, ConnectedVoxelConfig& rule) {
+// `where` names the rule for people ("rule 2"), `json_path` for the file ("config[1]").
+bool read_rule(const AssetNode& node, const std::string& where, const std::string& json_path, AssetContext& ctx,
+               ConnectedVoxelConfig& rule) {
     if (!node.is_object()) {
         ctx.error(where + " must be an object");
         return false;
@@ -103,9 +105,16 @@ bool read_rule(const AssetNode& node, const std::string& where, AssetContext& ct
             ctx.error(where + ": \"replacementVoxelDefinitionSet\" must be a list of definition names");
             return false;
         }
-        for (const AssetNode& item : set->items()) {
+        for (size_t j = 0; j < set->items().size(); ++j) {
+            const AssetNode& item = set->items()[j];
+            const std::string path = json_path + ".replacementVoxelDefinitionSet[" + std::to_string(j) + "]";
+            // A null entry would let Random or Cycle answer none: a set lists definitions only.
+            if (item.is_null()) {
+                ctx.error(path + " is null; a replacement set lists definition names");
+                return false;
+            }
             world::VoxelDefinition* d;
-            if (!read_definition(&item, where + ": \"replacementVoxelDefinitionSet\"", ctx, d)) return false;
+            if (!read_definition(&item, path, ctx, d)) return false;
             rule.replacementVoxelDefinitionSet.push_back(d);
         }
     }
@@ -126,7 +135,8 @@ void build_connected_voxel(const AssetNode& data, AssetContext& ctx) {
         asset->config.emplace();
         for (size_t i = 0; i < config->items().size(); ++i) {
             ConnectedVoxelConfig rule;
-            if (!read_rule(config->items()[i], "rule " + std::to_string(i + 1), ctx, rule)) return;
+            if (!read_rule(config->items()[i], "rule " + std::to_string(i + 1), "config[" + std::to_string(i) + "]", ctx, rule))
+                return;
             asset->config->push_back(std::move(rule));
         }
     }

@@ -15,9 +15,9 @@ void TextureVariations::Init() {
                                                      {Side::Right, FaceDirection::Right}};
     for (const auto& [s, face] : kFaces) {
         if (side != Side::AnySide && side != s) continue;
-        voxelDefinition->texture_hooks[static_cast<size_t>(face)] = [this](int defaultTextureIndex, world::Vector3d position,
-                                                                           int iteration) {
-            return ResolveTexture(defaultTextureIndex, position, iteration);
+        voxelDefinition->texture_hooks[static_cast<size_t>(face)] = [this](const world::VoxelWorld& w, int defaultTextureIndex,
+                                                                           world::Vector3d position, int iteration) {
+            return ResolveTexture(w, defaultTextureIndex, position, iteration);
         };
     }
 }
@@ -48,10 +48,34 @@ void TextureVariations::ComputeMatchesMatrix() {
 void TextureVariations::OnValidate() { ComputeMatchesMatrix(); }
 
 int TextureVariations::ResolveTexture(int defaultTextureIndex, world::Vector3d position, int iteration) const {
-    if (!config || config->empty() || !results || results->size() != 100) return defaultTextureIndex;
     const world::VoxelWorld* env = world::VoxelWorld::instance();
     const int r = env ? env->get_random_int(0, 100, position)
                       : static_cast<int>(99.999 * world::VoxelWorld::random_value(0, position));
+    return resolve(r, defaultTextureIndex, iteration);
+}
+
+int TextureVariations::ResolveTexture(const world::VoxelWorld& world, int defaultTextureIndex, world::Vector3d position,
+                                      int iteration) const {
+    return resolve(world.get_random_int(0, 100, position), defaultTextureIndex, iteration);
+}
+
+uint8_t TextureVariations::face_mask() const {
+    using world::FaceDirection;
+    auto bit = [](FaceDirection f) { return static_cast<uint8_t>(1u << static_cast<int>(f)); };
+    switch (side) {
+        case Side::AnySide: return 0x3F;
+        case Side::Top: return bit(FaceDirection::Top);
+        case Side::Bottom: return bit(FaceDirection::Bottom);
+        case Side::Forward: return bit(FaceDirection::Forward);
+        case Side::Back: return bit(FaceDirection::Back);
+        case Side::Left: return bit(FaceDirection::Left);
+        case Side::Right: return bit(FaceDirection::Right);
+    }
+    return 0;
+}
+
+int TextureVariations::resolve(int r, int defaultTextureIndex, int iteration) const {
+    if (!config || config->empty() || !results || results->size() != 100) return defaultTextureIndex;
     const int64_t count = static_cast<int64_t>(config->size());
     // 64 bits so a large iteration cannot overflow; a negative one wraps into the list. The
     // division is skipped when the sum already names a variation (iteration 0).

@@ -35,14 +35,22 @@ public:
     void Init() override;
     void ComputeMatchesMatrix();
     void OnValidate();
-    // The texture hook. Thread-safe while no ComputeMatchesMatrix runs; allocates nothing.
+    // The texture lookup, with the random value of the live world. Thread-safe while no
+    // ComputeMatchesMatrix runs; allocates nothing.
     int ResolveTexture(int defaultTextureIndex, world::Vector3d position, int iteration) const;
+    // The installed hook: the random value of the world being meshed.
+    int ResolveTexture(const world::VoxelWorld& world, int defaultTextureIndex, world::Vector3d position, int iteration) const;
 
     world::VoxelDefinition* attached_definition() const override { return voxelDefinition; }
+    uint8_t face_mask() const override;
     int variation_count() const override;
     std::string variation_texture(int i) const override;
     std::string variation_normal_map(int i) const override;
     void set_variation_texture_index(int i, int texture_index) override;
+
+private:
+    // Variation of random bucket r (0..99).
+    int resolve(int r, int defaultTextureIndex, int iteration) const;
 };
 
 }  // namespace Brickwise

@@ -21,7 +21,11 @@ void WorldPreview::awake() {
     settings.seed = static_cast<unsigned>(seed);
     settings.terrain = world::TerrainKind::Hills;
     settings.view_distance = viewDistance;
+    // Edits of the preview world are the player's: they live in the data directory, per seed.
+    settings.chunk_store = engine::data_path("world-" + std::to_string(seed) + ".db").string();
     world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
+    if (std::string notice = world_->take_store_notice(); !notice.empty()) engine::log_warning(notice, &game_object());
+    if (!world_->store_error().empty()) engine::log_warning(world_->store_error(), &game_object());
 }
 
 void WorldPreview::update() {

@@ -8,6 +8,7 @@
 
 #include "platform/voxel_world.h"
 #include "world/textures.h"
+#include "world/world_internals.h"
 
 namespace world {
 namespace {
@@ -175,8 +176,97 @@ void AssetContext::error(std::string_view message) {
 void AssetContext::add(std::unique_ptr<ConnectedVoxelAsset> asset) { connected_.push_back(std::move(asset)); }
 void AssetContext::add(std::unique_ptr<TextureVariationAsset> asset) { variations_.push_back(std::move(asset)); }
 
-VoxelLibrary::VoxelLibrary() = default;
-VoxelLibrary::~VoxelLibrary() = default;
+VoxelLibrary::VoxelLibrary() : registry_(std::make_unique<Registry>()) {
+    // Layer 0 is the picture of a missing texture.
+    add_texture("");
+}
+
+VoxelLibrary::~VoxelLibrary() {
+    // Definitions built elsewhere may outlive the library: they lose the index it gave them.
+    for (VoxelDefinition* d : registry_->registered) d->type_index_ = 0;
+}
+
+void VoxelLibrary::prepare() {
+    if (prepared_) return;
+    prepared_ = true;
+    for (size_t i = 0; i < variations_.size(); ++i) {
+        if (VoxelDefinition* d = variations_[i]->attached_definition()) d->texture_variations.push_back(variations_[i].get());
+    }
+    for (const auto& d : definitions_) register_definition(d.get());
+}
+
+TypeIndex VoxelLibrary::register_definition(VoxelDefinition* definition) {
+    if (!definition) return 0;
+    if (definition->type_index_ != 0) return definition->type_index_;
+    Registry& r = *registry_;
+    if (r.count >= 65535) return 0;
+    const TypeIndex index = static_cast<TypeIndex>(++r.count);
+    r.definitions[index] = definition;
+    r.class_of_type[index] = render_class(definition);
+    r.registered.push_back(definition);
+    definition->type_index_ = index;
+    load_textures_of(*definition);
+    return index;
+}
+
+void VoxelLibrary::load_textures_of(VoxelDefinition& def) {
+    for (int f = 0; f < kFaceCount; ++f) {
+        const std::string& name = def.textures[static_cast<size_t>(f)];
+        def.texture_index[static_cast<size_t>(f)] = name.empty() ? 0 : add_texture(name);
+    }
+    for (TextureVariationAsset* tv : def.texture_variations) {
+        for (int i = 0; i < tv->variation_count(); ++i)
+            tv->set_variation_texture_index(i, add_texture(tv->variation_texture(i), tv->variation_normal_map(i)));
+        tv->Init();
+    }
+}
+
+VoxelDefinition* VoxelLibrary::definition(TypeIndex type_index) const {
+    return type_index <= registry_->count ? registry_->definitions[type_index] : nullptr;
+}
+
+size_t VoxelLibrary::definition_count() const { return registry_->count; }
+
+const std::vector<TextureLayer>& VoxelLibrary::texture_layers() const { return registry_->textures; }
+
+int VoxelLibrary::add_texture(std::string_view texture, std::string_view normal_map) {
+    Registry& r = *registry_;
+    std::string key = std::string(texture) + '\n' + std::string(normal_map);
+    if (auto it = r.texture_by_name.find(key); it != r.texture_by_name.end()) return it->second;
+    TextureLayer layer;
+    layer.name = texture;
+    layer.normal_map = normal_map;
+    if (texture.empty()) make_missing_picture(layer.pixels);
+    else make_texture(texture, layer.pixels);
+    if (normal_map.empty()) {
+        make_flat_normal_map(layer.normals);
+    } else {
+        Picture height;
+        make_texture(normal_map, height);
+        make_normal_map(height, layer.normals);
+    }
+    const int index = static_cast<int>(r.textures.size());
+    r.textures.push_back(std::move(layer));
+    r.texture_by_name.emplace(std::move(key), index);
+    return index;
+}
+
+bool VoxelLibrary::accept_variation(const TextureVariationAsset& asset, const std::string& file) {
+    static const char* const kFaceNames[kFaceCount] = {"top", "bottom", "back", "forward", "left", "right"};
+    for (size_t i = 0; i < variations_.size(); ++i) {
+        if (!asset.attached_definition() || variations_[i]->attached_definition() != asset.attached_definition()) continue;
+        const uint8_t both = asset.face_mask() & variations_[i]->face_mask();
+        if (!both) continue;
+        std::string faces;
+        for (int f = 0; f < kFaceCount; ++f)
+            if (both >> f & 1) faces += std::string(faces.empty() ? "" : ", ") + kFaceNames[f];
+        errors_.push_back(file + ": texture variations of '" + asset.attached_definition()->name + "' on the " + faces +
+                          (faces.find(',') == std::string::npos ? " face" : " faces") + " are already given by " +
+                          variation_files_[i] + "; this file is skipped");
+        return false;
+    }
+    return true;
+}
 
 void VoxelLibrary::add_asset_type(std::string type, AssetFactory factory) {
     factories_.emplace_back(std::move(type), std::move(factory));
@@ -299,8 +389,13 @@ bool VoxelLibrary::load_rule_file(const std::string& path) {
     AssetContext context(*this, name);
     factory->second(to_node(j), context);
     if (context.failed()) return false;
+    for (const auto& a : context.variations_)
+        if (!accept_variation(*a, name)) return false;
     for (auto& a : context.connected_) connected_.push_back(std::move(a));
-    for (auto& a : context.variations_) variations_.push_back(std::move(a));
+    for (auto& a : context.variations_) {
+        variations_.push_back(std::move(a));
+        variation_files_.push_back(name);
+    }
     return true;
 }
 
@@ -316,7 +411,11 @@ VoxelDefinition* VoxelLibrary::find_definition(std::string_view name) const {
 }
 
 void VoxelLibrary::add_asset(std::unique_ptr<ConnectedVoxelAsset> asset) { connected_.push_back(std::move(asset)); }
-void VoxelLibrary::add_asset(std::unique_ptr<TextureVariationAsset> asset) { variations_.push_back(std::move(asset)); }
+void VoxelLibrary::add_asset(std::unique_ptr<TextureVariationAsset> asset) {
+    if (!accept_variation(*asset, "an asset added in code")) return;
+    variations_.push_back(std::move(asset));
+    variation_files_.push_back("an asset added in code");
+}
 
 bool VoxelLibrary::make_texture(std::string_view name, std::array<uint8_t, 1024>& pixels) const {
     for (const auto& r : recipes_) {

@@ -114,7 +114,7 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
         if (only_cy >= 0 && cy != only_cy) continue;
         Chunk& c = *column.chunks[static_cast<size_t>(cy)];
         Voxel& v = voxel(c, i);
-        const VoxelDefinition* d = w.definitions[v.type_index];
+        const VoxelDefinition* d = w.registry->definitions[v.type_index];
         if (!d || d->light_emission == 0) continue;
         v.torch_light = std::max(v.torch_light, d->light_emission);
         w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});

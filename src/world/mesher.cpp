@@ -1,7 +1,10 @@
 #include "world/mesher.h"
 
 #include <bit>
-#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace world {
 namespace {
@@ -102,10 +105,22 @@ inline size_t bit_count(uint32_t v) {
 }
 
 struct Scratch {
-    std::array<std::vector<ChunkVertex>, 3> sections;
+    std::array<std::vector<ChunkFace>, 3> sections;
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
+    std::array<std::array<uint64_t, 4>, kFaceCount> face_rows;   // bit per row of faces: has faces
     std::array<uint32_t, 256> overridden;
     std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
+    // The block as drawn, after the render hooks: types and occupancy rows.
+    std::array<TypeIndex, kPadVolume> types;
+    std::array<uint32_t, kPad * kPad> opaque;
+    std::array<uint32_t, kPad * kPad> translucent;
+};
+
+// What culling reads: the stored block, or the block as the render hooks draw it.
+struct Drawn {
+    const TypeIndex* types;
+    const uint32_t* opaque;
+    const uint32_t* translucent;
 };
 
 // Mesh section by RenderType (Empty, Opaque, Cutout, Transparent, Custom); -1: not meshed.
@@ -120,20 +135,35 @@ int section_of(RenderType type) {
     }
 }
 
-// Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type.
+// Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type. SSE2
+// compares all 16 at once (it is in every x86-64).
 inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 8)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8)));
+    // Saturating packs keep each 16-bit all-ones or zero as one byte.
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) << 1;
+#else
     uint32_t m = 0;
     for (int i = 0; i < 16; ++i) m |= static_cast<uint32_t>(a[i] == b[i]) << i;
     return m << 1;
+#endif
 }
 
-// Face masks of every inner row, before hooks.
-bool cull_faces(const MeshInput& in, Scratch& s) {
+// Face masks of every inner row.
+bool cull_faces(const Drawn& in, Scratch& s) {
     uint32_t any_drawn = 0;
     for (int y = 1; y <= 16; ++y)
         for (int z = 1; z <= 16; ++z) any_drawn |= (in.opaque[pad_row(y, z)] | in.translucent[pad_row(y, z)]) & kInner;
     if (!any_drawn) return false;
     uint32_t any_face = 0;
+    for (auto& r : s.face_rows) r.fill(0);
+    // Notes which rows have faces in a direction, so the emitter visits only those.
+    auto note = [&s](int f, int out) {
+        s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(out >> 6)] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
+    };
     for (int y = 1; y <= 16; ++y) {
         for (int z = 1; z <= 16; ++z) {
             const int row = pad_row(y, z);
@@ -150,6 +180,7 @@ bool cull_faces(const MeshInput& in, Scratch& s) {
                 for (int f = 0; f < kFaceCount; ++f) {
                     s.faces[f][out] = o & ~no[f];
                     any_face |= s.faces[f][out];
+                    note(f, out);
                 }
                 continue;
             }
@@ -165,44 +196,72 @@ bool cull_faces(const MeshInput& in, Scratch& s) {
                 if (tr & nt[f]) tr &= ~(nt[f] & same_type(here, here + kStep[f]));
                 s.faces[f][out] = (o & ~no[f]) | tr;
                 any_face |= s.faces[f][out];
+                note(f, out);
             }
         }
     }
     return any_face != 0;
 }
 
-// Asks the render hooks of visible hooked voxels; hides or re-dresses them.
-void apply_render_hooks(const MeshInput& in, Scratch& s) {
+// Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
+// block as drawn into the scratch: an answer of none (or of a definition the chunk mesh does
+// not draw) empties the place, another definition takes it with its own occupancy. Answers
+// whether any voxel changed.
+bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     VoxelDefinition* const* defs = in.definitions;
-    for (int out = 0; out < 256; ++out) {
-        uint32_t visible = s.faces[0][out] | s.faces[1][out] | s.faces[2][out] | s.faces[3][out] |
-                           s.faces[4][out] | s.faces[5][out];
-        const int y = out / 16 + 1, z = out % 16 + 1;
-        while (visible) {
-            const int x = std::countr_zero(visible);
-            visible &= visible - 1;
-            const int pi = pad_index(x, y, z);
-            VoxelDefinition* vd = defs[in.types[static_cast<size_t>(pi)]];
-            if (!vd || !vd->render_hook) continue;
-            int n[26];
-            for (int k = 0; k < 26; ++k) {
-                const Offset& o = kHookNeighbours[k];
-                n[k] = in.types[static_cast<size_t>(pi + (o.y * kPad + o.z) * kPad + o.x)];
+    bool changed = false;
+    for (int y = 0; y < kPad; ++y) {
+        for (int z = 0; z < kPad; ++z) {
+            for (int x = 0; x < kPad; ++x) {
+                const int pi = pad_index(x, y, z);
+                const TypeIndex type = in.types[static_cast<size_t>(pi)];
+                VoxelDefinition* vd = type ? defs[type] : nullptr;
+                if (!vd || !vd->render_hook) continue;
+                // A border voxel matters only for the face of the chunk voxel beside it: not on
+                // the padding's edges and corners, nor where that chunk voxel is empty.
+                const int outside = (x == 0 || x == 17) + (y == 0 || y == 17) + (z == 0 || z == 17);
+                if (outside > 1) continue;
+                if (outside == 1) {
+                    const int inward = x == 0 ? 1 : x == 17 ? -1 : y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
+                    if (in.types[static_cast<size_t>(pi + inward)] == 0) continue;
+                }
+                int n[26];
+                const int wi = wide_index(x + 1, y + 1, z + 1);
+                for (int k = 0; k < 26; ++k) {
+                    const Offset& o = kHookNeighbours[k];
+                    n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
+                }
+                const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                        static_cast<double>(in.origin.z + z - 1)};
+                VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
+                                                         n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
+                                                         n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
+                if (shown == vd) continue;
+                if (!changed) {
+                    changed = true;
+                    s.types = in.types;
+                    s.opaque = in.opaque;
+                    s.translucent = in.translucent;
+                }
+                const int section = shown ? section_of(shown->render_type) : -1;
+                const size_t row = static_cast<size_t>(pad_row(y, z));
+                s.opaque[row] &= ~(1u << x);
+                s.translucent[row] &= ~(1u << x);
+                if (section < 0) {
+                    s.types[static_cast<size_t>(pi)] = 0;
+                    continue;
+                }
+                (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
+                s.types[static_cast<size_t>(pi)] = shown->type_index();
+                // A definition no world registered has no index to look up by: kept by pointer.
+                if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
+                    s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
+                    s.overrides.emplace_back(pi, shown);
+                }
             }
-            const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
-                                    static_cast<double>(in.origin.z + z - 1)};
-            VoxelDefinition* shown = vd->render_hook(position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
-                                                     n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
-                                                     n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
-            if (shown == vd) continue;
-            if (!shown || section_of(shown->render_type) < 0) {
-                for (auto& f : s.faces) f[out] &= ~(1u << x);
-                continue;
-            }
-            s.overridden[static_cast<size_t>(out)] |= 1u << x;
-            s.overrides.emplace_back(pi, shown);
         }
     }
+    return changed;
 }
 
 Color32 tint_of(const MeshInput& in, int chunk_index) {
@@ -251,10 +310,33 @@ struct CornerTable {
 // Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once.
 inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) | static_cast<uint32_t>(light & 15) << 16; }
 
+// What the emitter needs of a definition for faces of one direction.
+struct FaceKind {
+    TypeIndex type = 0;
+    bool valid = false;
+    int8_t section = -1;   // -1: not drawn
+    bool hooked = false;   // a texture hook chooses the layer
+    bool tintable = false;
+    uint16_t layer = 0;
+};
+constexpr int kKindCache = 64;
+
+FaceKind face_kind(const VoxelDefinition* def, int f) {
+    FaceKind k;
+    k.valid = true;
+    if (!def) return k;
+    k.section = static_cast<int8_t>(kSection[static_cast<size_t>(def->render_type)]);
+    k.hooked = static_cast<bool>(def->texture_hooks[static_cast<size_t>(f)]);
+    k.tintable = def->tintable;
+    k.layer = static_cast<uint16_t>(def->texture_index[static_cast<size_t>(f)]);
+    return k;
+}
+
 struct Emitter {
     const MeshInput& in;
+    const TypeIndex* types;    // as drawn
     Scratch& s;
-    ChunkVertex* opaque_out;   // into the mesh, sized for every face
+    ChunkFace* opaque_out;     // into the mesh, sized for every face
     size_t opaque_count = 0;
 
     void run() {
@@ -266,13 +348,7 @@ struct Emitter {
         for (int f = 0; f < kFaceCount; ++f) {
             const FaceTable& ft = face_tables()[f];
             const FaceSpec& face_spec = kFaceSpecs[f];
-            // Per corner, the vertex without its voxel's position, light and occlusion.
-            uint64_t word0[4], word1[4];
-            for (int k = 0; k < 4; ++k) {
-                word0[k] = ft.corner[k][0] | static_cast<uint64_t>(ft.corner[k][1]) << 16 |
-                           static_cast<uint64_t>(ft.corner[k][2]) << 32 | static_cast<uint64_t>(f) << 48;
-                word1[k] = static_cast<uint64_t>(ft.uv[k][0]) << 16 | static_cast<uint64_t>(ft.uv[k][1]) << 24;
-            }
+            FaceKind kinds[kKindCache] = {};
             int row_delta[8], bit_delta[8], light_delta[9];
             for (int c = 0, b = 0; c < 9; ++c) {
                 light_delta[c] = ft.front + ft.cell_delta[c];
@@ -282,8 +358,8 @@ struct Emitter {
                 ++b;
             }
             // Visit only rows with faces: most rows have none in most directions.
-            uint64_t rows[4] = {};
-            for (int out = 0; out < 256; ++out) rows[out >> 6] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
+            uint64_t rows[4];
+            for (int w = 0; w < 4; ++w) rows[w] = s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(w)];
             for (int word = 0; word < 4; ++word)
             while (rows[word]) {
                 const int out = word * 64 + std::countr_zero(rows[word]);
@@ -302,18 +378,33 @@ struct Emitter {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
                     const int pi = row * kPad + x;
-                    const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[in.types[static_cast<size_t>(pi)]];
-                    if (!def) continue;
-                    const int section = kSection[static_cast<size_t>(def->render_type)];
-                    if (section < 0) continue;
-                    int layer = def->texture_index[static_cast<size_t>(f)];
-                    if (def->texture_hooks[static_cast<size_t>(f)]) {
+                    // What a face needs of its definition, from a small cache per direction: the
+                    // definitions themselves are large and spread over memory.
+                    FaceKind kind;
+                    const VoxelDefinition* def;
+                    const TypeIndex type = types[static_cast<size_t>(pi)];
+                    if ((overridden >> x) & 1) {
+                        def = find_override(s, pi);
+                        kind = face_kind(def, f);
+                    } else {
+                        FaceKind& cached = kinds[type & (kKindCache - 1)];
+                        if (cached.type != type || !cached.valid) {
+                            cached = face_kind(defs[type], f);
+                            cached.type = type;
+                        }
+                        kind = cached;
+                        def = defs[type];
+                    }
+                    if (kind.section < 0) continue;
+                    const int section = kind.section;
+                    int layer = kind.layer;
+                    if (kind.hooked) {
                         const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
                                                 static_cast<double>(in.origin.z + z - 1)};
-                        layer = def->texture_hooks[static_cast<size_t>(f)](layer, position, 0);
+                        layer = def->texture_hooks[static_cast<size_t>(f)](*in.world, layer, position, 0);
                     }
                     Color32 tint{};
-                    if (any_tint && def->tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
+                    if (any_tint && kind.tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
 
                     uint32_t mask = 0;
                     for (int b = 0; b < 8; ++b)
@@ -321,12 +412,14 @@ struct Emitter {
                     uint32_t ao[4], lit[4];
                     const uint8_t* front = &in.light[static_cast<size_t>(pi)];
                     const uint8_t centre = front[light_delta[4]];
-                    bool even = mask == 0;
+                    bool even = true;
                     for (int c = 0; c < 9 && even; ++c) even = front[light_delta[c]] == centre;
                     if (even) {
-                        // Open and evenly lit in front (flat ground under the sky): nothing to blend.
+                        // Evenly lit in front (ground under the sky, a sunlit wall): every average
+                        // is the centre's light, only the occlusion differs.
+                        const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
-                            ao[k] = 3;
+                            ao[k] = (entry >> (8 * k)) & 3;
                             lit[k] = centre;
                         }
                     } else {
@@ -344,29 +437,23 @@ struct Emitter {
                             lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
                         }
                     }
+                    ChunkFace face;
+                    face.position = static_cast<uint16_t>((x - 1) | (y - 1) << 4 | (z - 1) << 8 | 15 << 12);
+                    face.layer = static_cast<uint16_t>(layer);
                     // Split the quad along the diagonal whose corners are less occluded.
-                    const int first = ao[0] + ao[2] < ao[1] + ao[3] ? 1 : 0;
-                    const uint64_t base = static_cast<uint64_t>((x - 1) * 256) | static_cast<uint64_t>((y - 1) * 256) << 16 |
-                                          static_cast<uint64_t>((z - 1) * 256) << 32;
-                    const uint64_t w1 = static_cast<uint64_t>(layer & 0xFFFF) | static_cast<uint64_t>(tint.r) << 32 |
-                                        static_cast<uint64_t>(tint.g) << 40 | static_cast<uint64_t>(tint.b) << 48 |
-                                        static_cast<uint64_t>(tint.a) << 56;
-                    ChunkVertex* v;
-                    if (section == 0) {
-                        v = opaque_out + opaque_count;
-                        opaque_count += 4;
-                    } else {
-                        auto& buffer = s.sections[static_cast<size_t>(section)];
-                        buffer.resize(buffer.size() + 4);
-                        v = buffer.data() + buffer.size() - 4;
+                    face.face = static_cast<uint8_t>(f | (ao[0] + ao[2] < ao[1] + ao[3] ? 8 : 0));
+                    face.ao = static_cast<uint8_t>(ao[0] | ao[1] << 2 | ao[2] << 4 | ao[3] << 6);
+                    face.light = {static_cast<uint8_t>(lit[0]), static_cast<uint8_t>(lit[1]), static_cast<uint8_t>(lit[2]),
+                                  static_cast<uint8_t>(lit[3])};
+                    face.tint = tint;
+                    if (section == 2) {
+                        const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
+                        // A lower surface, unless water of the same kind lies on top.
+                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
+                            face.position = static_cast<uint16_t>((face.position & 0x0FFF) | level << 12);
                     }
-                    for (int q = 0; q < 4; ++q) {
-                        const int k = (q + first) & 3;
-                        const uint64_t words[2] = {word0[k] + base + (static_cast<uint64_t>(ao[k]) << 51) +
-                                                       (static_cast<uint64_t>(lit[k]) << 56),
-                                                   word1[k] | w1};
-                        std::memcpy(&v[q], words, sizeof words);
-                    }
+                    if (section == 0) opaque_out[opaque_count++] = face;
+                    else s.sections[static_cast<size_t>(section)].push_back(face);
                 }
             }
         }
@@ -379,25 +466,69 @@ ChunkMesh build_mesh(const MeshInput& in) {
     thread_local Scratch scratch;
     Scratch& s = scratch;
     ChunkMesh mesh;
-    if (!cull_faces(in, s)) return mesh;
     s.overrides.clear();
     s.overridden.fill(0);
-    if (in.any_render_hook) apply_render_hooks(in, s);
+    Drawn drawn{in.types.data(), in.opaque.data(), in.translucent.data()};
+    if (in.any_render_hook && in.has_wide && apply_render_hooks(in, s))
+        drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
+    if (!cull_faces(drawn, s)) return mesh;
     size_t faces = 0;
     for (const auto& f : s.faces)
         for (uint32_t bits : f) faces += bit_count(bits);
     s.sections[1].clear();
     s.sections[2].clear();
-    mesh.vertices.resize(faces * 4);
-    Emitter e{in, s, mesh.vertices.data()};
+    mesh.faces.resize(faces);
+    Emitter e{in, drawn.types, s, mesh.faces.data()};
     e.run();
-    mesh.vertices.resize(e.opaque_count);
-    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count / 4);
+    mesh.faces.resize(e.opaque_count);
+    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count);
     for (size_t i = 1; i < 3; ++i) {
-        mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size() / 4);
-        mesh.vertices.insert(mesh.vertices.end(), s.sections[i].begin(), s.sections[i].end());
+        mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size());
+        mesh.faces.insert(mesh.faces.end(), s.sections[i].begin(), s.sections[i].end());
     }
     return mesh;
+}
+
+const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
+    static const std::array<std::array<FaceCorner, 4>, kFaceCount> corners = [] {
+        std::array<std::array<FaceCorner, 4>, kFaceCount> out{};
+        for (int f = 0; f < kFaceCount; ++f)
+            for (int k = 0; k < 4; ++k) {
+                const FaceTable& t = face_tables()[static_cast<size_t>(f)];
+                out[static_cast<size_t>(f)][static_cast<size_t>(k)] = {
+                    static_cast<uint8_t>(t.corner[k][0] / 256), static_cast<uint8_t>(t.corner[k][1] / 256),
+                    static_cast<uint8_t>(t.corner[k][2] / 256), t.uv[k][0], t.uv[k][1]};
+            }
+        return out;
+    }();
+    return corners;
+}
+
+std::vector<ChunkVertex> ChunkMesh::vertices() const {
+    std::vector<ChunkVertex> out;
+    out.reserve(faces.size() * 4);
+    for (const ChunkFace& face : faces) {
+        const auto& corners = face_corners()[static_cast<size_t>(face.face & 7)];
+        const int flip = (face.face >> 3) & 1;
+        const int height = ((face.position >> 12) + 1) * 16;   // of a full block: 256
+        for (int q = 0; q < 4; ++q) {
+            const int k = (q + flip) & 3;
+            const FaceCorner& c = corners[static_cast<size_t>(k)];
+            ChunkVertex v;
+            v.x = static_cast<uint16_t>((face.x() + c.x) * 256);
+            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * height);
+            v.z = static_cast<uint16_t>((face.z() + c.z) * 256);
+            v.face = face.direction();
+            v.ao = static_cast<uint8_t>(face.corner_ao(k));
+            v.light = face.light[static_cast<size_t>(k)];
+            v.layer = face.layer;
+            v.u = c.u;
+            v.v = c.v;
+            v.tint = face.tint;
+            out.push_back(v);
+        }
+    }
+    return out;
 }
 
 }  // namespace world

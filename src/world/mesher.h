@@ -17,8 +17,12 @@ inline constexpr int kPad = 18;
 inline constexpr int kPadVolume = kPad * kPad * kPad;
 constexpr int pad_index(int x, int y, int z) { return (y * kPad + z) * kPad + x; }
 constexpr int pad_row(int y, int z) { return y * kPad + z; }
+inline constexpr int kWide = 20;
+// Wide coordinates are padded ones plus 1: the chunk is at 2..17.
+constexpr int wide_index(int x, int y, int z) { return (y * kWide + z) * kWide + x; }
 
 struct MeshInput {
+    const VoxelWorld* world = nullptr;             // handed to the hooks
     Int3 origin;                                   // the chunk's minimum corner, in voxels
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint8_t, kPadVolume> light;         // sunlight << 4 | torch light
@@ -27,13 +31,21 @@ struct MeshInput {
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
     std::vector<std::pair<uint16_t, Color32>> tints;   // chunk voxel index -> tint, sorted
+    // Water level (1..15; 0 and 15 fill the block) of the chunk's voxels, by voxel_index: a
+    // transparent voxel below 15 with no voxel of its type above has a lower surface.
+    std::array<uint8_t, kChunkVolume> water;
     // The world's definitions by type index; entries of the types in this snapshot are set.
     VoxelDefinition* const* definitions = nullptr;
     bool any_render_hook = true;   // false: no definition has a render hook, skip asking
+    // With render hooks: the types of the 20 x 20 x 20 block around the chunk (wide_index), so
+    // the border voxels' hooks see their own 26 neighbours too.
+    bool has_wide = false;
+    std::array<TypeIndex, kWide * kWide * kWide> wide;
 };
 
 // Builds the mesh. Thread-safe for distinct inputs; calls the render and texture hooks of the
-// definitions it meets. Reuses per-thread scratch buffers; the mesh is its only allocation.
+// definitions it meets. Render hooks are resolved first, for the chunk and its border: faces
+// are culled between the voxels as drawn, while occlusion and light come from the stored ones. Reuses per-thread scratch buffers; the mesh is its only allocation.
 ChunkMesh build_mesh(const MeshInput& input);
 
 }  // namespace world

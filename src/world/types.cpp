@@ -37,15 +37,6 @@ uint32_t ChunkMesh::section_first_quad(MeshSection s) const {
     return first;
 }
 
-std::vector<uint32_t> quad_indices(size_t quads) {
-    std::vector<uint32_t> indices;
-    indices.reserve(quads * 6);
-    for (uint32_t q = 0; q < quads; ++q) {
-        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + k);
-    }
-    return indices;
-}
-
 const std::string& AssetNode::as_string() const {
     static const std::string empty;
     return is_string() ? std::get<3>(value_) : empty;

@@ -48,12 +48,13 @@ void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk) {
     }
 }
 
-void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach) {
     mark_chunk_dirty(w, chunk);
     const int x = index & 15, z = (index >> 4) & 15, y = index >> 8;
-    const int dx = x == 0 ? -1 : x == 15 ? 1 : 0;
-    const int dy = y == 0 ? -1 : y == 15 ? 1 : 0;
-    const int dz = z == 0 ? -1 : z == 15 ? 1 : 0;
+    const int lo = reach - 1, hi = 16 - reach;
+    const int dx = x <= lo ? -1 : x >= hi ? 1 : 0;
+    const int dy = y <= lo ? -1 : y >= hi ? 1 : 0;
+    const int dz = z <= lo ? -1 : z >= hi ? 1 : 0;
     if (!dx && !dy && !dz) return;
     auto& nb = WorldInternals::neighbours(chunk);
     if (dx && nb[dx > 0 ? kRight : kLeft]) mark_chunk_dirty(w, *nb[dx > 0 ? kRight : kLeft]);
@@ -78,13 +79,17 @@ void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index) {
 
 struct WorldOps {
     static TerrainParams terrain_params(VoxelWorld& world);
-    static void insert_column(VoxelWorld& world, std::unique_ptr<Column> column);
+    static void insert_column(VoxelWorld& world, GenerationResult generated);
+    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz);
+    static void apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records);
+    static void hand_off_edits(VoxelWorld& world);
     static void unload_far(VoxelWorld& world);
     static void request_generation(VoxelWorld& world);
     static void light_columns(VoxelWorld& world);
     static void schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent);
     static void collect_results(VoxelWorld& world);
     static void fill_snapshot(VoxelWorld& world, MeshInput& input, Chunk& chunk);
+    static void fill_wide(VoxelWorld& world, MeshInput& input, Chunk& chunk);
     static bool expected(VoxelWorld& world, int32_t cx, int32_t cz);
     static bool within(VoxelWorld& world, int32_t cx, int32_t cz, int radius);
     static bool mesh_ready(VoxelWorld& world, Chunk& chunk);
@@ -92,22 +97,25 @@ struct WorldOps {
                           const Color32* tint);
     static void refresh_around(VoxelWorld& world, Chunk& chunk);
     static void process(VoxelWorld& world);
-    static void load_textures_of(VoxelWorld& world, VoxelDefinition& def);
 };
 
 VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     : library_(library), settings_(std::move(settings)), impl_(std::make_unique<Impl>(settings_.worker_threads)) {
     settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
     settings_.view_distance = std::max(0, settings_.view_distance);
-    // Layer 0 is the picture of a missing texture.
-    add_texture("");
+    impl_->registry = &WorldInternals::registry(library_);
+    impl_->store = std::make_unique<ChunkStore>(settings_.chunk_store);
+    impl_->store_error = impl_->store->error();
+    impl_->store_notice = impl_->store->take_notice();
     instance_.store(this, std::memory_order_release);
     load();
 }
 
 VoxelWorld::~VoxelWorld() {
+    // Every job of this world runs on its own pool: once it is idle nothing reads the world.
     impl_->pool.wait_idle();
-    for (VoxelDefinition* d : impl_->registered) WorldInternals::set_type_index(*d, 0);
+    // The store commits what it holds when it closes.
+    WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;
     instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -115,27 +123,8 @@ VoxelWorld::~VoxelWorld() {
 void VoxelWorld::load() {
     Impl& w = *impl_;
     w.pool.wait_idle();
-    for (const auto& asset : library_.texture_variation_assets()) {
-        if (VoxelDefinition* d = asset->attached_definition()) d->texture_variations = asset.get();
-    }
-    const std::vector<VoxelDefinition*> earlier = w.registered;
-    for (const auto& d : library_.definitions()) register_definition(d.get());
-    for (VoxelDefinition* d : earlier) WorldOps::load_textures_of(*this, *d);
+    library_.prepare();
     for (const auto& asset : library_.connected_voxel_assets()) asset->Init(this);
-    for (size_t i = 1; i <= w.definition_count; ++i) w.class_of_type[i] = render_class(w.definitions[i]);
-}
-
-void WorldOps::load_textures_of(VoxelWorld& world, VoxelDefinition& def) {
-    for (int f = 0; f < kFaceCount; ++f) {
-        const std::string& name = def.textures[static_cast<size_t>(f)];
-        def.texture_index[static_cast<size_t>(f)] = name.empty() ? 0 : world.add_texture(name);
-    }
-    if (TextureVariationAsset* tv = def.texture_variations) {
-        for (int i = 0; i < tv->variation_count(); ++i) {
-            tv->set_variation_texture_index(i, world.add_texture(tv->variation_texture(i), tv->variation_normal_map(i)));
-        }
-        tv->Init();
-    }
 }
 
 void VoxelWorld::add_initialised_handler(std::function<void()> handler) {
@@ -147,37 +136,25 @@ bool VoxelWorld::initialised() const { return impl_->initialised; }
 
 // ----- definitions
 
-TypeIndex VoxelWorld::register_definition(VoxelDefinition* definition) {
-    if (!definition) return 0;
-    if (definition->type_index() != 0) return definition->type_index();
-    Impl& w = *impl_;
-    if (w.definition_count >= 65535) return 0;
-    const TypeIndex index = static_cast<TypeIndex>(++w.definition_count);
-    w.definitions[index] = definition;
-    w.class_of_type[index] = render_class(definition);
-    w.registered.push_back(definition);
-    WorldInternals::set_type_index(*definition, index);
-    WorldOps::load_textures_of(*this, *definition);
-    return index;
-}
+TypeIndex VoxelWorld::register_definition(VoxelDefinition* definition) { return library_.register_definition(definition); }
 
 void VoxelWorld::register_definitions(std::span<VoxelDefinition* const> definitions) {
     for (VoxelDefinition* d : definitions) register_definition(d);
 }
 
 VoxelDefinition* VoxelWorld::definition(TypeIndex type_index) const {
-    return type_index <= impl_->definition_count ? impl_->definitions[type_index] : nullptr;
+    return library_.definition(type_index);
 }
 
 VoxelDefinition* VoxelWorld::find_definition(std::string_view name) const {
-    for (VoxelDefinition* d : impl_->registered)
+    for (VoxelDefinition* d : impl_->registry->registered)
         if (d->name == name) return d;
     return nullptr;
 }
 
 VoxelDefinition* VoxelWorld::default_definition() const { return find_definition(settings_.default_voxel); }
 
-size_t VoxelWorld::definition_count() const { return impl_->definition_count; }
+size_t VoxelWorld::definition_count() const { return library_.definition_count(); }
 
 // ----- coordinates and lookups
 
@@ -209,7 +186,7 @@ Chunk* VoxelWorld::get_chunk(Vector3d position, bool create) {
     if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
     Column* column = find_column(*impl_, c.x, c.z);
     if (!column && create) {
-        WorldOps::insert_column(*this, generate_column(WorldOps::terrain_params(*this), c.x, c.z));
+        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, c.x, c.z));
         column = find_column(*impl_, c.x, c.z);
     }
     return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
@@ -260,14 +237,14 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
                          const Color32* tint) {
     VoxelWorld::Impl& w = *world.impl_;
     Voxel& v = WorldInternals::voxels(chunk)[static_cast<size_t>(index)];
-    const VoxelDefinition* old = w.definitions[v.type_index];
+    const VoxelDefinition* old = w.registry->definitions[v.type_index];
     light_before_change(w, chunk, index);
     v.type_index = def ? def->type_index() : 0;
     v.opaque = def ? def->opacity : 0;
     v.flags = def && def->name == world.settings_.water ? 15 : 0;
 
     const int row = index >> 4, bit = index & 15;
-    const uint8_t cls = def ? w.class_of_type[v.type_index] : uint8_t{kClassNone};
+    const uint8_t cls = def ? w.registry->class_of_type[v.type_index] : uint8_t{kClassNone};
     auto set_bit = [&](std::array<uint16_t, 256>& rows, bool on) {
         rows[static_cast<size_t>(row)] = static_cast<uint16_t>((rows[static_cast<size_t>(row)] & ~(1u << bit)) | (on ? 1u << bit : 0u));
     };
@@ -291,8 +268,17 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     if (old && old->light_emission) std::erase(column.emitters, emitter);
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
+    ++w.edits;
+    chunk.nav_mesh_ready = false;
+    if (!WorldInternals::unsaved(chunk)) {
+        WorldInternals::unsaved(chunk) = true;
+        w.unsaved.push_back(&chunk);
+    }
     light_after_change(w, column, chunk, index, emission);
-    mark_voxel_changed(w, chunk, index);
+    // A type change also changes the render-hook answers of its neighbours, whose faces
+    // reach one voxel further.
+    refresh_hooked(w);
+    mark_voxel_changed(w, chunk, index, w.any_render_hook ? 2 : 1);
 }
 
 void WorldOps::refresh_around(VoxelWorld& world, Chunk& chunk) {
@@ -307,7 +293,7 @@ void WorldOps::refresh_around(VoxelWorld& world, Chunk& chunk) {
 bool VoxelWorld::place_voxel(Vector3d position, VoxelDefinition* definition, engine::Color tint, PlaceOptions options) {
     if (!definition) return false;
     if (definition->placement_hook) {
-        definition = definition->placement_hook(position, definition, options.rotation);
+        definition = definition->placement_hook(*this, position, definition, options.rotation);
         if (!definition) return false;
     }
     Chunk* chunk = get_chunk(position, true);
@@ -317,7 +303,7 @@ bool VoxelWorld::place_voxel(Vector3d position, VoxelDefinition* definition, eng
     get_voxel_index(position, chunk, index);
     const Color32 color = to_color32(tint);
     WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, definition, &color);
-    (impl_->listener ? impl_->listener : &impl_->null_listener)->on_voxel_placed(position, *definition, options.play_sound);
+    impl_->raise([&](WorldListener& l) { l.on_voxel_placed(position, *definition, options.play_sound); });
     if (options.refresh_now) WorldOps::refresh_around(*this, *chunk);
     return true;
 }
@@ -330,7 +316,9 @@ bool VoxelWorld::clear_voxel(Vector3d position, bool refresh_now) {
     Chunk* chunk;
     int index;
     if (!get_voxel_index(position, chunk, index) || chunk->voxel(index).type_index == 0) return false;
+    VoxelDefinition* was = definition(chunk->voxel(index).type_index);
     WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
+    if (was) impl_->raise([&](WorldListener& l) { l.on_voxel_cleared(position, *was); });
     if (refresh_now) WorldOps::refresh_around(*this, *chunk);
     return true;
 }
@@ -342,11 +330,10 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
     const Voxel& v = chunk->voxel(index);
     VoxelDefinition* def = definition(v.type_index);
     if (v.type_index == 0 || !def) return false;
-    WorldListener* listener = impl_->listener ? impl_->listener : &impl_->null_listener;
     const int left = chunk->resistance_left(index, def) - damage;
     if (left <= 0) {
         WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
-        listener->on_voxel_destroyed(position, *def, options.particles, options.sound);
+        impl_->raise([&](WorldListener& l) { l.on_voxel_destroyed(position, *def, options.particles, options.sound); });
         return true;
     }
     auto& damage_entries = WorldInternals::damage(*chunk);
@@ -354,7 +341,7 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
                                [](const auto& e, int i) { return e.first < i; });
     if (it != damage_entries.end() && it->first == index) it->second = static_cast<uint8_t>(left);
     else damage_entries.insert(it, {static_cast<uint16_t>(index), static_cast<uint8_t>(left)});
-    listener->on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable);
+    impl_->raise([&](WorldListener& l) { l.on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable); });
     return false;
 }
 
@@ -416,7 +403,7 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     p.kind = s.terrain;
     p.sea_level = s.sea_level;
     p.height_chunks = s.height_chunks;
-    p.class_of_type = world.impl_->class_of_type.get();
+    p.class_of_type = world.impl_->registry->class_of_type.get();
     auto proto = [&](const std::string& name) {
         Voxel v;
         if (VoxelDefinition* d = world.find_definition(name)) {
@@ -431,8 +418,62 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     return p;
 }
 
-void WorldOps::insert_column(VoxelWorld& world, std::unique_ptr<Column> column) {
+GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz) {
+    GenerationResult result{generate_column(params, cx, cz), {}};
+    for (int cy = 0; cy < params.height_chunks; ++cy)
+        if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
+    return result;
+}
+
+// Saved chunks replace the generated ones; the column's sky and light sources are then found
+// again from its voxels, as generation finds them, so lighting starts from scratch.
+void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records) {
+    if (records.empty()) return;
+    for (const auto& [cy, record] : records) {
+        Chunk& c = *column.chunks[static_cast<size_t>(cy)];
+        if (!decode_chunk(world, c, record)) continue;
+        c.above_surface = false;
+    }
+    const int height = static_cast<int>(column.chunks.size()) * 16;
+    auto at = [&](int x, int y, int z) -> Voxel& {
+        return WorldInternals::voxels(*column.chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
+    };
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x) {
+            int y = height - 1;
+            while (y >= 0 && at(x, y, z).opaque == 0) --y;
+            column.sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(y + 1);
+            for (int sy = 0; sy < height; ++sy) {
+                at(x, sy, z).light = sy > y ? 15 : 0;
+                at(x, sy, z).torch_light = 0;
+            }
+        }
+    column.emitters.clear();
+    const VoxelLibrary::Registry& r = *world.impl_->registry;
+    for (size_t cy = 0; cy < column.chunks.size(); ++cy)
+        for (int i = 0; i < kChunkVolume; ++i) {
+            const TypeIndex t = column.chunks[cy]->voxel(i).type_index;
+            if (t && r.definitions[t]->light_emission) column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
+        }
+}
+
+void WorldOps::hand_off_edits(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (w.unsaved.empty()) return;
+    std::vector<std::pair<Int3, std::string>> records;
+    records.reserve(w.unsaved.size());
+    for (Chunk* c : w.unsaved) {
+        records.emplace_back(c->coord, encode_chunk(w, *c));
+        WorldInternals::unsaved(*c) = false;
+    }
+    w.unsaved.clear();
+    w.store->save(std::move(records), w.edits);
+}
+
+void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
+    VoxelWorld::Impl& w = *world.impl_;
+    std::unique_ptr<Column> column = std::move(generated.column);
+    apply_records(world, *column, generated.records);
     const int32_t cx = column->cx, cz = column->cz;
     Column* col = column.get();
     w.columns[column_key(cx, cz)] = std::move(column);
@@ -458,11 +499,21 @@ void WorldOps::insert_column(VoxelWorld& world, std::unique_ptr<Column> column) 
             if (Column* n = (dx || dz) ? find_column(w, cx + dx, cz + dz) : nullptr)
                 for (auto& c : n->chunks)
                     if (c->render_state != ChunkRenderState::Pending || WorldInternals::mesh_delivered(*c)) mark_chunk_dirty(w, *c);
+    for (auto& c : col->chunks) w.raise([&](WorldListener& l) { l.on_chunk_loaded(*c); });
 }
 
+// Within `radius` of the anchor, or of a keep-loaded region by as much beyond its own radius as
+// `radius` goes beyond the view distance (so regions load, light and unload like the anchor's).
 bool WorldOps::within(VoxelWorld& world, int32_t cx, int32_t cz, int radius) {
     const Int3 a = VoxelWorld::chunk_coord(world.impl_->anchor);
-    return distance2(cx, cz, a.x, a.z) <= static_cast<int64_t>(radius) * radius;
+    if (distance2(cx, cz, a.x, a.z) <= static_cast<int64_t>(radius) * radius) return true;
+    const int extra = radius - world.settings_.view_distance;
+    for (const auto& r : world.impl_->regions) {
+        const Int3 c = VoxelWorld::chunk_coord(r.center);
+        const int64_t reach = std::max(0, r.radius + extra);
+        if (distance2(cx, cz, c.x, c.z) <= reach * reach) return true;
+    }
+    return false;
 }
 
 bool WorldOps::expected(VoxelWorld& world, int32_t cx, int32_t cz) {
@@ -477,8 +528,10 @@ void WorldOps::unload_far(VoxelWorld& world) {
     const int keep = world.settings_.view_distance + 3;
     std::vector<uint64_t> far;
     for (const auto& [key, column] : w.columns)
-        if (!within(world, column->cx, column->cz, keep)) far.push_back(key);
+        if (!within(world, column->cx, column->cz, keep) && !w.pins.count(key)) far.push_back(key);
     if (far.empty()) return;
+    // Their edits go to the store before the chunks do.
+    hand_off_edits(world);
     std::unordered_set<Chunk*> gone;
     for (uint64_t key : far) {
         Column& column = *w.columns[key];
@@ -492,7 +545,11 @@ void WorldOps::unload_far(VoxelWorld& world) {
         }
     }
     std::erase_if(w.dirty, [&](Chunk* c) { return gone.count(c) != 0; });
+    std::vector<Int3> coords;
+    for (uint64_t key : far)
+        for (auto& c : w.columns[key]->chunks) coords.push_back(c->coord);
     for (uint64_t key : far) w.columns.erase(key);
+    for (Int3 c : coords) w.raise([&](WorldListener& l) { l.on_chunk_unloaded(c); });
 }
 
 void WorldOps::request_generation(VoxelWorld& world) {
@@ -504,16 +561,24 @@ void WorldOps::request_generation(VoxelWorld& world) {
         w.work_left = true;
         return;
     }
-    const Int3 a = VoxelWorld::chunk_coord(w.anchor);
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
-    for (int32_t dz = -radius; dz <= radius; ++dz) {
-        for (int32_t dx = -radius; dx <= radius; ++dx) {
-            const int64_t d2 = distance2(dx, dz, 0, 0);
-            if (d2 > static_cast<int64_t>(radius) * radius) continue;
-            const uint64_t key = column_key(a.x + dx, a.z + dz);
-            if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({d2, {a.x + dx, a.z + dz}});
+    // The anchor's columns first, nearest first; then the keep-loaded regions'.
+    auto around = [&](Int3 a, int r, int64_t rank) {
+        for (int32_t dz = -r; dz <= r; ++dz) {
+            for (int32_t dx = -r; dx <= r; ++dx) {
+                const int64_t d2 = distance2(dx, dz, 0, 0);
+                if (d2 > static_cast<int64_t>(r) * r) continue;
+                const uint64_t key = column_key(a.x + dx, a.z + dz);
+                if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
+            }
         }
-    }
+    };
+    around(VoxelWorld::chunk_coord(w.anchor), radius, 0);
+    for (const auto& region : w.regions)
+        around(VoxelWorld::chunk_coord(region.center), region.radius + 2, int64_t{1} << 40);
+    std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
+        return !seen.insert(column_key(m.second.first, m.second.second)).second;
+    });
     if (missing.empty()) return;
     w.work_left = true;
     std::sort(missing.begin(), missing.end());
@@ -524,7 +589,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
         w.pool.submit([impl, params, cx = cx, cz = cz] {
-            GenerationResult result{generate_column(params, cx, cz)};
+            GenerationResult result = generate(params, *impl->store, cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
@@ -571,10 +636,13 @@ bool WorldOps::mesh_ready(VoxelWorld& world, Chunk& chunk) {
 void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     VoxelWorld::Impl& w = *world.impl_;
     in.origin = chunk.origin();
-    in.definitions = w.definitions.get();
-    in.any_render_hook = std::any_of(w.registered.begin(), w.registered.end(),
-                                     [](const VoxelDefinition* d) { return static_cast<bool>(d->render_hook); });
+    in.world = &world;
+    in.definitions = w.registry->definitions.get();
+    in.any_render_hook = w.any_render_hook;
+    in.has_wide = in.any_render_hook;
+    if (in.has_wide) fill_wide(world, in, chunk);
     in.tints = WorldInternals::tints(chunk);
+    for (int i = 0; i < kChunkVolume; ++i) in.water[static_cast<size_t>(i)] = static_cast<uint8_t>(chunk.voxel(i).flags & 15);
     in.opaque.fill(0);
     in.translucent.fill(0);
     const int height = world.settings_.height_chunks;
@@ -637,13 +705,61 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     }
 }
 
-void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) { WorldOps::fill_snapshot(world, input, chunk); }
+void WorldOps::fill_wide(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dz = -1; dz <= 1; ++dz) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Chunk* src = world.get_chunk_at({chunk.coord.x + dx, chunk.coord.y + dy, chunk.coord.z + dz});
+                // Two voxels of each neighbour: wide 0..1 are its 14..15, 18..19 its 0..1.
+                auto range = [](int d, int& lo, int& hi, int& local) {
+                    lo = d < 0 ? 0 : d == 0 ? 2 : 18;
+                    hi = d < 0 ? 2 : d == 0 ? 18 : 20;
+                    local = d < 0 ? 14 : 0;
+                };
+                int x0, x1, lx0, y0, y1, ly0, z0, z1, lz0;
+                range(dx, x0, x1, lx0);
+                range(dy, y0, y1, ly0);
+                range(dz, z0, z1, lz0);
+                for (int y = y0, ly = ly0; y < y1; ++y, ++ly)
+                    for (int z = z0, lz = lz0; z < z1; ++z, ++lz) {
+                        TypeIndex* out = &in.wide[static_cast<size_t>(wide_index(0, y, z))];
+                        for (int x = x0, lx = lx0; x < x1; ++x, ++lx)
+                            out[x] = src ? src->voxel(voxel_index(lx, ly, lz)).type_index : TypeIndex{0};
+                    }
+            }
+        }
+    }
+}
+
+void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input) {
+    refresh_hooked(WorldInternals::impl(world));
+    WorldOps::fill_snapshot(world, input, chunk);
+}
+
+void refresh_hooked(VoxelWorld::Impl& w) {
+    const auto& defs = w.registry->registered;
+    w.hooked.assign(defs.size() + 1, 0);
+    w.any_render_hook = false;
+    for (const VoxelDefinition* d : defs) {
+        if (!d->render_hook) continue;
+        w.hooked[d->type_index()] = 1;
+        w.any_render_hook = true;
+    }
+}
 
 namespace {
 
-// All opaque, and sealed by opaque neighbours on every side (or by the world's floor): no face
-// can show, whatever the hooks answer, so the chunk needs no snapshot and no job.
-bool buried(VoxelWorld& world, Chunk& c) {
+bool has_hooked_voxel(const VoxelWorld::Impl& w, const Chunk* c) {
+    if (!c || !w.any_render_hook) return false;
+    for (const Voxel& v : c->voxels())
+        if (v.type_index < w.hooked.size() && w.hooked[v.type_index]) return true;
+    return false;
+}
+
+// All opaque, and sealed by opaque neighbours on every side (or by the world's floor), and no
+// render hook in it or beside it that could open a face: no face can show, so the chunk needs
+// no snapshot and no job.
+bool buried(VoxelWorld& world, Chunk& c, bool hooked) {
     const auto& rows = c.opaque_rows();
     if (!std::all_of(rows.begin(), rows.end(), [](uint16_t r) { return r == 0xFFFF; })) return false;
     for (int dir = 0; dir < 6; ++dir) {
@@ -652,6 +768,7 @@ bool buried(VoxelWorld& world, Chunk& c) {
         if (dir == kBottom && c.coord.y == 0) continue;
         const Chunk* n = world.get_chunk_at({c.coord.x + o.x, c.coord.y + o.y, c.coord.z + o.z});
         if (!n) return false;
+        if (hooked && has_hooked_voxel(WorldInternals::impl(world), n)) return false;
         // The neighbour's plane facing this chunk: rows are y * 16 + z, bits x.
         const auto& r = n->opaque_rows();
         for (int k = 0; k < 256; ++k) {
@@ -678,6 +795,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;
+    refresh_hooked(w);
     for (Chunk* c : candidates) {
         if (!c->is_dirty || WorldInternals::mesh_in_flight(*c) || !mesh_ready(world, *c)) continue;
         const Vector3d d = c->position - w.anchor;
@@ -689,12 +807,17 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     std::vector<Chunk*> taken;
     VoxelWorld::Impl* impl = &w;
     for (const auto& [priority, c] : ready) {
-        const bool has_voxels = std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
-        if (!has_voxels || buried(world, *c)) {
+        // The hook of every voxel of a hooked definition is asked at each mesh build, even where
+        // the stored voxels would leave nothing to draw.
+        const bool hooked = has_hooked_voxel(w, c);
+        const bool has_voxels =
+            hooked || std::any_of(c->drawn_rows().begin(), c->drawn_rows().end(), [](uint16_t r) { return r != 0; });
+        if (!has_voxels || (!hooked && buried(world, *c, w.any_render_hook))) {
             // Nothing to draw: no job. An earlier mesh is replaced by an empty one.
             if (WorldInternals::mesh_delivered(*c)) {
                 w.ready.push_back({c->coord, {c->coord.x * 16.0, c->coord.y * 16.0, c->coord.z * 16.0}, {}});
                 WorldInternals::mesh_delivered(*c) = false;
+                w.meshed_events.push_back(c->coord);
             }
             c->is_dirty = false;
             c->render_state = ChunkRenderState::RenderingComplete;
@@ -752,7 +875,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
         w.generating.erase(key);
         if (w.columns.count(key)) continue;
         if (w.has_anchor && !within(world, g.column->cx, g.column->cz, world.settings_.view_distance + 3)) continue;
-        insert_column(world, std::move(g.column));
+        insert_column(world, std::move(g));
         w.work_left = true;
     }
     for (auto& m : meshed) {
@@ -768,6 +891,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
                 if (!m.mesh.empty() || WorldInternals::mesh_delivered(*c)) {
                     WorldInternals::mesh_delivered(*c) = !m.mesh.empty();
                     w.ready.push_back({m.coord, {m.coord.x * 16.0, m.coord.y * 16.0, m.coord.z * 16.0}, std::move(m.mesh)});
+                    w.meshed_events.push_back(m.coord);
                 }
             } else {
                 c->render_state = ChunkRenderState::Pending;
@@ -782,6 +906,9 @@ void WorldOps::process(VoxelWorld& world) {
     collect_results(world);
     light_columns(world);
     schedule_meshes(world, nullptr, false);
+    // Raised here, not where meshes are collected, so a listener that edits the world never
+    // runs inside the scheduler.
+    for (Int3 c : std::exchange(w.meshed_events, {})) w.raise([&](WorldListener& l) { l.on_chunk_meshed(c); });
     if (w.generating.size() || w.mesh_jobs) w.work_left = true;
     if (!w.initialised && w.has_anchor) {
         const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -808,9 +935,10 @@ void WorldOps::process(VoxelWorld& world) {
 
 void VoxelWorld::update(Vector3d anchor) {
     Impl& w = *impl_;
-    w.anchor = anchor;
+    w.anchor = held_anchor_ ? *held_anchor_ : anchor;
     w.has_anchor = true;
     w.work_left = false;
+    WorldOps::hand_off_edits(*this);
     WorldOps::collect_results(*this);
     WorldOps::unload_far(*this);
     WorldOps::request_generation(*this);
@@ -818,6 +946,11 @@ void VoxelWorld::update(Vector3d anchor) {
 }
 
 Vector3d VoxelWorld::anchor() const { return impl_->anchor; }
+
+bool VoxelWorld::idle() const {
+    const Impl& w = *impl_;
+    return w.has_anchor && !w.work_left && w.generating.empty() && w.mesh_jobs == 0;
+}
 engine::Vector3 VoxelWorld::anchor_engine_position() const { return to_engine_position(impl_->anchor); }
 
 std::vector<ReadyMesh> VoxelWorld::take_meshes() { return std::exchange(impl_->ready, {}); }
@@ -839,28 +972,10 @@ void VoxelWorld::settle() {
 
 // ----- textures
 
-const std::vector<TextureLayer>& VoxelWorld::texture_layers() const { return impl_->textures; }
+const std::vector<TextureLayer>& VoxelWorld::texture_layers() const { return library_.texture_layers(); }
 
 int VoxelWorld::add_texture(std::string_view texture, std::string_view normal_map) {
-    Impl& w = *impl_;
-    std::string key = std::string(texture) + '\n' + std::string(normal_map);
-    if (auto it = w.texture_by_name.find(key); it != w.texture_by_name.end()) return it->second;
-    TextureLayer layer;
-    layer.name = texture;
-    layer.normal_map = normal_map;
-    if (texture.empty()) make_missing_picture(layer.pixels);
-    else library_.make_texture(texture, layer.pixels);
-    if (normal_map.empty()) {
-        make_flat_normal_map(layer.normals);
-    } else {
-        Picture height;
-        library_.make_texture(normal_map, height);
-        make_normal_map(height, layer.normals);
-    }
-    const int index = static_cast<int>(w.textures.size());
-    w.textures.push_back(std::move(layer));
-    w.texture_by_name.emplace(std::move(key), index);
-    return index;
+    return library_.add_texture(texture, normal_map);
 }
 
 // ----- camera
@@ -899,7 +1014,71 @@ bool VoxelWorld::chunk_in_frustum(const Chunk& chunk) const {
     return true;
 }
 
-void VoxelWorld::set_listener(WorldListener* listener) { impl_->listener = listener; }
+void VoxelWorld::add_listener(WorldListener* listener) {
+    if (listener && std::find(impl_->listeners.begin(), impl_->listeners.end(), listener) == impl_->listeners.end())
+        impl_->listeners.push_back(listener);
+}
+
+void VoxelWorld::remove_listener(WorldListener* listener) { std::erase(impl_->listeners, listener); }
+
+uint64_t VoxelWorld::edits_made() const { return impl_->edits; }
+uint64_t VoxelWorld::edits_saved() const { return impl_->store->saved(); }
+
+void VoxelWorld::wait_edits_saved() {
+    WorldOps::hand_off_edits(*this);
+    impl_->store->wait_saved(impl_->edits);
+    impl_->store_error = impl_->store->error();
+}
+
+const std::string& VoxelWorld::store_error() const {
+    impl_->store_error = impl_->store->error();
+    return impl_->store_error;
+}
+
+std::string VoxelWorld::take_store_notice() { return std::exchange(impl_->store_notice, {}); }
+
+bool VoxelWorld::set_water_level(Vector3d position, int level) {
+    Chunk* chunk;
+    int index;
+    if (!get_voxel_index(position, chunk, index) || chunk->voxel(index).type_index == 0) return false;
+    Voxel& v = WorldInternals::voxels(*chunk)[static_cast<size_t>(index)];
+    v.flags = static_cast<uint8_t>((v.flags & ~15) | std::clamp(level, 1, 15));
+    Impl& w = *impl_;
+    ++w.edits;
+    if (!WorldInternals::unsaved(*chunk)) {
+        WorldInternals::unsaved(*chunk) = true;
+        w.unsaved.push_back(chunk);
+    }
+    mark_voxel_changed(w, *chunk, index);
+    WorldOps::refresh_around(*this, *chunk);
+    return true;
+}
+
+void VoxelWorld::set_nav_mesh_ready(Int3 c, bool ready) {
+    if (Chunk* chunk = get_chunk_at(c)) chunk->nav_mesh_ready = ready;
+}
+
+bool VoxelWorld::nav_mesh_ready(Int3 c) const {
+    const Chunk* chunk = get_chunk_at(c);
+    return chunk && chunk->nav_mesh_ready;
+}
+
+int VoxelWorld::add_keep_loaded_region(Vector3d center, int radius_chunks) {
+    const int id = impl_->next_region++;
+    impl_->regions.push_back({id, center, std::max(0, radius_chunks)});
+    return id;
+}
+
+void VoxelWorld::remove_keep_loaded_region(int id) {
+    std::erase_if(impl_->regions, [id](const auto& r) { return r.id == id; });
+}
+
+void VoxelWorld::pin_chunk(Int3 c) { ++impl_->pins[column_key(c.x, c.z)]; }
+
+void VoxelWorld::unpin_chunk(Int3 c) {
+    auto it = impl_->pins.find(column_key(c.x, c.z));
+    if (it != impl_->pins.end() && --it->second <= 0) impl_->pins.erase(it);
+}
 
 WorldStats VoxelWorld::stats() const {
     WorldStats s;

@@ -1,6 +1,7 @@
 // State of a VoxelWorld that its source files share. Main thread only, except where noted.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/voxel_world.h"
+#include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/mesher.h"
 
@@ -35,6 +37,18 @@ inline uint64_t column_key(int32_t cx, int32_t cz) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
 }
 
+// The library's share of the worlds: type indices and the texture array. Main thread, except
+// that mesh jobs read entries of `definitions` (a fixed table, so a registration writes only a
+// slot no job reads yet).
+struct VoxelLibrary::Registry {
+    std::unique_ptr<VoxelDefinition*[]> definitions{new VoxelDefinition*[65536]()};
+    std::unique_ptr<uint8_t[]> class_of_type{new uint8_t[65536]()};
+    size_t count = 0;
+    std::vector<VoxelDefinition*> registered;   // in index order
+    std::vector<TextureLayer> textures;
+    std::unordered_map<std::string, int> texture_by_name;
+};
+
 struct LightNode {
     Chunk* chunk;
     uint16_t index;
@@ -43,6 +57,7 @@ struct LightNode {
 
 struct GenerationResult {
     std::unique_ptr<Column> column;
+    std::vector<std::pair<int, std::string>> records;   // saved chunks of the column, by cy
 };
 
 struct MeshResult {
@@ -65,8 +80,10 @@ struct WorldInternals {
     static bool& in_dirty_list(Chunk& c) { return c.in_dirty_list_; }
     static bool& mesh_delivered(Chunk& c) { return c.mesh_delivered_; }
     static bool& mesh_in_flight(Chunk& c) { return c.mesh_in_flight_; }
+    static bool& unsaved(Chunk& c) { return c.unsaved_; }
     static void set_type_index(VoxelDefinition& d, TypeIndex t) { d.type_index_ = t; }
     static VoxelWorld::Impl& impl(VoxelWorld& w) { return *w.impl_; }
+    static VoxelLibrary::Registry& registry(VoxelLibrary& l) { return *l.registry_; }
 };
 
 // Recomputes a chunk's occupancy rows from its voxels.
@@ -74,8 +91,14 @@ void rebuild_rows(Chunk& chunk, const uint8_t* class_of_type);
 
 // The chunk needs a new mesh.
 void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
-// A voxel's type or light changed: its chunk and every chunk whose mesh border shows it.
-void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index);
+// A voxel's type or light changed: its chunk and every chunk whose mesh border shows it, up
+// to `reach` voxels away.
+void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach = 1);
+// The chunk store's record of a chunk, and its reading (false: not a record of ours).
+std::string encode_chunk(const VoxelWorld::Impl& w, const Chunk& c);
+bool decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record);
+// Which registered types carry a render hook (hooks may be set after a world loads).
+void refresh_hooked(VoxelWorld::Impl& w);
 Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
 // The mesher's input for a chunk, as a mesh job gets it.
 void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
@@ -83,19 +106,14 @@ void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
 struct VoxelWorld::Impl {
     explicit Impl(int threads) : pool(threads) {}
 
-    // Definitions by type index; a fixed table so that mesh jobs may read entries while the
-    // main thread registers new ones in other slots.
-    std::unique_ptr<VoxelDefinition*[]> definitions{new VoxelDefinition*[65536]()};
-    std::unique_ptr<uint8_t[]> class_of_type{new uint8_t[65536]()};
-    size_t definition_count = 0;
-    std::vector<VoxelDefinition*> registered;   // in index order, for the reset on destruction
+    // The library's tables (see VoxelLibrary::Registry).
+    VoxelLibrary::Registry* registry = nullptr;
+    std::vector<uint8_t> hooked;   // by type index: has a render hook (refresh_hooked)
+    bool any_render_hook = false;
 
     std::unordered_map<uint64_t, std::unique_ptr<Column>> columns;
     std::unordered_map<uint64_t, bool> generating;   // columns with a generation job in flight
     std::vector<Chunk*> dirty;
-
-    std::vector<TextureLayer> textures;
-    std::unordered_map<std::string, int> texture_by_name;
 
     Vector3d anchor;
     bool has_anchor = false;
@@ -105,11 +123,18 @@ struct VoxelWorld::Impl {
     std::vector<std::function<void()>> late_handlers;
 
     std::optional<CameraView> camera;
-    WorldListener* listener = nullptr;
-    WorldListener null_listener;
+    std::vector<WorldListener*> listeners;
+    // Calls an event on every listener subscribed when it was raised.
+    template <typename F>
+    void raise(F&& event) {
+        const std::vector<WorldListener*> now = listeners;
+        for (WorldListener* l : now)
+            if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
+    }
 
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;
+    std::vector<Int3> meshed_events;   // chunks whose mesh became ready, raised in process()
     size_t meshes_built = 0;
     size_t mesh_jobs = 0;
 
@@ -119,6 +144,21 @@ struct VoxelWorld::Impl {
     std::mutex results_mutex;
     std::vector<GenerationResult> generated;
     std::vector<MeshResult> meshed;
+
+    // Edits and their store (before the pool: generation jobs read it).
+    std::unique_ptr<ChunkStore> store;
+    uint64_t edits = 0;
+    std::vector<Chunk*> unsaved;            // edited since the last hand-over
+    std::unordered_map<uint64_t, int> pins;   // column key -> pinned chunks in it
+    struct Region {
+        int id;
+        Vector3d center;
+        int radius;
+    };
+    std::vector<Region> regions;   // kept loaded besides the anchor's
+    int next_region = 1;
+    mutable std::string store_error;
+    std::string store_notice;
 
     // Light scratch queues, reused.
     std::vector<LightNode> sun_queue;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "voxel/connected_voxel.h"
@@ -7,7 +8,7 @@
 
 namespace {
 
-using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkVertex>>;
+using Meshes = std::map<std::tuple<int, int, int>, std::vector<world::ChunkFace>>;
 
 struct RuledWorld {
     world::VoxelLibrary library;
@@ -38,16 +39,13 @@ struct RuledWorld {
         world->update({8, 40, 8});
         world->settle();
         Meshes out;
-        for (auto& m : world->take_meshes()) out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.vertices);
+        for (auto& m : world->take_meshes()) out[{m.chunk.x, m.chunk.y, m.chunk.z}] = std::move(m.mesh.faces);
         return out;
     }
 };
 
-bool same_vertices(const std::vector<world::ChunkVertex>& a, const std::vector<world::ChunkVertex>& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
-               return l.x == r.x && l.y == r.y && l.z == r.z && l.face_ao == r.face_ao && l.light == r.light &&
-                      l.layer == r.layer && l.u == r.u && l.v == r.v && l.tint == r.tint;
-           });
+bool same_vertices(const std::vector<world::ChunkFace>& a, const std::vector<world::ChunkFace>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(world::ChunkFace)) == 0;
 }
 
 // Many workers mesh hooked definitions at once: the answers match one worker's, except where a

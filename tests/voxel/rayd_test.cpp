@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "voxel/rayd.h"
+#include "world/world_fixture.h"
 
 using Brickwise::Rayd;
 using engine::Vector3;
@@ -120,6 +121,25 @@ TEST(Rayd, ConvertsEngineRaysThroughThePivot) {
     world::VoxelWorld w(library, s);
     const Rayd through_world = engine::Ray({1000.5f, 5, -499}, {1, 0, 0});
     EXPECT_EQ(through_world.origin(), (Vector3d{0.5, 5, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The world's raycast through a double-precision ray: the hit voxel, its face, the distance and
+// the cell before it, for aiming and placing.
+TEST(Rayd, RaycastFindsTheVoxelInFront) {
+    world_test::TinyWorld t;
+    t.place(8, 4, 4, t.stone);
+    const Brickwise::Rayd ray({3.5, 4.5, 4.5}, {2, 0, 0});
+    auto hit = Brickwise::Raycast(*t.world, ray, 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->voxel, (world::Int3{8, 4, 4}));
+    EXPECT_EQ(hit->before, (world::Int3{7, 4, 4}));
+    EXPECT_EQ(hit->face, world::FaceDirection::Left);
+    EXPECT_NEAR(hit->distance, 4.5, 1e-6);
+    EXPECT_FALSE(Brickwise::Raycast(*t.world, ray, 4)) << "beyond the reach";
 }
 
 }  // namespace

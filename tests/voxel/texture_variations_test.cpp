@@ -135,7 +135,7 @@ TEST(TextureVariations, WorldLoadFillsTextureIndicesAndMeshesThem) {
     w.settle();
     std::set<int> seen;
     for (const auto& m : w.take_meshes())
-        for (const auto& v : m.mesh.vertices) seen.insert(v.layer);
+        for (const auto& f : m.mesh.faces) seen.insert(f.layer);
     EXPECT_EQ(seen, variation_layers) << "20 stones show the three variations, nothing else";
 }
 

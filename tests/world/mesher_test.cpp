@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "world_fixture.h"
@@ -28,7 +31,7 @@ TEST(Mesher, CountsFacesOfSmallShapes) {
         for (int z = 0; z < 3; ++z)
             for (int x = 0; x < 3; ++x) cube.push_back({20 + x, 20 + y, 20 + z});
     const Case cases[] = {
-        {"a lone voxel shows its 6 faces (24 vertices)", {{4, 4, 4}}, 6},
+        {"a lone voxel shows its 6 faces", {{4, 4, 4}}, 6},
         {"two touching voxels hide the two faces between them", {{4, 4, 4}, {5, 4, 4}}, 10},
         {"two voxels touching across a chunk border", {{15, 4, 4}, {16, 4, 4}}, 10},
         {"voxels touching across a vertical chunk border", {{4, 15, 4}, {4, 16, 4}}, 10},
@@ -90,16 +93,16 @@ TEST(Mesher, QuadsFaceOutwards) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    const auto& v = meshes[0].mesh.vertices;
+    const auto v = meshes[0].mesh.vertices();
     const int normals[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
     for (size_t q = 0; q < v.size(); q += 4) {
         const ChunkVertex a = corner(&v[q], 0), b = corner(&v[q], 1), c = corner(&v[q], 2);
         const long ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, wx = c.x - a.x, wy = c.y - a.y, wz = c.z - a.z;
         const long n[3] = {uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx};
-        const int face = a.face_ao & 7;
+        const int face = static_cast<int>(a.face);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(n[i] > 0 ? 1 : n[i] < 0 ? -1 : 0, normals[face][i]) << "face " << face;
         for (int k = 0; k < 4; ++k) {
-            EXPECT_EQ(v[q + k].face_ao >> 3, 3) << "a lone voxel has no occlusion";
+            EXPECT_EQ(v[q + k].ao, 3) << "a lone voxel has no occlusion";
             // Below the voxel lies its shadow.
             if (face != static_cast<int>(world::FaceDirection::Bottom)) {
                 EXPECT_EQ(v[q + k].light >> 4, 15) << "open air under the sky";
@@ -117,15 +120,16 @@ TEST(Mesher, AmbientOcclusionDarkensCornersBesideWalls) {
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
     int darkened = 0, open = 0;
-    for (size_t q = 0; q < meshes[0].mesh.vertices.size(); q += 4) {
-        const ChunkVertex* v = &meshes[0].mesh.vertices[q];
-        if ((v[0].face_ao & 7) != static_cast<int>(world::FaceDirection::Top) || v[0].y != 5 * 256) continue;
+    const auto vertices = meshes[0].mesh.vertices();
+    for (size_t q = 0; q < vertices.size(); q += 4) {
+        const ChunkVertex* v = &vertices[q];
+        if (v[0].face != world::FaceDirection::Top || v[0].y != 5 * 256) continue;
         for (int k = 0; k < 4; ++k) {
             if (v[k].x == 5 * 256) {
-                EXPECT_EQ(v[k].face_ao >> 3, 2) << "one side neighbour is solid";
+                EXPECT_EQ(v[k].ao, 2) << "one side neighbour is solid";
                 ++darkened;
             } else {
-                EXPECT_EQ(v[k].face_ao >> 3, 3);
+                EXPECT_EQ(v[k].ao, 3);
                 ++open;
             }
         }
@@ -138,7 +142,7 @@ TEST(Mesher, RenderHookRedressesOrHidesAVoxel) {
     TinyWorld t;
     int calls = 0;
     world::VoxelDefinition* answer = nullptr;
-    t.stone->render_hook = [&](world::Vector3d, world::VoxelDefinition*, int, int, int, int, int, int, int, int, int,
+    t.stone->render_hook = [&](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition*, int, int, int, int, int, int, int, int, int,
                                int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int) {
         ++calls;
         return answer;
@@ -158,7 +162,7 @@ TEST(Mesher, RenderHookRedressesOrHidesAVoxel) {
 TEST(Mesher, RenderHookSeesItsNeighboursInArgumentOrder) {
     TinyWorld t;
     std::array<int, 26> seen{};
-    t.glass->render_hook = [&](world::Vector3d, world::VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
+    t.glass->render_hook = [&](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition* vd, int a0, int a1, int a2, int a3, int a4,
                                int a5, int a6, int a7, int a8, int a9, int a10, int a11, int a12, int a13, int a14,
                                int a15, int a16, int a17, int a18, int a19, int a20, int a21, int a22, int a23, int a24,
                                int a25) {
@@ -179,15 +183,15 @@ TEST(Mesher, RenderHookSeesItsNeighboursInArgumentOrder) {
 
 TEST(Mesher, TextureHookChoosesTheLayerOfEachHookedFace) {
     TinyWorld t;
-    t.stone->texture_hooks[static_cast<size_t>(world::FaceDirection::Left)] = [](int, world::Vector3d p, int iteration) {
+    t.stone->texture_hooks[static_cast<size_t>(world::FaceDirection::Left)] = [](const world::VoxelWorld&, int, world::Vector3d p, int iteration) {
         return 100 + static_cast<int>(p.x) + iteration;
     };
     t.place(7, 4, 4, t.stone);
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    for (const auto& v : meshes[0].mesh.vertices) {
-        if ((v.face_ao & 7) == static_cast<int>(world::FaceDirection::Left)) EXPECT_EQ(v.layer, 107);
+    for (const auto& v : meshes[0].mesh.vertices()) {
+        if (v.face == world::FaceDirection::Left) EXPECT_EQ(v.layer, 107);
         else EXPECT_EQ(v.layer, t.stone->texture_index[0]);
     }
 }
@@ -198,11 +202,103 @@ TEST(Mesher, TintColoursTintableVoxels) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
-    for (const auto& v : meshes[0].mesh.vertices) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
+    for (const auto& v : meshes[0].mesh.vertices()) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
 }
 
-TEST(Mesher, QuadIndicesShareOnePattern) {
-    EXPECT_EQ(world::quad_indices(2), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+// One 16-byte record per face; the corners the shader rebuilds from it are those of the face
+// table, and a lowered water surface moves only the top corners.
+TEST(Mesher, OnePackedRecordPerFace) {
+    static_assert(sizeof(world::ChunkFace) == 16);
+    TinyWorld t;
+    t.place(4, 4, 4, t.stone);
+    t.world->settle();
+    auto meshes = t.world->take_meshes();
+    ASSERT_EQ(meshes.size(), 1u);
+    const world::ChunkMesh& m = meshes[0].mesh;
+    EXPECT_EQ(m.faces.size(), 6u);
+    for (const world::ChunkFace& f : m.faces) {
+        EXPECT_EQ(f.x(), 4);
+        EXPECT_EQ(f.y(), 4);
+        EXPECT_EQ(f.z(), 4);
+        EXPECT_EQ(f.position >> 12, 15) << "a full block";
+    }
+    std::set<std::tuple<int, int, int>> corners;
+    for (const ChunkVertex& v : m.vertices()) corners.insert({v.x / 256, v.y / 256, v.z / 256});
+    EXPECT_EQ(corners.size(), 8u) << "the cube's eight corners";
+}
+
+}  // namespace
+
+namespace {
+
+// A definition whose render hook answers a fixed definition (nullptr: hidden) for every voxel.
+struct Hidden {
+    TinyWorld t;
+    world::VoxelDefinition* hooked;
+    world::VoxelDefinition* answer = nullptr;
+    std::atomic<int> calls{0};
+    Hidden() {
+        hooked = t.add("Hooked", world::RenderType::Opaque, "stone");
+        t.world->register_definition(hooked);
+        hooked->render_hook = [this](const world::VoxelWorld&, world::Vector3d, world::VoxelDefinition*, int, int, int,
+                                     int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int, int,
+                                     int, int, int, int, int, int) {
+            ++calls;
+            return answer;
+        };
+    }
+};
+
+// Faces are culled between the voxels as the hooks draw them: a hidden or see-through voxel
+// opens its neighbours' faces.
+TEST(Mesher, RenderHooksResolveBeforeCulling) {
+    struct Case {
+        const char* what;
+        bool floor;            // a 5 x 5 floor with the hooked voxel in its middle, else a row of three
+        bool glass;            // the hook answers glass, else none
+        size_t opaque, cutout;
+    };
+    const Case cases[] = {
+        {"stone | hidden | stone: two lone stones", false, false, 12, 0},
+        {"stone | glass | stone", false, true, 12, 6 - 2},
+        {"hidden voxel in a 5 x 5 floor: 24 stones with the hole's four walls", true, false, 24 * 2 + 20 + 4, 0},
+        {"glass in a 5 x 5 floor: the walls beside it show", true, true, 24 * 2 + 20 + 4, 2},
+    };
+    for (const Case& c : cases) {
+        Hidden h;
+        if (c.glass) h.answer = h.t.glass;
+        if (c.floor) {
+            for (int x = 0; x < 5; ++x)
+                for (int z = 0; z < 5; ++z) h.t.place(x + 2, 4, z + 2, x == 2 && z == 2 ? h.hooked : h.t.stone);
+        } else {
+            h.t.place(3, 4, 4, h.t.stone);
+            h.t.place(4, 4, 4, h.hooked);
+            h.t.place(5, 4, 4, h.t.stone);
+        }
+        auto n = h.t.mesh_counts();
+        EXPECT_EQ(n.opaque, c.opaque) << c.what;
+        EXPECT_EQ(n.cutout, c.cutout) << c.what;
+    }
+}
+
+// The hook is asked for every voxel of a hooked definition at each mesh build, even in a
+// chunk that is full and sealed, and what it opens is drawn.
+TEST(Mesher, RenderHooksRunInBuriedChunks) {
+    Hidden h;
+    for (int y = 0; y < 48; ++y)
+        for (int z = 0; z < 48; ++z)
+            for (int x = 0; x < 48; ++x) h.t.place(x, y, z, x == 24 && y == 24 && z == 24 ? h.hooked : h.t.stone);
+    h.answer = h.hooked;
+    h.t.world->settle();
+    h.t.world->take_meshes();
+    EXPECT_GE(h.calls.load(), 1);
+    h.answer = nullptr;
+    h.calls = 0;
+    world::Chunk* middle = h.t.world->get_chunk({24, 24, 24}, false);
+    h.t.world->redraw_chunk(middle, {false, false, true, true});
+    auto n = h.t.mesh_counts();
+    EXPECT_EQ(h.calls.load(), 1) << "one hooked voxel, in a chunk with no face of its own";
+    EXPECT_EQ(n.opaque, 6u) << "the hidden voxel's six neighbours show their faces into the hole";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "world_fixture.h"
 
@@ -29,8 +31,10 @@ TEST(Registration, AssignsAnIndexOnceAndSkipsNone) {
     EXPECT_EQ(t.world->definition(7), nullptr);
 
     t.world.reset();
-    EXPECT_EQ(t.stone->type_index(), 0) << "a destroyed world takes its indices with it";
-    EXPECT_EQ(extra.type_index(), 0);
+    EXPECT_EQ(t.stone->type_index(), 1) << "indices belong to the library, not to one world";
+    t.library.~VoxelLibrary();
+    new (&t.library) world::VoxelLibrary();
+    EXPECT_EQ(extra.type_index(), 0) << "a definition built elsewhere loses its index with the library";
 }
 
 // Slot neighbour_slot(dx, dy, dz) holds the voxel dx to the rotated right and dz to the
@@ -87,7 +91,7 @@ TEST(Placement, HookDecidesWhatIsStored) {
     replacement.set_all_textures("stone");
     VoxelDefinition* answer = nullptr;
     int rotation_seen = -1;
-    t.glass->placement_hook = [&](Vector3d, VoxelDefinition*, int rotation) {
+    t.glass->placement_hook = [&](world::VoxelWorld&, Vector3d, VoxelDefinition*, int rotation) {
         rotation_seen = rotation;
         return answer;
     };
@@ -165,7 +169,7 @@ TEST(Damage, FallsOffWithDistanceAndEmptiesSpentVoxels) {
         void on_voxel_destroyed(Vector3d, const VoxelDefinition&, bool, bool) override { ++destroyed; }
         void on_voxel_damaged(world::Chunk&, int, int, bool, bool) override { ++damaged; }
     } listener;
-    t.world->set_listener(&listener);
+    t.world->add_listener(&listener);
     t.stone->resistance_points = 50;
     for (int x = 0; x < 9; ++x) t.place(x + 0.5, 5.5, 5.5, t.stone);
     // Centre at voxel 4: damage 100 * (1 - d / 4) gives 100, 75, 50, 25 at distances 0..3.
@@ -208,6 +212,52 @@ TEST(Frustum, ChunksBehindTheCameraAreOutOfView) {
     EXPECT_FALSE(t.world->chunk_in_frustum(*t.world->get_chunk({8, 8, 800}, true))) << "beyond the far plane";
     t.world->set_camera(std::nullopt);
     EXPECT_FALSE(t.world->chunk_in_frustum(*ahead)) << "no camera, no view";
+}
+
+}  // namespace
+
+namespace {
+
+// Every change raises its event on every subscriber; one that leaves hears no more.
+TEST(Events, EveryChangeReachesEverySubscriber) {
+    TinyWorld t;
+    struct Log : world::WorldListener {
+        std::vector<std::string> lines;
+        void on_voxel_placed(Vector3d p, const VoxelDefinition& d, bool) override { add("placed", p, d.name); }
+        void on_voxel_cleared(Vector3d p, const VoxelDefinition& d) override { add("cleared", p, d.name); }
+        void on_voxel_damaged(world::Chunk&, int, int left, bool, bool) override { lines.push_back("damaged " + std::to_string(left)); }
+        void on_voxel_destroyed(Vector3d p, const VoxelDefinition& d, bool, bool) override { add("destroyed", p, d.name); }
+        void on_chunk_loaded(const world::Chunk&) override { ++loaded; }
+        void on_chunk_meshed(world::Int3 c) override { lines.push_back("meshed " + std::to_string(c.x)); }
+        void on_chunk_unloaded(world::Int3) override { ++unloaded; }
+        void add(const char* what, Vector3d p, const std::string& name) {
+            lines.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.x)) + " " + name);
+        }
+        int loaded = 0, unloaded = 0;
+    } a, b;
+    t.world->add_listener(&a);
+    t.world->add_listener(&b);
+    t.stone->resistance_points = 10;
+    t.place(3, 3, 3, t.stone);
+    EXPECT_EQ(a.loaded, t.world->settings().height_chunks) << "the column of the first placement";
+    t.world->settle();
+    t.place(4, 3, 3, t.stone);
+    t.world->clear_voxel({3, 3, 3}, false);
+    t.world->damage_voxel({4, 3, 3}, 4);
+    t.world->damage_voxel({4, 3, 3}, 6);
+    const std::vector<std::string> expected = {"placed 3 Stone", "meshed 0",          "placed 4 Stone",
+                                               "cleared 3 Stone", "damaged 6", "destroyed 4 Stone"};
+    EXPECT_EQ(a.lines, expected);
+    EXPECT_EQ(b.lines, expected);
+
+    t.world->remove_listener(&b);
+    t.place(5, 3, 3, t.stone);
+    EXPECT_EQ(a.lines.size(), expected.size() + 1);
+    EXPECT_EQ(b.lines.size(), expected.size()) << "removed: hears nothing more";
+
+    // Walking far away unloads the column.
+    for (int i = 0; i < 3; ++i) t.world->update({10000, 8, 10000});
+    EXPECT_EQ(a.unloaded, t.world->settings().height_chunks);
 }
 
 }  // namespace

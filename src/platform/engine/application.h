@@ -39,5 +39,8 @@ void set_application_backend(std::shared_ptr<ApplicationBackend> backend);
 
 // A data file of the game: `relative` under the assets folder ("voxels", "sounds/click.wav").
 std::filesystem::path asset_path(std::string_view relative);
+// A file of the player's own in the per-user data directory; empty when the run keeps nothing
+// on disk.
+std::filesystem::path data_path(std::string_view relative);
 
 }  // namespace engine
