@@ -1,5 +1,9 @@
 #include "app/intro_script.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace {
 
 void panels(engine::Ref<engine::GameObject>& hide, engine::Ref<engine::GameObject>* show) {
@@ -73,6 +77,9 @@ void AutoType::on_enable() {
     start_routine(type_text());
 }
 
+// Characters follow a schedule of scaled time (the k-th at k × letterPause from the start), so
+// the typing takes the same time whatever the frame rate: several characters may land in one
+// frame when the pause is shorter than a frame.
 engine::Routine AutoType::type_text() {
     if (!sound.empty() && audioSource) {
         audioSource->clip = sound;
@@ -81,15 +88,25 @@ engine::Routine AutoType::type_text() {
     }
     // A copy: the message is taken afresh on the next enable.
     const std::string typing = message;
-    for (std::size_t i = 0; i < typing.size();) {
-        // One character is one UTF-8 sequence, never a part of one.
-        std::size_t end = i + 1;
-        while (end < typing.size() && (static_cast<unsigned char>(typing[end]) & 0xC0) == 0x80) ++end;
-        if (auto* text = game_object().get_component<engine::Text>()) text->text.append(typing, i, end - i);
-        i = end;
-        co_await engine::WaitForSeconds{letterPause};
+    std::vector<std::size_t> ends;   // one character is one UTF-8 sequence, never a part of one
+    for (std::size_t i = 0; i < typing.size(); ++i)
+        if (i + 1 == typing.size() || (static_cast<unsigned char>(typing[i + 1]) & 0xC0) != 0x80) ends.push_back(i + 1);
+    const double started = engine::game_time();
+    const double pause = std::max(0.0f, letterPause);
+    std::size_t shown = 0;
+    while (shown < ends.size()) {
+        const double elapsed = engine::game_time() - started;
+        std::size_t due = pause > 0 ? static_cast<std::size_t>(std::floor(elapsed / pause + 1e-6)) + 1 : ends.size();
+        due = std::min(due, ends.size());
+        if (due > shown) {
+            if (auto* text = game_object().get_component<engine::Text>())
+                text->text = typing.substr(0, ends[due - 1]);
+            shown = due;
+        }
+        if (shown < ends.size()) co_await engine::NextFrame{};
     }
-    co_await engine::WaitForSeconds{0.5f};
+    const double done_at = started + pause * static_cast<double>(ends.size()) + 0.5;
+    co_await engine::WaitUntil{[done_at] { return engine::game_time() + 1e-6 >= done_at; }};
     if (audioSource && audioSource->is_playing()) audioSource->stop();
     if (okButton) okButton->set_active(true);
 }

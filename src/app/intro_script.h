@@ -44,7 +44,7 @@ private:
 };
 
 // Types the text of its object one character every `letterPause` seconds (scaled time),
-// starting over each time it is enabled, and shows `okButton` 0.5 s after the last one.
+// starting over each time it is enabled, and shows `okButton` 0.5 s after the last pause.
 class AutoType : public engine::Component {
 public:
     float letterPause = 0.02f;
