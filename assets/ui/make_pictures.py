@@ -37,9 +37,11 @@ def disc(x, y, radius=SIZE / 2 - 1):
 
 
 def ring(x, y):
-    outer = disc(x, y)
-    inner = disc(x, y, SIZE / 2 - 9)
-    return min(outer, 1 - max(0.0, min(1.0, inner))) if inner < 1 else 0.25 * min(1.0, outer)
+    """A band at the rim over a faint disc."""
+    clamp = lambda v: max(0.0, min(1.0, v))
+    inside_outer = clamp(disc(x, y))
+    inside_inner = clamp(disc(x, y, SIZE / 2 - 9))
+    return inside_outer * (1 - inside_inner) + 0.25 * inside_inner
 
 
 def hand(x, y):
