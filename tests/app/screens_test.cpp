@@ -321,3 +321,28 @@ TEST_F(ScreensTest, AWatchWithoutTemplateTracksTheStateButShowsNothing) {
     frames(5 * 60 + 2);
     EXPECT_FALSE(logged(" No Internet - Panel Shown"));
 }
+
+TEST_F(ScreensTest, MusicFollowsTheSceneName) {
+    const std::string manager = R"({"objects": [{"name": "Sound", "components": [{"type": "SoundManager",
+        "bgMusic": "Sound", "mainMenuMusic": "menu", "CutSceneMusic": "cutscene", "gameplayMusic": ["play"]}, {"type": "AudioSource"}]}]})";
+    for (const char* name : {"Character Selection", "Cutscene", "MainMenu"})
+        std::ofstream(assets_ / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
+    std::ofstream(assets_ / "scenes" / "S.json") << manager;
+    make_runtime();
+    runtime_->set_build_list({"S", "Character Selection", "Cutscene", "MainMenu"});
+    runtime_->load_scene_now(0);
+    frames(1);
+    auto* music = engine::find_object("Sound")->get_component<engine::AudioSource>();
+    EXPECT_EQ(music->clip, "play");
+    struct Case {
+        const char* scene;
+        const char* clip;
+    };
+    for (Case c : {Case{"Character Selection", "menu"}, Case{"Cutscene", "cutscene"}, Case{"MainMenu", "menu"}, Case{"S", "play"}}) {
+        engine::load_scene(c.scene);
+        frames(2);
+        EXPECT_EQ(music->clip, c.clip) << c.scene;
+        EXPECT_TRUE(music->is_playing()) << c.scene;
+        EXPECT_TRUE(music->loop) << c.scene;
+    }
+}
