@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless/script_commands.h"
+#include "platform/script_commands.h"
 #include "platform/engine/engine.h"
 
 namespace brickyard {

@@ -229,9 +229,12 @@ TEST_F(ScreensTest, InstanceWithoutAManagerMakesAnEmptyOne) {
     scene(R"({"objects": []})");
     SoundManager& made = SoundManager::Instance();
     EXPECT_EQ(made.game_object().name(), "SoundManager");
-    EXPECT_TRUE(made.game_object().survives_scene_change());
     made.PlaySoundEffect("click", 1);   // no holder: nothing plays, nothing breaks
     EXPECT_TRUE(audio_->plays.empty());
+    engine::Ref<SoundManager> kept(&made);
+    engine::load_scene("MainMenu");
+    frames(2);
+    EXPECT_EQ(kept.get(), &SoundManager::Instance());
 }
 
 TEST_F(ScreensTest, MissingAndNonAudioClipsAreNamedInAWarning) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/headless/script_commands.h"
+#include "platform/script_commands.h"
 #include "sandbox/touch/touch_kit.h"
 
 namespace sandbox {
