@@ -1,10 +1,12 @@
 #include "platform/engine/audio.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/audio_silent.h"
 #include "engine/runtime.h"
+#include "platform/engine/application.h"
 #include "platform/engine/registry.h"
 
 namespace engine {
@@ -67,6 +69,23 @@ void AudioSource::update() {
 void AudioSource::on_disable() { stop(); }
 
 float clip_length(const std::string& clip_name) { return Runtime::current().audio().clip_length(clip_name); }
+
+std::string clip_problem(const std::string& clip_name) {
+    const std::filesystem::path sounds = asset_path("sounds");
+    for (const char* extension : {".wav", ".ogg"}) {
+        const std::filesystem::path file = sounds / (clip_name + extension);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) continue;
+        std::ifstream in(file, std::ios::binary);
+        char head[12] = {};
+        in.read(head, sizeof head);
+        const bool wav = in && std::string(head, 4) == "RIFF" && std::string(head + 8, 4) == "WAVE";
+        const bool ogg = in.gcount() >= 4 && std::string(head, 4) == "OggS";
+        if (wav || ogg) return {};
+        return "clip '" + clip_name + "' is not audio (" + file.string() + ")";
+    }
+    return "clip '" + clip_name + "' is missing (no " + (sounds / (clip_name + ".wav")).string() + " or .ogg)";
+}
 
 void set_audio_backend(std::shared_ptr<AudioBackend> backend) { Runtime::current().set_audio(std::move(backend)); }
 

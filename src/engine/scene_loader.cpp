@@ -7,11 +7,24 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime.h"
+#include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 
 namespace engine {
 
 namespace {
+
+// Where the setting being read sits, for the warnings its reader raises.
+struct ReadingAt {
+    const std::filesystem::path* file = nullptr;
+    const std::string* where = nullptr;
+};
+thread_local ReadingAt reading_at;
+
+struct ReadingScope {
+    ReadingScope(const std::filesystem::path& file, const std::string& where) { reading_at = {&file, &where}; }
+    ~ReadingScope() { reading_at = {}; }
+};
 
 using nlohmann::json;
 using Resolver = std::function<GameObject*(std::string_view path)>;
@@ -133,6 +146,7 @@ public:
                 if (!setting) fail(at, "'" + p.type->name + "' has no setting \"" + key + "\"");
                 JsonValue v(value, at, resolve);
                 try {
+                    ReadingScope reading(file_, at);
                     setting->read(*p.component, v);
                 } catch (const SettingError& e) {
                     fail(at, e.what());
@@ -176,6 +190,13 @@ private:
     json doc_;
     std::vector<PendingSettings> pending_;
 };
+
+void setting_warning(std::string_view message) {
+    if (reading_at.file)
+        log_warning(reading_at.file->string() + ": " + *reading_at.where + ": " + std::string(message));
+    else
+        log_warning(message);
+}
 
 std::filesystem::path SceneLoader::scene_file(std::string_view name) const {
     return assets_dir_ / "scenes" / (std::string(name) + ".json");

@@ -74,14 +74,23 @@ void read_setting(const SettingValue& v, HandlerBinding& out) {
     }
     const TypeInfo* type = Registry::global().find(out.type);
     if (!type) throw SettingError("unknown component type '" + out.type + "'");
+    // A handler the target cannot run costs only this binding: the rest of the scene works.
     const HandlerInfo* h = type->handler(out.handler);
-    if (!h) throw SettingError("'" + out.target->path() + "' calls unknown handler '" + call + "'");
-    if (h->takes_int && !out.argument) throw SettingError("handler '" + call + "' takes an int \"arg\"");
-    if (!out.target->get_component(out.type))
-        throw SettingError("'" + out.target->path() + "' has no component '" + out.type + "'");
+    std::string problem;
+    if (!h)
+        problem = "'" + out.target->path() + "' calls unknown handler '" + call + "'";
+    else if (h->takes_int && !out.argument)
+        problem = "handler '" + call + "' takes an int \"arg\"";
+    else if (!out.target->get_component(out.type))
+        problem = "'" + out.target->path() + "' has no component '" + out.type + "'";
+    if (!problem.empty()) {
+        out.skipped = true;
+        setting_warning(problem + "; the binding is skipped");
+    }
 }
 
 bool run_binding(const HandlerBinding& binding) {
+    if (binding.skipped) return false;
     GameObject* target = binding.target.get();
     if (!target) {
         log_error("button binding '" + binding.type + "." + binding.handler + "' lost its target");

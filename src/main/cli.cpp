@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/installation.h"
 #include "engine/scene_loader.h"
@@ -52,6 +54,30 @@ CLI::Validator number_in(double min, bool min_allowed, double max, const std::st
 
 const CLI::Validator kSeed = whole_number(0, UINT64_MAX);
 
+// "PATH@SECONDS,PATH@SECONDS...", times from 0 to 1e6 and in order; nothing when malformed.
+std::optional<std::vector<PlannedPress>> parse_presses(const std::string& text) {
+    std::vector<PlannedPress> presses;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        const std::size_t at = item.rfind('@');
+        if (at == std::string::npos || at == 0) return std::nullopt;
+        const std::string time = item.substr(at + 1);
+        char* end = nullptr;
+        const double seconds = time.empty() ? NAN : std::strtod(time.c_str(), &end);
+        if (!end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6) return std::nullopt;
+        if (!presses.empty() && seconds < presses.back().after) return std::nullopt;
+        presses.push_back({item.substr(0, at), seconds});
+    }
+    if (presses.empty()) return std::nullopt;
+    return presses;
+}
+
+const CLI::Validator kPresses(
+    [](std::string& text) -> std::string {
+        return parse_presses(text) ? std::string() : "takes PATH@SECONDS[,PATH@SECONDS...] in time order, seen '" + text + "'";
+    },
+    "", "PATH@SECONDS,...");
+
 struct GameArgs {
     std::string data_dir, installation, log;
     std::uint64_t seed = 1;
@@ -94,7 +120,11 @@ int run_cli(int argc, char** argv) {
     play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
     CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
     CLI::Option* after_option =
-        play->add_option("--after", after, "Game seconds before the screenshot")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
+        play->add_option("--after", after, "Seconds (real time) before the screenshot")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
+    std::string presses;
+    play->add_option("--press", presses, "Click these buttons by object path at these seconds, as the mouse would")
+        ->type_name("PATH@SECONDS,...")
+        ->check(kPresses);
     screenshot->needs(after_option);
     after_option->needs(screenshot);
     play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
@@ -156,6 +186,7 @@ int run_cli(int argc, char** argv) {
         if (*play) {
             GameOptions options = play_args.options();
             if (!request.screenshot.empty()) request.screenshot_after = after;
+            if (!presses.empty()) request.presses = *parse_presses(presses);
             return run_play(options, request);
         }
         if (*headless) return run_headless_script(headless_args.options(), script);

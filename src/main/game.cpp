@@ -11,6 +11,7 @@
 #include "engine/wall_clocks.h"
 #include "main/ad_services.h"
 #include "main/services.h"
+#include "main/touch_services.h"
 #include "platform/engine/installation.h"
 #include "platform/engine/log.h"
 
@@ -61,6 +62,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     } else {
         runtime_->set_application(std::make_shared<engine::DesktopApplication>());
     }
+    touch_kit_ = install_touch_kit(*runtime_, options_.assets_dir);
     remote_source_ = engine::resolve_asset_path(engine::installation_setting("remote_config_source"), options_.assets_dir);
 }
 
@@ -68,6 +70,7 @@ Game::~Game() {
     // Components go first: their teardown may still reach the services.
     runtime_.reset();
     services_.reset();
+    touch_kit_.reset();
     for (const std::shared_ptr<engine::LogSink>& sink : {std::shared_ptr<engine::LogSink>(capture_), console_, file_log_})
         if (sink) engine::remove_log_sink(sink);
 }

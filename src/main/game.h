@@ -65,6 +65,7 @@ private:
     std::shared_ptr<engine::ScriptedApplication> scripted_app_;
     std::shared_ptr<engine::ManualWallClock> manual_clock_;
     std::shared_ptr<void> services_;   // keeps the started services alive until the runtime is gone
+    std::shared_ptr<void> touch_kit_;
     std::unique_ptr<engine::Runtime> runtime_;
 };
 

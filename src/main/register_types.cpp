@@ -6,6 +6,8 @@
 #include "main/game.h"
 #include "main/world_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
+#include "main/screen_script_commands.h"
+#include "main/touch_services.h"
 #include "voxel/register_voxel_types.h"
 
 namespace brickyard {
@@ -17,6 +19,8 @@ void register_game_types() {
     register_ads_types();
     register_voxel_types();
     register_world_script_commands();
+    register_touch_types();
+    register_screen_script_commands();
 }
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
@@ -24,6 +28,7 @@ void register_game_types() {
 void reset_class_wide_state() {
     Ads_Manager::reset_static_state();
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
+    reset_app_static_state();
 }
 
 }  // namespace brickyard

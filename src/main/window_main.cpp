@@ -13,6 +13,8 @@
 
 #include "main/interrupt.h"
 #include "platform/engine/application.h"
+#include "platform/engine/scene.h"
+#include "sandbox/touch/touch_components.h"
 #include "render/gl_window.h"
 #include "render/input_map.h"
 #include "render/mixer_audio.h"
@@ -57,9 +59,38 @@ std::string build_list_text(const engine::Runtime& runtime) {
     return names;
 }
 
+// The touch kit's on-screen joystick follows a drag of the mouse (or a touch) that starts on it.
+class JoystickDrag {
+public:
+    bool press(const render::UiFrame& frame, engine::Vector2 point) {
+        for (const render::UiItem& item : frame.items) {
+            auto* stick = item.object->get_component<sandbox::TouchJoystick>();
+            if (!stick || !item.rect.contains(point)) continue;
+            stick_ = engine::Ref<sandbox::TouchJoystick>(stick);
+            rect_ = item.rect;
+            move(point);
+            return true;
+        }
+        return false;
+    }
+    bool dragging() const { return static_cast<bool>(stick_); }
+    void move(engine::Vector2 point) {
+        if (!stick_ || rect_.w <= 0 || rect_.h <= 0) return;
+        stick_->drag((point.x - (rect_.x + rect_.w / 2)) / (rect_.w / 2), (point.y - (rect_.y + rect_.h / 2)) / (rect_.h / 2));
+    }
+    void release() {
+        if (stick_) stick_->release();
+        stick_.reset();
+    }
+
+private:
+    engine::Ref<sandbox::TouchJoystick> stick_;
+    render::PixelRect rect_;
+};
+
 // Delivers one SDL event to the engine and the UI pointer; false when the window closes.
 bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow& window, const render::UiFrame& ui,
-                  render::UiPointer& pointer) {
+                  render::UiPointer& pointer, JoystickDrag& joystick) {
     engine::InputState& input = runtime.input();
     switch (e.type) {
         case SDL_QUIT: return false;
@@ -69,6 +100,7 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
                 runtime.set_focus(false);
                 render::release_all(input);
                 pointer.cancel();
+                joystick.release();
             }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) return false;
             return true;
@@ -77,10 +109,39 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
     int window_height = 0;
     SDL_GetWindowSize(window.sdl_window(), nullptr, &window_height);
     render::apply_input_event(e, input, window.pixel_scale(), window_height);
-    if (e.type == SDL_MOUSEMOTION) pointer.move(ui, input.mouse);
-    if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) pointer.press(ui, input.mouse);
-    if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) pointer.release(ui, input.mouse);
+    const bool left = (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_LEFT;
+    if (e.type == SDL_MOUSEMOTION) {
+        pointer.move(ui, input.mouse);
+        joystick.move(input.mouse);
+    }
+    if (left && e.type == SDL_MOUSEBUTTONDOWN && joystick.press(ui, input.mouse)) {
+        // The drag steers the stick, not the camera's mouse look.
+        input.mouse_down[0] = input.mouse_held[0] = false;
+        return true;
+    }
+    if (left && e.type == SDL_MOUSEBUTTONDOWN) pointer.press(ui, input.mouse);
+    if (left && e.type == SDL_MOUSEBUTTONUP) {
+        if (joystick.dragging())
+            joystick.release();
+        else
+            pointer.release(ui, input.mouse);
+    }
     return true;
+}
+
+// Clicks the button at `path` as the mouse would: over its centre, down, up.
+bool press_planned(const PlannedPress& press, const render::UiFrame& frame, render::UiPointer& pointer) {
+    engine::GameObject* target = engine::find_object(press.path);
+    for (const render::UiItem& item : frame.items) {
+        if (item.object != target || item.kind != render::UiItemKind::Image) continue;
+        engine::Vector2 centre{item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2};
+        pointer.move(frame, centre);
+        pointer.press(frame, centre);
+        pointer.release(frame, centre);
+        return true;
+    }
+    std::cerr << "brickyard: --press: '" << press.path << "' is not on screen at " << press.after << " s\n";
+    return false;
 }
 
 }  // namespace
@@ -123,8 +184,10 @@ int run_window(GameOptions options, const PlayRequest& request) {
 
     render::UiRenderer ui(game.options().assets_dir, kFontFile);
     render::UiPointer pointer;
+    JoystickDrag joystick;
     render::UiFrame frame;
     int exit_code = 0;
+    std::size_t next_press = 0;
     int applied_sleep_timeout = engine::kSleepSystemSetting;
     auto last = std::chrono::steady_clock::now();
 
@@ -133,9 +196,16 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // Presses land on the layout the player saw, i.e. the one of the frame before the step.
         render::build_ui_frame(runtime.roots(), pixels, frame);
         SDL_Event e;
-        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer);
+        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer, joystick);
         // Ctrl-C in the terminal closes the window as the close button does.
         if (!open || InterruptGuard::interrupted()) break;
+        while (next_press < request.presses.size() && runtime.unscaled_time() >= request.presses[next_press].after) {
+            if (!press_planned(request.presses[next_press++], frame, pointer)) {
+                exit_code = 1;
+                open = false;
+            }
+        }
+        if (!open) break;
 
         auto now = std::chrono::steady_clock::now();
         // A stall (a dragged window, a breakpoint) counts as a quarter second, not a jump.
@@ -162,7 +232,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         if (camera) particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
         ui.draw(frame, pointer, w, h);
 
-        if (taking_screenshot && runtime.game_time() >= request.screenshot_after) {
+        if (taking_screenshot && runtime.unscaled_time() >= request.screenshot_after) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));
             if (!error.empty()) {
                 std::cerr << "brickyard: screenshot failed: " << error << "\n";

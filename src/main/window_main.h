@@ -4,15 +4,24 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "main/game.h"
 
 namespace brickyard {
 
+// A mouse click the window makes by itself, on the centre of the button at `path`, once
+// `after` seconds have run (screenshot tests walk the screens this way).
+struct PlannedPress {
+    std::string path;
+    double after = 0;
+};
+
 struct PlayRequest {
     std::string first_scene;          // empty: build index 0
     std::filesystem::path screenshot;   // empty: none; else a PNG written after screenshot_after
-    double screenshot_after = 0;        // seconds of game time
+    double screenshot_after = 0;        // seconds since start (real time, so a paused game too)
+    std::vector<PlannedPress> presses;  // in time order
 };
 
 // Whether this build has the window and the environment names a display to open it on.

@@ -59,6 +59,18 @@ const GlTexture* TextCache::get(const std::string& text, int pixel_size, int wra
     return &texts_.emplace(std::move(key), Entry{texture, true}).first->second.texture;
 }
 
+std::pair<int, int> TextCache::measure(const std::string& text, int pixel_size, int wrap_width) {
+    if (text.empty() || pixel_size <= 0) return {0, 0};
+    TTF_Font* f = font(pixel_size);
+    if (!f) return {0, 0};
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                           static_cast<Uint32>(wrap_width > 0 ? wrap_width : 0));
+    if (!rendered) return {0, 0};
+    std::pair<int, int> size{rendered->w, rendered->h};
+    SDL_FreeSurface(rendered);
+    return size;
+}
+
 void TextCache::end_frame() {
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (!it->second.used) {

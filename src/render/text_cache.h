@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "render/gl_texture.h"
 
@@ -28,6 +29,8 @@ public:
     // The text at this pixel size, wrapped at wrap_width pixels (0: only at line breaks), its
     // lines aligned; nullptr when there is nothing to draw.
     const GlTexture* get(const std::string& text, int pixel_size, int wrap_width, TextHAlign align);
+    // Width and height in pixels that get() would draw (no GL needed); {0, 0} for nothing.
+    std::pair<int, int> measure(const std::string& text, int pixel_size, int wrap_width);
     // Drops the textures not asked for since the previous call; once a frame.
     void end_frame();
 

@@ -66,9 +66,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "colour": 1}]}]})", "/objects/0/components/0/colour: 'Recorder' has no setting \"colour\""},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "label": 3}]}]})", "/objects/0/components/0/label: expected a string"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "B", "call": "Recorder.Ping"}]}]}]})", "path 'B' does not resolve"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Recorder"}, {"type": "Button", "onClick": [{"target": "A", "call": "Recorder.PlayBtnFn"}]}]}]})", "'A' calls unknown handler 'Recorder.PlayBtnFn'"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "A", "call": "Recorder.Ping"}]}]}]})", "'A' has no component 'Recorder'"},
         BadScene{R"({"objects": [{"name": "A", "children": [{"active": true}]}]})", "/objects/0/children/0: an object needs a \"name\" string"}));
+
+// A binding to a handler its target cannot run costs that binding only: a warning names the
+// file, the JSON path and the object; the button's other bindings and the scene still work.
+TEST_F(EngineTest, BindingsToHandlersTheTargetLacksAreSkippedWithAWarning) {
+    write("scenes/Menu.json", R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Recorder"}], "children": [
+            {"name": "Plain"},
+            {"name": "Play", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas", "call": "Recorder.PlayBtnFn"},
+                {"target": "Canvas/Plain", "call": "Recorder.Ping"},
+                {"target": "Canvas", "call": "Recorder.Take"},
+                {"target": "Canvas", "call": "Recorder.Ping"}]}]}]}]})");
+    runtime_->set_build_list({"Menu"});
+    runtime_->validate_assets();
+    runtime_->load_scene_now(0);
+    const std::string at = "Menu.json: /objects/0/children/1/components/0/onClick: ";
+    for (const char* problem : {"'Canvas' calls unknown handler 'Recorder.PlayBtnFn'", "'Canvas/Plain' has no component 'Recorder'",
+                                "handler 'Recorder.Take' takes an int \"arg\""}) {
+        bool found = false;
+        for (const std::string& line : log_->messages())
+            found = found || (line.find(at + problem + "; the binding is skipped") != std::string::npos);
+        EXPECT_TRUE(found) << problem;
+    }
+    auto* recorder = engine::find_object("Canvas")->get_component<Recorder>();
+    EXPECT_TRUE(engine::find_object("Canvas/Play")->get_component<engine::Button>()->click());
+    EXPECT_EQ(recorder->handled, 1);
+}
 
 TEST_F(EngineTest, MissingSceneFileAtRunTimeKeepsTheCurrentScene) {
     write("scenes/Here.json", R"({"objects": [{"name": "Here"}]})");

@@ -50,6 +50,16 @@ Component& component_named(const std::string& type, GameObject* on) {
     return *c;
 }
 
+// `call` reaches a component as a button bound in the scene would: the first of that type in
+// scene order, on an inactive panel too.
+Component* first_component_anywhere(GameObject& object, const std::string& type) {
+    if (object.pending_destroy()) return nullptr;
+    if (Component* c = object.get_component(type)) return c;
+    for (GameObject* child : object.children())
+        if (Component* c = first_component_anywhere(*child, type)) return c;
+    return nullptr;
+}
+
 std::pair<std::string, std::string> split_dotted(const std::string& word) {
     auto dot = word.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == word.size())
@@ -163,7 +173,7 @@ void click(ScriptContext&, const Args& args) {
     if (!button->click()) throw ScriptFailure("button '" + args[0] + "' did not take the click");
 }
 
-void call(ScriptContext&, const Args& args) {
+void call(ScriptContext& context, const Args& args) {
     if (args.empty() || args.size() > 3) throw ScriptFailure("usage: call [PATH] TYPE.HANDLER [INT]");
     GameObject* on = nullptr;
     std::size_t at = 0;
@@ -173,7 +183,11 @@ void call(ScriptContext&, const Args& args) {
         at = 1;
     }
     auto [type, handler] = split_dotted(args[at]);
-    Component& c = component_named(type, on);
+    Component* anywhere = nullptr;
+    if (!on)
+        for (GameObject* root : context.runtime().roots())
+            if ((anywhere = first_component_anywhere(*root, type))) break;
+    Component& c = anywhere ? *anywhere : component_named(type, on);
     const HandlerInfo* h = c.type()->handler(handler);
     if (!h) throw ScriptFailure("'" + type + "' has no handler '" + handler + "'");
     std::optional<int> arg;

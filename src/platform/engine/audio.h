@@ -55,6 +55,9 @@ void set_audio_backend(std::shared_ptr<AudioBackend> backend);
 
 // Seconds of a clip (from its file); 1 s when it cannot be read.
 float clip_length(const std::string& clip_name);
+// Empty when the clip's file exists and holds audio (WAV or Ogg); otherwise what is wrong,
+// naming the file, for a warning.
+std::string clip_problem(const std::string& clip_name);
 // Pauses or resumes every source (the engine's global audio pause).
 void set_audio_paused(bool paused);
 bool audio_paused();

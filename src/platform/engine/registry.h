@@ -33,6 +33,11 @@ struct SettingError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A fault in a scene value that the scene survives (a button bound to a handler its target
+// does not have): reported by the reader, logged by the loader as a warning naming the file and
+// JSON path; outside a load, logged as it stands.
+void setting_warning(std::string_view message);
+
 // A read-only view of one value in a scene or template file.
 class SettingValue {
 public:

@@ -74,9 +74,12 @@ struct HandlerBinding {
     std::string type;
     std::string handler;
     std::optional<int> argument;
+    // The scene named a handler its target cannot run; reported once when read, never run.
+    bool skipped = false;
 };
 void read_setting(const SettingValue& v, HandlerBinding& out);
-// Runs one binding; false (and an error line) when its target is gone or the handler unknown.
+// Runs one binding; false (and an error line) when its target is gone or the handler unknown,
+// false without a line for a binding skipped when it was read.
 bool run_binding(const HandlerBinding& binding);
 
 class Button : public Component {

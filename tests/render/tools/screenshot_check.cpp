@@ -3,6 +3,9 @@
 //   screenshot_check FILE loading   the loading bar part-way: both its fill and its back
 //   screenshot_check FILE world     sky above lit, varied ground
 //   screenshot_check FILE burst     the world, with an explosion's yellow sparks in the middle
+//   screenshot_check FILE menu      the main menu: its panel, exit, link and offer buttons, coins
+//   screenshot_check FILE settings  the settings panel with its three "on" toggles
+//   screenshot_check FILE pause     the pause panel's buttons over the darkened world
 // Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
 #include <stb_image.h>
 
@@ -108,11 +111,27 @@ bool check_burst(const Image& img) {
     return ok;
 }
 
+// Behind a pause panel: the world still shows, darkened (many colours, none bright).
+bool check_dimmed_world(const Image& img) {
+    std::set<int> colours;
+    long bright = 0, n = 0;
+    for (int y = img.height * 8 / 10; y < img.height; ++y)
+        for (int x = img.width / 4; x < img.width * 3 / 4; ++x, ++n) {
+            Rgb c = img.at(x, y);
+            colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+            bright += (c.r + c.g + c.b) > 600;
+        }
+    bool ok = colours.size() >= 30 && double(bright) / double(n) < 0.05;
+    std::printf("%s dimmed world: %zu colours in the lower band, %.1f%% bright\n", ok ? "ok  " : "FAIL", colours.size(),
+                100.0 * double(bright) / double(n));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst\n");
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause\n");
         return 2;
     }
     Image img;
@@ -142,6 +161,23 @@ int main(int argc, char** argv) {
         ok = check_world(img);
     else if (mode == "burst")
         ok = check_world(img) && check_burst(img);
+    else if (mode == "menu")
+        ok = expect_colours(img, {{"menu background #26433a", {0x26, 0x43, 0x3a}, 0.40},
+                                  {"exit button #8a3a3a", {0x8a, 0x3a, 0x3a}, 0.01},
+                                  {"link buttons #555b66", {0x55, 0x5b, 0x66}, 0.02},
+                                  {"coin offers #b07a1e", {0xb0, 0x7a, 0x1e}, 0.02},
+                                  {"yellow title and coins #f5d547", {0xf5, 0xd5, 0x47}, 0.005},
+                                  {"white labels", {0xff, 0xff, 0xff}, 0.003}});
+    else if (mode == "settings")
+        ok = expect_colours(img, {{"settings panel #22262e", {0x22, 0x26, 0x2e}, 0.40},
+                                  {"three toggles on #3a9a3a", {0x3a, 0x9a, 0x3a}, 0.03},
+                                  {"close button #555b66", {0x55, 0x5b, 0x66}, 0.01},
+                                  {"white captions", {0xff, 0xff, 0xff}, 0.002}});
+    else if (mode == "pause")
+        ok = expect_colours(img, {{"home button #555b66", {0x55, 0x5b, 0x66}, 0.02},
+                                  {"restart or resume button", {0x3a, 0x7b, 0xd5}, 0.02},
+                                  {"yellow title #f5d547", {0xf5, 0xd5, 0x47}, 0.002}}) &&
+             check_dimmed_world(img);
     else {
         std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
         return 2;

@@ -1,0 +1,48 @@
+// The app's one sound component: survives scene changes, restarts the right music on every
+// scene load, plays sound effects on sources of their own, and obeys the stored "sound" key.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+class SoundManager : public engine::Component {
+public:
+    engine::Ref<engine::AudioSource> bgMusic;
+    engine::Ref<engine::AudioSource> sound;
+    // Holder of the temporary sources, one per effect.
+    engine::Ref<engine::GameObject> soundEffectSource;
+    std::string ButtonSound;
+    std::string mainMenuMusic;
+    std::string CutSceneMusic;
+    std::vector<std::string> gameplayMusic;
+
+    // The surviving manager: the registered one, else the first in the loaded scenes, else a
+    // new object "SoundManager" with an empty manager (which plays nothing).
+    static SoundManager& Instance();
+    // The menus' click: ButtonSound at volume 0.5.
+    static void play_button_sound();
+    static void reset_static_state();
+
+    void PlayMusicForCurrentScene();
+    void PlayRandomGameplayMusic();
+    void PlaySoundEffect(const std::string& clip, float volume);
+
+    static void bind(engine::TypeBinder<SoundManager>& b);
+
+protected:
+    void awake() override;
+    void on_enable() override;
+    void on_disable() override;
+    void start() override;
+
+private:
+    static engine::Ref<SoundManager>& registered();
+    void adopt();
+    void check_clips() const;
+    engine::Routine remove_after(engine::Ref<engine::AudioSource> source, float seconds);
+
+    std::shared_ptr<void> scene_loaded_;
+};

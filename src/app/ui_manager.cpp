@@ -1,0 +1,117 @@
+#include "app/ui_manager.h"
+
+#include "platform/touch_input.h"
+
+namespace {
+
+void show(engine::Ref<engine::GameObject>& object, bool visible) {
+    if (object) object->set_active(visible);
+}
+
+}  // namespace
+
+void UIManager::start() {
+    engine::set_time_scale(1);
+    handImage();
+}
+
+void UIManager::fixed_update() {
+    if (touch::has_kit() && touch::kit().key_down_in_step(touch::kKeyB)) ChangeBtn();
+}
+
+void UIManager::handImage() {
+    if (engine::settings().get_int("HandImage") > 0) show(HandImage, false);
+}
+
+void UIManager::ChangeBtn() {
+    show(InventryBtn, true);
+    show(BuildBtn, true);
+    show(BuildBtnoff, true);
+    show(BuildBtnOn, false);
+    engine::settings().set_int("HandImage", 1);
+    handImage();
+}
+
+void UIManager::OffChangeBtn() {
+    show(InventryBtn, false);
+    show(BuildBtn, false);
+    show(BuildBtnoff, false);
+    show(InventryPanel, false);
+    show(BuildBtnOn, true);
+}
+
+void UIManager::PauseGame() {
+    show(pausePanel, true);
+    engine::set_time_scale(0);
+}
+
+void UIManager::ResumeGame() {
+    show(pausePanel, false);
+    engine::set_time_scale(1);
+}
+
+void UIManager::FailGame() {
+    show(failPanel, true);
+    engine::set_time_scale(0);
+}
+
+void UIManager::CompleteGame() {
+    show(completePanel, true);
+    engine::set_time_scale(0);
+}
+
+void UIManager::RestartGame() {
+    engine::set_time_scale(1);
+    engine::load_scene(engine::active_scene_index());
+}
+
+void UIManager::GoHome() {
+    engine::set_time_scale(1);
+    show(pausePanel, false);
+    engine::load_scene("MainMenu");
+}
+
+// After the last level there is nowhere to go: the player stays, with time running.
+void UIManager::NextLevel() {
+    engine::set_time_scale(1);
+    const int next = engine::active_scene_index() + 1;
+    if (next >= engine::scene_count_in_build()) {
+        engine::log_error("NextLevel: no level after build index " + std::to_string(next - 1) + ", staying in '" +
+                              engine::active_scene_name() + "'",
+                          this);
+        return;
+    }
+    engine::load_scene(next);
+}
+
+void UIManager::bind(engine::TypeBinder<UIManager>& b) {
+    b.setting("pausePanel", &UIManager::pausePanel)
+        .setting("failPanel", &UIManager::failPanel)
+        .setting("completePanel", &UIManager::completePanel)
+        .setting("InventryPanel", &UIManager::InventryPanel)
+        .setting("InventryBtn", &UIManager::InventryBtn)
+        .setting("BuildBtn", &UIManager::BuildBtn)
+        .setting("BuildBtnOn", &UIManager::BuildBtnOn)
+        .setting("BuildBtnoff", &UIManager::BuildBtnoff)
+        .setting("HandImage", &UIManager::HandImage);
+    b.handler("handImage", &UIManager::handImage)
+        .handler("ChangeBtn", &UIManager::ChangeBtn)
+        .handler("OffChangeBtn", &UIManager::OffChangeBtn)
+        .handler("PauseGame", &UIManager::PauseGame)
+        .handler("ResumeGame", &UIManager::ResumeGame)
+        .handler("FailGame", &UIManager::FailGame)
+        .handler("CompleteGame", &UIManager::CompleteGame)
+        .handler("RestartGame", &UIManager::RestartGame)
+        .handler("GoHome", &UIManager::GoHome)
+        .handler("NextLevel", &UIManager::NextLevel);
+}
+
+void GamePlayKeys::update() {
+    UIManager* ui = uiManager.get();
+    if (!ui) return;
+    if (engine::get_key_down(engine::Key::Escape)) ui->PauseGame();
+    if (engine::get_key_down(engine::Key::F)) ui->FailGame();
+    if (engine::get_key_down(engine::Key::C)) ui->CompleteGame();
+}
+
+void GamePlayKeys::bind(engine::TypeBinder<GamePlayKeys>& b) { b.setting("uiManager", &GamePlayKeys::uiManager); }
