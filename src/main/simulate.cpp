@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/installation.h"
+#include "json/bounded_json.h"
 #include "main/ad_simulator.h"
 #include "main/game.h"
 #include "main/interrupt.h"
@@ -41,11 +42,11 @@ struct Interrupted : std::runtime_error {
 };
 
 json read_json_object(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot be read");
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw std::runtime_error(path.string() + ": not a JSON object");
-    return j;
+    bounded_json::Problem problem;
+    auto j = bounded_json::parse_file(path, problem);
+    if (!j) throw std::runtime_error(path.string() + ": " + (problem.line ? "not valid JSON (" + problem.describe() + ")" : problem.reason));
+    if (!j->is_object()) throw std::runtime_error(path.string() + ": not a JSON object");
+    return std::move(*j);
 }
 
 json sweep_value(const std::string& text) {
