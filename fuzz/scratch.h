@@ -1,0 +1,33 @@
+// A private folder for targets whose loader reads files: made with mkdtemp once per process and
+// removed when the process ends.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fuzz {
+
+inline const std::filesystem::path& scratch() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) abort();
+        static const std::string removed = pattern;
+        atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removed, ec);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+inline void write(const std::filesystem::path& file, const uint8_t* data, size_t size) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+}  // namespace fuzz
