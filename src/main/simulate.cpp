@@ -25,6 +25,7 @@
 #include "main/interrupt.h"
 #include "main/progress.h"
 #include "main/timeline_picture.h"
+#include "main/work_dir.h"
 
 namespace brickyard {
 
@@ -267,17 +268,8 @@ struct SimulationRun {
 };
 
 SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& observe) {
-    const auto work = std::filesystem::temp_directory_path() / ("brickyard-simulate-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
-    struct Cleanup {
-        std::filesystem::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{work};
-
-    const Inputs in = prepare_inputs(o, work);
+    const WorkDir work(std::filesystem::temp_directory_path(), "brickyard-simulate-");
+    const Inputs in = prepare_inputs(o, work.path());
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
     int done = 0;
     const auto started = std::chrono::steady_clock::now();
