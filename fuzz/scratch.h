@@ -1,5 +1,6 @@
 // A private folder for targets whose loader reads files: made with mkdtemp once per process and
-// removed when the process ends.
+// removed when the process ends. Making it also mutes the log, whose warnings about bad input
+// would otherwise fill the fuzzer's output.
 #pragma once
 
 #include <stdlib.h>
@@ -7,14 +8,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "platform/engine/log.h"
+
 namespace fuzz {
+
+struct MutedLog : engine::LogSink {
+    void write(const engine::LogEntry&) override {}
+};
 
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) abort();
+        engine::add_log_sink(std::make_shared<MutedLog>());
         static const std::string removed = pattern;
         atexit([] {
             std::error_code ec;
