@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +22,11 @@ struct MutedLog : engine::LogSink {
 
 inline const std::filesystem::path& scratch() {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-fuzz-XXXXXX").string();
+        // In memory where there is such a folder: the settings store syncs every write.
+        std::error_code ec;
+        const std::filesystem::path parent =
+            std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "brickyard-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) abort();
         engine::add_log_sink(std::make_shared<MutedLog>());
         static const std::string removed = pattern;

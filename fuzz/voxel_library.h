@@ -8,7 +8,9 @@
 
 namespace fuzz {
 
-inline void load_voxel_file(const std::string& relative, const uint8_t* data, size_t size) {
+// `pictures`: also draw every texture the definitions and variations name (slow: only the
+// textures target needs it).
+inline void load_voxel_file(const std::string& relative, const uint8_t* data, size_t size, bool pictures = false) {
     const std::filesystem::path folder = scratch() / "voxels";
     static const bool copied = [&] {
         std::filesystem::copy(std::filesystem::path(BRICKYARD_ASSETS_DIR) / "voxels", folder,
@@ -20,6 +22,7 @@ inline void load_voxel_file(const std::string& relative, const uint8_t* data, si
     world::VoxelLibrary library;
     Brickwise::register_rule_asset_types(library);
     library.load_folder(folder.string());
+    if (!pictures) return;
     std::array<uint8_t, 1024> pixels;
     for (const auto& d : library.definitions())
         for (const auto& t : d->textures) library.make_texture(t, pixels);
