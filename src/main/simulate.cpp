@@ -24,8 +24,8 @@
 #include "main/game.h"
 #include "main/interrupt.h"
 #include "main/progress.h"
+#include "main/temp_dir.h"
 #include "main/timeline_picture.h"
-#include "main/work_dir.h"
 
 namespace brickyard {
 
@@ -268,7 +268,7 @@ struct SimulationRun {
 };
 
 SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& observe) {
-    const WorkDir work(std::filesystem::temp_directory_path(), "brickyard-simulate-");
+    const TempDir work("brickyard-simulate-");
     const Inputs in = prepare_inputs(o, work.path());
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
     int done = 0;
@@ -283,7 +283,7 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
             setup.assets_dir = in.assets;
             setup.installation = in.installation_file;
             setup.remote_config = config.file;
-            setup.data_dir = work / ("session-" + std::to_string(i));
+            setup.data_dir = work.path() / ("session-" + std::to_string(i));
             setup.seed = o.seed + static_cast<std::uint64_t>(i);
             setup.minutes = o.minutes;
             std::filesystem::remove_all(setup.data_dir);

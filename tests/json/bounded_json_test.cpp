@@ -42,10 +42,16 @@ TEST(BoundedJsonTest, RefusesWhatTheLibraryWouldNotReportWell) {
     for (const auto& c : cases) {
         bounded_json::Problem problem;
         EXPECT_FALSE(bounded_json::parse(c.text, problem)) << c.text.substr(0, 40);
-        if (!c.reason.empty()) EXPECT_EQ(problem.reason, c.reason);
+        if (!c.reason.empty()) {
+            EXPECT_EQ(problem.reason, c.reason);
+        }
         EXPECT_EQ(problem.line, c.line) << c.text.substr(0, 40);
-        if (c.column) EXPECT_EQ(problem.column, c.column) << c.text.substr(0, 40);
-        if (!c.path.empty()) EXPECT_EQ(problem.path, c.path);
+        if (c.column) {
+            EXPECT_EQ(problem.column, c.column) << c.text.substr(0, 40);
+        }
+        if (!c.path.empty()) {
+            EXPECT_EQ(problem.path, c.path);
+        }
         EXPECT_EQ(problem.syntax, c.syntax) << c.text.substr(0, 40);
         EXPECT_EQ(problem.describe().find("tru"), std::string::npos) << "the text read is never echoed";
     }

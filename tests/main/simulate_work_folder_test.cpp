@@ -1,7 +1,4 @@
-#include "main/work_dir.h"
-
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/simulate.h"
+#include "main/cli.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,32 +18,9 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
     return names;
 }
 
-TEST(WorkDirTest, PrivateUnguessableAndRemovedOnEveryWayOutWithoutFollowingLinks) {
-    TempDir parent;
-    std::filesystem::create_directories(parent / "victim");
-    write_file(parent / "victim" / "keep.txt", "mine");
-    std::filesystem::path first, second;
-    try {
-        brickyard::WorkDir a(parent.path(), "run-");
-        brickyard::WorkDir b(parent.path(), "run-");
-        first = a.path();
-        second = b.path();
-        struct stat st {};
-        ASSERT_EQ(::lstat(first.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0700u);
-        std::filesystem::create_directory_symlink(parent / "victim", a / "link");
-        write_file(b / "file", "x");
-        throw std::runtime_error("a failed run");
-    } catch (const std::runtime_error&) {
-    }
-    EXPECT_NE(first, second);
-    EXPECT_EQ(names_in(parent.path()), std::set<std::string>{"victim"});
-    EXPECT_EQ(names_in(parent / "victim"), std::set<std::string>{"keep.txt"});
-}
-
 // The simulator's folder used to be named after the process id, so a link planted at that name
 // sent its files into the link's target and then deleted them there.
-TEST(WorkDirTest, SimulatorIgnoresALinkPlantedAtThePredictableName) {
+TEST(SimulateWorkFolderTest, IgnoresALinkPlantedAtThePredictableName) {
     TempDir tmp;
     std::filesystem::create_directories(tmp / "victim");
     write_file(tmp / "victim" / "keep.txt", "mine");
@@ -61,7 +35,7 @@ TEST(WorkDirTest, SimulatorIgnoresALinkPlantedAtThePredictableName) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
-    const int code = brickyard::run_simulate(static_cast<int>(argv.size()), argv.data());
+    const int code = brickyard::run_cli(static_cast<int>(argv.size()), argv.data());
     testing::internal::GetCapturedStdout();
     if (old) ::setenv("TMPDIR", saved.c_str(), 1);
     else ::unsetenv("TMPDIR");
