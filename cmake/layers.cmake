@@ -7,9 +7,11 @@
 set(BRICKYARD_GAME_FOLDERS app config ads engagement voxel)
 set(BRICKYARD_LAYERS
   "platform:platform"
-  "engine:platform,engine"
-  "world:platform,world"
-  "sandbox:platform,sandbox"
+  # The bounded JSON reader of every loader (nlohmann-json and the standard library).
+  "json:json"
+  "engine:platform,engine,json"
+  "world:platform,world,json"
+  "sandbox:platform,sandbox,json"
   "render:platform,render,engine,world"
   "main:*")
 foreach(game_folder ${BRICKYARD_GAME_FOLDERS})

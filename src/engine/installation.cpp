@@ -3,9 +3,9 @@
 #include <cctype>
 #include <fstream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "json/bounded_json.h"
 #include "platform/engine/installation.h"
 
 namespace engine {
@@ -21,20 +21,6 @@ Installation& current() {
     return installation;
 }
 
-// Line and column of a byte offset, for parse errors that must not echo the text.
-std::string position_of(std::string_view text, std::size_t byte) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 Installation Installation::load(const std::filesystem::path& path) {
@@ -46,16 +32,12 @@ Installation Installation::load(const std::filesystem::path& path) {
 }
 
 Installation Installation::parse(std::string_view json_text, const std::string& origin) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(json_text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw InstallationError("installation file " + origin + " is not valid JSON (at " +
-                                position_of(json_text, e.byte) + ")");
-    }
-    if (!document.is_object()) throw InstallationError("installation file " + origin + " must hold a JSON object");
+    bounded_json::Problem problem;
+    auto document = bounded_json::parse(json_text, problem);
+    if (!document) throw InstallationError("installation file " + origin + " is not valid JSON (at " + problem.describe() + ")");
+    if (!document->is_object()) throw InstallationError("installation file " + origin + " must hold a JSON object");
     Installation installation;
-    for (auto& [key, value] : document.items()) {
+    for (auto& [key, value] : document->items()) {
         if (value.is_string()) installation.values_[key] = value.get<std::string>();
         else if (value.is_number() || value.is_boolean()) installation.values_[key] = value.dump();
         else throw InstallationError("installation file " + origin + ": \"" + key + "\" must be a string, number or boolean");

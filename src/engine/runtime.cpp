@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio_silent.h"
+#include "json/bounded_json.h"
 #include "engine/scene_loader.h"
 #include "engine/settings_memory.h"
 #include "engine/wall_clocks.h"
@@ -92,14 +93,11 @@ bool Runtime::exists() { return g_current != nullptr; }
 
 void Runtime::load_build_list() {
     auto file = options_.assets_dir / "scenes" / "build_list.json";
-    std::ifstream in(file);
-    if (!in) throw SceneError(file.string() + ": cannot read the build list");
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw SceneError(file.string() + ": malformed JSON: " + e.what());
-    }
+    bounded_json::Problem problem;
+    auto parsed = bounded_json::parse_file(file, problem);
+    if (!parsed && !problem.line) throw SceneError(file.string() + ": cannot read the build list");
+    if (!parsed) throw SceneError(file.string() + ": malformed JSON: " + problem.describe());
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_array()) throw SceneError(file.string() + ": expected an array of scene names");
     std::vector<std::string> names;
     for (std::size_t i = 0; i < doc.size(); ++i) {

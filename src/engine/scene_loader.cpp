@@ -8,6 +8,7 @@
 
 #include "engine/runtime.h"
 #include "platform/engine/log.h"
+#include "json/bounded_json.h"
 #include "platform/engine/registry.h"
 
 namespace engine {
@@ -85,13 +86,10 @@ struct PendingSettings {
 class SceneLoader::Build {
 public:
     Build(std::filesystem::path file, bool resolve_live) : file_(std::move(file)), resolve_live_(resolve_live) {
-        std::ifstream in(file_);
-        if (!in) fail("", "cannot read the file");
-        try {
-            doc_ = json::parse(in);
-        } catch (const json::parse_error& e) {
-            fail("", std::string("malformed JSON: ") + e.what());
-        }
+        bounded_json::Problem problem;
+        auto doc = bounded_json::parse_file(file_, problem);
+        if (!doc) fail("", problem.line ? "malformed JSON: " + problem.describe() : "cannot read the file");
+        doc_ = std::move(*doc);
     }
 
     const json& doc() const { return doc_; }

@@ -15,17 +15,29 @@ public:
     int get_int(std::string_view key, int fallback = 0) const override;
     float get_float(std::string_view key, float fallback = 0) const override;
     std::string get_string(std::string_view key, std::string_view fallback = {}) const override;
-    void set_int(std::string_view key, int value) override { values_[std::string(key)] = value; }
-    void set_float(std::string_view key, float value) override { values_[std::string(key)] = value; }
-    void set_string(std::string_view key, std::string_view value) override { values_[std::string(key)] = std::string(value); }
+    bool set_int(std::string_view key, int value) override { return put(key, value); }
+    bool set_float(std::string_view key, float value) override { return put(key, value); }
+    bool set_string(std::string_view key, std::string_view value) override { return put(key, std::string(value)); }
     bool has_key(std::string_view key) const override { return values_.find(key) != values_.end(); }
-    void delete_key(std::string_view key) override {
+    bool delete_key(std::string_view key) override {
         if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+        return true;
     }
-    void delete_all() override { values_.clear(); }
+    bool delete_all() override {
+        values_.clear();
+        return true;
+    }
     void save() override {}
+    // Nothing is meant to outlive the process, so nothing is pending.
+    std::string not_saved_reason() const override { return {}; }
 
 private:
+    template <class V>
+    bool put(std::string_view key, V value) {
+        values_[std::string(key)] = std::move(value);
+        return true;
+    }
+
     std::map<std::string, std::variant<int, float, std::string>, std::less<>> values_;
 };
 

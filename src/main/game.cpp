@@ -48,6 +48,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
 
     engine::set_installation(engine::Installation::load(options_.installation));
     data_dir_ = engine::prepare_data_dir(options_.data_dir);
+    data_dir_lock_ = std::make_unique<engine::DataDirLock>(data_dir_);
 
     runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{options_.assets_dir, options_.seed});
     runtime_->load_build_list();

@@ -16,6 +16,7 @@ class CaptureSink;
 class ScriptedApplication;
 class ManualWallClock;
 class Installation;
+class DataDirLock;
 }  // namespace engine
 
 namespace brickyard {
@@ -38,7 +39,8 @@ void reset_class_wide_state();
 class Game {
 public:
     // Builds the runtime and checks every scene and template. Throws engine::SceneError or
-    // engine::InstallationError (bad data files) and std::runtime_error (no data directory).
+    // engine::InstallationError (bad data files), engine::DataDirBusy (another game runs on the
+    // data directory) and std::runtime_error (no data directory).
     explicit Game(GameOptions options);
     ~Game();
 
@@ -58,6 +60,7 @@ public:
 private:
     GameOptions options_;
     std::filesystem::path data_dir_;
+    std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone
     std::string remote_source_;
     std::shared_ptr<engine::CaptureSink> capture_;
     std::shared_ptr<engine::LogSink> console_;

@@ -19,10 +19,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/installation.h"
+#include "json/bounded_json.h"
 #include "main/ad_simulator.h"
 #include "main/game.h"
 #include "main/interrupt.h"
 #include "main/progress.h"
+#include "main/temp_dir.h"
 #include "main/timeline_picture.h"
 
 namespace brickyard {
@@ -41,11 +43,11 @@ struct Interrupted : std::runtime_error {
 };
 
 json read_json_object(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot be read");
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw std::runtime_error(path.string() + ": not a JSON object");
-    return j;
+    bounded_json::Problem problem;
+    auto j = bounded_json::parse_file(path, problem);
+    if (!j) throw std::runtime_error(path.string() + ": " + (problem.line ? "not valid JSON (" + problem.describe() + ")" : problem.reason));
+    if (!j->is_object()) throw std::runtime_error(path.string() + ": not a JSON object");
+    return std::move(*j);
 }
 
 json sweep_value(const std::string& text) {
@@ -266,17 +268,8 @@ struct SimulationRun {
 };
 
 SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& observe) {
-    const auto work = std::filesystem::temp_directory_path() / ("brickyard-simulate-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(work);
-    struct Cleanup {
-        std::filesystem::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{work};
-
-    const Inputs in = prepare_inputs(o, work);
+    const TempDir work("brickyard-simulate-");
+    const Inputs in = prepare_inputs(o, work.path());
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
     int done = 0;
     progress.update(done);
@@ -291,7 +284,7 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
             setup.assets_dir = in.assets;
             setup.installation = in.installation_file;
             setup.remote_config = config.file;
-            setup.data_dir = work / ("session-" + std::to_string(i));
+            setup.data_dir = work.path() / ("session-" + std::to_string(i));
             setup.seed = o.seed + static_cast<std::uint64_t>(i);
             setup.minutes = o.minutes;
             std::filesystem::remove_all(setup.data_dir);

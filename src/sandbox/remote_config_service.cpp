@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "json/bounded_json.h"
 #include "platform/engine/log.h"
 
 namespace sandbox {
@@ -82,8 +83,10 @@ Outcome read_file(const std::filesystem::path& path) {
 
 // The payload's members by key; an error text when it is not a JSON object.
 std::variant<CloudRemoteConfig::Values, std::string> parse_payload(const std::string& text) {
-    nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded()) return std::string("the payload is not valid JSON");
+    bounded_json::Problem problem;
+    auto parsed = bounded_json::parse(text, problem);
+    if (!parsed) return problem.syntax ? "the payload is not valid JSON" : "the payload is refused (" + problem.describe() + ")";
+    const nlohmann::json& document = *parsed;
     if (!document.is_object()) return std::string("the payload is not a JSON object");
     CloudRemoteConfig::Values values;
     for (auto& [key, value] : document.items()) {
@@ -187,7 +190,7 @@ void CloudRemoteConfig::fetch(const remote_config::Attributes& user, const remot
             values = std::move(*fresh);
             if (!cache.empty()) {
                 std::lock_guard lock(cache_mutex_);
-                cache_problem = write_atomically(cache, nlohmann::json::parse(*read.text).dump());
+                cache_problem = write_atomically(cache, *read.text);
             }
         } else if (!cache.empty() && std::filesystem::exists(cache)) {
             std::lock_guard lock(cache_mutex_);

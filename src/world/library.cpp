@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
 #include "platform/voxel_world.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
@@ -39,17 +40,13 @@ AssetNode to_node(const json& j) {
 
 // Reads a JSON file; on failure answers false with the reason.
 bool read_json(const std::string& path, json& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot be read";
+    bounded_json::Problem problem;
+    auto parsed = bounded_json::parse_file(path, problem);
+    if (!parsed) {
+        error = problem.line ? "is not valid JSON (" + problem.describe() + ")" : "cannot be read";
         return false;
     }
-    try {
-        out = json::parse(in);
-    } catch (const json::exception& e) {
-        error = std::string("is not valid JSON (") + e.what() + ")";
-        return false;
-    }
+    out = std::move(*parsed);
     return true;
 }
 

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +23,27 @@
 namespace {
 
 using engine::SqliteSettings;
+using namespace std::chrono_literals;
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Log lines of one level captured while a fixture lives.
+struct Captured {
+    std::shared_ptr<engine::CaptureSink> sink = std::make_shared<engine::CaptureSink>();
+    Captured() { engine::add_log_sink(sink); }
+    ~Captured() { engine::remove_log_sink(sink); }
+    std::vector<std::string> lines(engine::LogLevel level) const {
+        std::vector<std::string> out;
+        for (auto& e : sink->entries())
+            if (e.level == level) out.push_back(e.message);
+        return out;
+    }
+};
 
 class SqliteSettingsTest : public ::testing::Test {
 protected:
@@ -158,7 +187,7 @@ TEST_P(CorruptStoreTest, IsMovedAsideWithItsJournalsAndAFreshStoreStarts) {
     engine::remove_log_sink(capture);
 
     EXPECT_FALSE(store->has_key("key1"));
-    store->set_int("Coins", 100);
+    EXPECT_TRUE(store->set_int("Coins", 100));
     EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 100);
 
     std::filesystem::path moved;
@@ -185,5 +214,198 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"BadSchema", [](const auto& f) { make_database(f, "CREATE TABLE settings (name, number);"); }},
         CorruptCase{"BadPage", damage_page_two}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A small tmpfs of its own, mounted when the test runs as root.
+class SmallDisk {
+public:
+    explicit SmallDisk(const char* size) {
+        if (::geteuid() != 0) {
+            skipped_ = "needs root to mount a small tmpfs";
+            return;
+        }
+        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
+            skipped_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    const std::string& skipped() const { return skipped_; }
+    const std::filesystem::path& path() const { return dir_.path(); }
+    bool make_read_only() { return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+    // Fills the file system with one file, so that the next page any store asks for fails.
+    void fill() {
+        std::ofstream filler(dir_.path() / "filler", std::ios::binary);
+        std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size())) filler.flush();
+    }
+    void free() { std::filesystem::remove(dir_.path() / "filler"); }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string skipped_;
+};
+
+// On a full disk a write is refused, not reported as stored: set returns false, the session
+// keeps the value, the store says why progress is not saved (once in the log), and every write
+// it did acknowledge is there after a restart. Once there is room, the pending values go in.
+TEST(StoredSettingsFaultTest, FullDiskNeverReportsAFailedWriteAsStored) {
+    SmallDisk disk("512k");
+    if (!disk.skipped().empty()) GTEST_SKIP() << disk.skipped();
+    Captured log;
+    int last_acknowledged = -1, refused = 0;
+    {
+        SqliteSettings store(disk.path());
+        ASSERT_TRUE(store.set_int("Coins", 0));
+        last_acknowledged = 0;
+        disk.fill();
+        for (int coins = 1; coins <= 120; ++coins) {
+            bool coins_stored = store.set_int("Coins", coins);
+            bool note_stored = store.set_string("note" + std::to_string(coins), std::string(500, 'n'));
+            if (coins_stored) last_acknowledged = coins;
+            refused += !coins_stored + !note_stored;
+        }
+        EXPECT_GT(refused, 0);
+        EXPECT_EQ(store.get_int("Coins"), 120);
+        EXPECT_NE(store.not_saved_reason(), "");
+        auto warnings = log.lines(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("Progress will not be saved: ")) << warnings[0];
+        // What a restart would find now: at least every acknowledged write.
+        const int durable = SqliteSettings(disk.path()).get_int("Coins", -1);
+        EXPECT_GE(durable, last_acknowledged);
+        EXPECT_LT(durable, 120);
+
+        disk.free();
+        store.save();
+        EXPECT_EQ(store.not_saved_reason(), "");
+        EXPECT_EQ(log.lines(engine::LogLevel::Info), std::vector<std::string>{"Progress is saved again."});
+    }
+    SqliteSettings reopened(disk.path());
+    EXPECT_EQ(reopened.get_int("Coins", -1), 120);
+    EXPECT_GE(last_acknowledged, 0);
+    for (int coins = 1; coins <= 120; ++coins) ASSERT_TRUE(reopened.has_key("note" + std::to_string(coins))) << coins;
+}
+
+TEST(StoredSettingsFaultTest, FullDiskAtStartRunsOnTheStoredValues) {
+    SmallDisk disk("256k");
+    if (!disk.skipped().empty()) GTEST_SKIP() << disk.skipped();
+    SqliteSettings(disk.path()).set_int("Coins", 5000);
+    disk.fill();
+    Captured log;
+    SqliteSettings store(disk.path());
+    EXPECT_EQ(store.get_int("Coins"), 5000);
+    EXPECT_FALSE(store.set_string("big", std::string(100000, 'b')));
+    EXPECT_NE(store.not_saved_reason(), "");
+    for (const auto& name : names_in(disk.path())) EXPECT_EQ(name.find("corrupt"), std::string::npos) << name;
+}
+
+// A store the game may read but not write: the values are served, nothing is renamed or
+// deleted, one line says progress will not be saved, and writes report that they were not.
+TEST(StoredSettingsFaultTest, ReadOnlyStoreRunsOnWhatItRead) {
+    struct Case {
+        const char* name;
+        std::function<bool(SmallDisk&, const std::filesystem::path& dir)> make_read_only;
+    };
+    const Case cases[] = {
+        {"read-only file system", [](SmallDisk& disk, const auto&) { return disk.make_read_only(); }},
+        {"read-only file and folder",
+         [](SmallDisk&, const auto& dir) {
+             std::filesystem::permissions(dir / "settings.db", std::filesystem::perms::owner_read);
+             std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             return ::geteuid() != 0;   // root writes regardless of permissions
+         }},
+    };
+    int ran = 0;
+    for (const auto& c : cases) {
+        SmallDisk disk("1m");
+        TempDir plain;
+        const std::filesystem::path dir = disk.skipped().empty() ? disk.path() : plain.path();
+        SqliteSettings(dir).set_int("Coins", 5000);
+        if (!c.make_read_only(disk, dir)) continue;
+        ++ran;
+        const auto before = names_in(dir);
+        Captured log;
+        {
+            SqliteSettings store(dir);
+            EXPECT_EQ(store.get_int("Coins"), 5000) << c.name;
+            EXPECT_FALSE(store.set_int("Coins", 5100)) << c.name;
+            EXPECT_EQ(store.get_int("Coins"), 5100) << c.name;
+            EXPECT_NE(store.not_saved_reason(), "") << c.name;
+            store.save();
+        }
+        auto warnings = log.lines(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u) << c.name;
+        EXPECT_TRUE(warnings[0].starts_with("Progress will not be saved: the settings store " + (dir / "settings.db").string() +
+                                            " cannot be written"))
+            << warnings[0];
+        EXPECT_EQ(names_in(dir), before) << c.name;
+        EXPECT_EQ(SqliteSettings(dir).get_int("Coins"), 5000) << c.name;
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    }
+    if (ran == 0) GTEST_SKIP() << "no read-only case can be made here (root without mount)";
+}
+
+// Another program holding the store for longer than the busy timeout does not make it corrupt:
+// it is left as it is, and the values are all there once the lock is gone.
+TEST(StoredSettingsFaultTest, LockedStoreIsWaitedForAndNeverMovedAside) {
+    TempDir dir;
+    SqliteSettings(dir.path()).set_int("Coins", 5000);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET value = value;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        Captured log;
+        SqliteSettings store(dir.path(), {100ms});
+        EXPECT_NE(store.not_saved_reason().find("is locked by another program"), std::string::npos) << store.not_saved_reason();
+        EXPECT_FALSE(store.set_int("Coins", 0));
+        EXPECT_EQ(log.lines(engine::LogLevel::Warning).size(), 1u);
+    }
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    for (const auto& name : names_in(dir.path())) EXPECT_EQ(name.find("corrupt"), std::string::npos) << name;
+    SqliteSettings store(dir.path());
+    EXPECT_EQ(store.get_int("Coins"), 5000);
+    EXPECT_EQ(store.not_saved_reason(), "");
+}
+
+// A writer that holds the lock only while the game writes: the write waits for it, or is kept
+// pending and goes in with the next one.
+TEST(StoredSettingsFaultTest, WriteDuringAForeignTransactionIsRetried) {
+    TempDir dir;
+    SqliteSettings store(dir.path(), {50ms});
+    ASSERT_TRUE(store.set_int("Coins", 1));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "settings.db").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_FALSE(store.set_int("Coins", 2));
+    EXPECT_EQ(store.get_int("Coins"), 2);
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_TRUE(store.set_int("Gems", 3));
+    EXPECT_EQ(store.not_saved_reason(), "");
+    SqliteSettings reopened(dir.path());
+    EXPECT_EQ(reopened.get_int("Coins"), 2);
+    EXPECT_EQ(reopened.get_int("Gems"), 3);
+}
+
+TEST(StoredSettingsFaultTest, EmptyFileOpensAsAnEmptyStoreAndSaysSo) {
+    TempDir dir;
+    write_file(dir / "settings.db", "");
+    Captured log;
+    SqliteSettings store(dir.path());
+    EXPECT_EQ(log.lines(engine::LogLevel::Warning),
+              std::vector<std::string>{"Settings store " + (dir / "settings.db").string() +
+                                       " is empty (0 bytes): it is not a store the game wrote, or the game wrote nothing yet."});
+    EXPECT_TRUE(store.set_int("Coins", 1));
+    EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 1);
+}
 
 }  // namespace

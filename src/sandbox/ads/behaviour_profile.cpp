@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/bounded_json.h"
+
 namespace sandbox {
 
 namespace {
@@ -163,8 +165,10 @@ std::optional<AdFormat> parse_format(std::string_view text) {
 }
 
 BehaviourProfile parse_profile(std::string_view json_text, std::string_view source) {
-    json root = json::parse(json_text, nullptr, false);
-    if (root.is_discarded()) throw ProfileError(std::string(source) + ": not valid JSON");
+    bounded_json::Problem problem;
+    auto parsed = bounded_json::parse(json_text, problem);
+    if (!parsed) throw ProfileError(std::string(source) + ": not valid JSON (" + problem.describe() + ")");
+    const json& root = *parsed;
     if (!root.is_object()) fail(source, "$", "expected an object");
     BehaviourProfile profile;
     for (auto& [key, value] : root.items()) {

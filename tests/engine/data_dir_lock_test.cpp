@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/data_dir.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Two games on one data directory lost each other's updates; the second is now refused, in
+// this process or in another, until the first is gone.
+TEST(DataDirLockTest, OneGamePerDataDirectory) {
+    TempDir dir;
+    {
+        engine::DataDirLock first(dir.path());
+        try {
+            engine::DataDirLock second(dir.path());
+            ADD_FAILURE() << "a second lock was granted";
+        } catch (const engine::DataDirBusy& e) {
+            EXPECT_EQ(std::string(e.what()), "another game is running on the data directory " + dir.path().string() +
+                                                 " (process " + std::to_string(::getpid()) + "); close it first");
+        }
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                engine::DataDirLock other(dir.path());
+            } catch (const engine::DataDirBusy&) {
+                _exit(7);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7);
+    }
+    EXPECT_NO_THROW(engine::DataDirLock again(dir.path()));
+}
+
+}  // namespace
