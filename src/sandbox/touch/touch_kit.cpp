@@ -1,10 +1,7 @@
 #include "sandbox/touch/touch_kit.h"
 
 #include <algorithm>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
+#include "json/bounded_json.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
 
@@ -20,17 +17,17 @@ constexpr long kStepWindowFrames = 2;
 
 void TouchKit::load_button_keys(const std::filesystem::path& file) {
     button_keys_.clear();
-    std::ifstream in(file);
-    if (!in) {
-        engine::log_warning("touch kit: cannot read the button keys file " + file.string());
+    bounded_json::Problem problem;
+    auto data = bounded_json::parse_file(file, problem);
+    if (!data) {
+        engine::log_warning("touch kit: the button keys file " + file.string() + ": " + problem.describe());
         return;
     }
-    nlohmann::json data = nlohmann::json::parse(in, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) {
+    if (!data->is_object()) {
         engine::log_warning("touch kit: " + file.string() + " is not a JSON object of button names and keys");
         return;
     }
-    for (auto& [name, value] : data.items()) {
+    for (auto& [name, value] : data->items()) {
         engine::Key key = value.is_string() ? engine::key_from_name(value.get<std::string>()) : engine::Key::None;
         if (key == engine::Key::None) {
             engine::log_warning("touch kit: " + file.string() + ": button '" + name + "' has no known key");
