@@ -15,8 +15,17 @@ namespace brickyard {
 
 namespace {
 
+// What a script set before the game started; a relaunch applies it again.
+struct ScriptOverrides {
+    std::optional<std::string> remote_source;
+    std::optional<double> remote_latency;
+};
+
 // `interrupt_hook` holds the frame hook that stops the run on Ctrl-C; each launch sets its own.
-engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options, std::shared_ptr<void>& interrupt_hook) {
+engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options, std::shared_ptr<void>& interrupt_hook,
+                            std::shared_ptr<ScriptOverrides> overrides = std::make_shared<ScriptOverrides>()) {
+    if (overrides->remote_source) game->set_remote_config_source(*overrides->remote_source);
+    if (overrides->remote_latency) game->set_remote_config_latency(*overrides->remote_latency);
     engine::ScriptHost host;
     host.runtime = &game->runtime();
     host.application = game->scripted_application();
@@ -24,12 +33,19 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
     host.log = game->capture();
     host.data_dir = game->data_dir();
     host.start = [&game] { game->start(); };
-    host.set_remote_config_source = [&game](const std::string& source) { game->set_remote_config_source(source); };
-    host.relaunch = [&game, options, &interrupt_hook] {
+    host.set_remote_config_source = [&game, overrides](const std::string& source) {
+        overrides->remote_source = source;
+        game->set_remote_config_source(source);
+    };
+    host.set_remote_config_latency = [&game, overrides](double seconds) {
+        overrides->remote_latency = seconds;
+        game->set_remote_config_latency(seconds);
+    };
+    host.relaunch = [&game, options, &interrupt_hook, overrides] {
         interrupt_hook.reset();
         game.reset();
         game = std::make_unique<Game>(options);
-        return host_for(game, options, interrupt_hook);
+        return host_for(game, options, interrupt_hook, overrides);
     };
     engine::Runtime* runtime = host.runtime;
     interrupt_hook = runtime->add_frame_hook([runtime] {

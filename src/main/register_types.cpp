@@ -5,6 +5,8 @@
 #include "ads/ads_manager.h"
 #include "main/game.h"
 #include "voxel/lighting/brickwise_light_manager.h"
+#include "main/tour_script_commands.h"
+#include "platform/ad_consent.h"
 #include "voxel/register_voxel_types.h"
 
 namespace brickyard {
@@ -15,6 +17,7 @@ void register_game_types() {
     register_ad_sandbox_types();
     register_ads_types();
     register_voxel_types();
+    register_tour_script_commands();
 }
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
@@ -22,6 +25,7 @@ void register_game_types() {
 void reset_class_wide_state() {
     Ads_Manager::reset_static_state();
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
+    ad_consent::set_notice_showing(false);
 }
 
 }  // namespace brickyard
