@@ -286,15 +286,14 @@ std::filesystem::path CloudRemoteConfig::cache_file() const {
     return shared_->options.cache_dir.empty() ? std::filesystem::path() : shared_->options.cache_dir / kCacheName;
 }
 
-double CloudRemoteConfig::due_time() const {
+double CloudRemoteConfig::due_time(double latency) const {
     const RemoteConfigOptions& o = shared_->options;
-    return o.script_clock ? o.script_clock() + o.latency : -std::numeric_limits<double>::infinity();
+    return o.script_clock ? o.script_clock() + latency : -std::numeric_limits<double>::infinity();
 }
 
-void CloudRemoteConfig::run_on_worker(std::function<void()> work) {
-    std::erase_if(workers_, [](std::thread& t) { return !t.joinable(); });
+void CloudRemoteConfig::run_on_worker(std::function<void()> work, double due) {
     // The mark of work in flight ends when the thread is done, after it posted its result.
-    workers_.emplace_back([work = std::move(work), in_flight = shared_->queue->begin_work(due_time())] { work(); });
+    workers_.emplace_back([work = std::move(work), in_flight = shared_->queue->begin_work(due)] { work(); });
 }
 
 void CloudRemoteConfig::initialize_services(std::function<void(std::optional<std::string> error)> done) {
@@ -306,7 +305,7 @@ void CloudRemoteConfig::initialize_services(std::function<void(std::optional<std
         else if (source.starts_with("https://")) error = "https sources need TLS support, which this build does not have";
 #endif
         queue->post([done = std::move(done), error] { done(error); });
-    });
+    }, due_time(0));
 }
 
 std::shared_ptr<void> CloudRemoteConfig::on_fetch_completed(std::function<void(const remote_config::ConfigResponse&)> handler) {
@@ -317,7 +316,7 @@ std::shared_ptr<void> CloudRemoteConfig::on_fetch_completed(std::function<void(c
 
 void CloudRemoteConfig::fetch(const remote_config::Attributes& user, const remote_config::Attributes& app) {
     std::weak_ptr<Delivered> target = delivered_;
-    const double due = due_time();
+    const double due = due_time(shared_->options.latency);
     run_on_worker([shared = shared_, target, user, app, declared = declared_, due, unreachable = unreachable_.load(),
                    cache = cache_file()] {
         const RemoteConfigOptions& options = shared->options;
@@ -379,7 +378,7 @@ void CloudRemoteConfig::fetch(const remote_config::Attributes& user, const remot
             for (auto& weak : handlers)
                 if (auto handler = weak.lock()) (*handler)(response);
         });
-    });
+    }, due);
 }
 
 bool CloudRemoteConfig::get_bool(std::string_view key, bool fallback) const {

@@ -79,9 +79,10 @@ private:
         std::vector<std::weak_ptr<Handler>> handlers;
     };
 
-    // Runs `work` on a thread of its own, marked in flight until `due` on the script clock.
-    void run_on_worker(std::function<void()> work);
-    double due_time() const;
+    // Runs `work` on a thread of its own, marked in flight with its due time on the script clock.
+    void run_on_worker(std::function<void()> work, double due);
+    // Now plus `latency` on the script clock; -infinity (due at once) without one.
+    double due_time(double latency) const;
 
     std::shared_ptr<Shared> shared_;
     std::atomic<bool> unreachable_ = false;
