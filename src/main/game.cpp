@@ -107,7 +107,8 @@ void Game::start() {
         services.fetch_latency = remote_latency_;
     }
     services_ = start_services(services);
-    services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, {options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true}));
+    AdServiceOptions ad_options{options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true, services.script_clock};
+    services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, ad_options));
     runtime_->load_scene_now(0);
 }
 

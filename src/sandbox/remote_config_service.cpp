@@ -82,8 +82,10 @@ Outcome read_http(CloudRemoteConfig::Shared& shared, const std::string& source, 
     const std::chrono::milliseconds deadline = shared.options.deadline;
     const auto ends_at = std::chrono::steady_clock::now() + deadline;
     httplib::Client client(address->scheme_host_port);
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline);
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(deadline - seconds);
+    // httplib's own timeouts only back the watcher up, which ends the request at the deadline.
+    const auto backstop = deadline + std::chrono::seconds(1);
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(backstop);
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(backstop - seconds);
     client.set_connection_timeout(seconds.count(), micros.count());
     client.set_read_timeout(seconds.count(), micros.count());
     client.set_write_timeout(seconds.count(), micros.count());
@@ -113,7 +115,7 @@ Outcome read_http(CloudRemoteConfig::Shared& shared, const std::string& source, 
     watcher.join();
 
     if (cancelled) return {std::nullopt, "the fetch was cancelled"};
-    if (expired || (!result && result.error() == httplib::Error::ConnectionTimeout))
+    if (expired || (!result && std::chrono::steady_clock::now() >= ends_at))
         return {std::nullopt, "no complete reply within the fetch deadline of " + seconds_text(deadline)};
     if (!result) {
         switch (result.error()) {
