@@ -5,13 +5,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
-#include <limits>
 #include <cstring>
 #include <fstream>
 #include <httplib.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -169,11 +169,11 @@ std::optional<float> as_float(const CloudRemoteConfig::Value& value) {
     std::optional<double> number;
     if (auto* n = std::get_if<double>(&value)) number = *n;
     if (auto* s = std::get_if<std::string>(&value)) {
+        // from_chars reads the same whatever the locale's decimal point.
         const std::string word = lower_trimmed(*s);
-        char* end = nullptr;
-        errno = 0;
-        double parsed = std::strtod(word.c_str(), &end);
-        if (!word.empty() && end == word.c_str() + word.size() && errno != ERANGE) number = parsed;
+        double parsed = 0;
+        auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), parsed);
+        if (!word.empty() && error == std::errc() && end == word.data() + word.size()) number = parsed;
     }
     if (!number || !std::isfinite(*number) || std::fabs(*number) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(*number);
