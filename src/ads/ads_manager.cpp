@@ -3,6 +3,7 @@
 #include "ads/ads_manager.h"
 
 #include "config/remote_configuration_setting.h"
+#include "platform/ad_consent.h"
 #include "platform/engine/installation.h"
 
 engine::Ref<Ads_Manager> Ads_Manager::instance;
@@ -168,6 +169,23 @@ void Ads_Manager::awake() {
 void Ads_Manager::start() {
     OppenApp_Not_Shown = false;
     interReward = false;
+    // The networks start once per applied configuration, with the three network choices first.
+    if (RemoteConfigurationSetting* holder = remoteSetting.get())
+        configuration_applied_ = holder->on_configuration_applied([self = self()](const RemoteConfigurationSetting& config) {
+            Ads_Manager* ads = self.get();
+            if (!ads) return;
+            ads->isAdmobBanner = config.AdmobBanner;
+            ads->isAdmobAppOpen = config.AdmobAppOpen;
+            ads->isAdmobInter = config.AdmobIntertital;
+            ads->InitializeAdmob();
+            ads->InitializeMaxlovin();
+        });
+}
+
+bool Ads_Manager::consent_notice_up() {
+    if (!ad_consent::notice_showing()) return false;
+    engine::log_info("Full-screen ad held: the consent notice is on screen");
+    return true;
 }
 
 void Ads_Manager::on_disable() {
@@ -228,7 +246,8 @@ void Ads_Manager::InitializeMaxlovin() {
         engine::log_error("Ads_Manager: no AppLovin SDK is installed", this);
         return;
     }
-    sdk->set_has_user_consent(true);
+    // The consent the player gave on the consent screen, which tells the SDK again on OK.
+    sdk->set_has_user_consent(engine::settings().get_int("ConsentAd") != 0);
     engine::log_info("Initial Max AppLovin");
     sdk->events().on_sdk_initialized.subscribe([self = self()](const applovin::SdkConfiguration&) {
         if (self) self->OnSdkInitializedEvent();

@@ -240,6 +240,10 @@ private:
     // Clears it, unless a later ad set it: a dismissal only takes back its own.
     static void clear_not_shown_of(std::uint64_t owner);
 
+    // True (and logged) while the consent notice is up: full-screen shows stop there.
+    static bool consent_notice_up();
+    std::shared_ptr<void> configuration_applied_;
+
     bool flag(bool RemoteConfigurationSetting::*key) const;
     bool remote_instance_flag(bool RemoteConfigurationSetting::*key) const;
     applovin::Sdk* lovin() const;

@@ -55,6 +55,7 @@ void Ads_Manager::InitializeAppOppen() { lovin_app_open_.initialize(); }
 void Ads_Manager::LoadAppOpen() { lovin_app_open_.load(); }
 
 void Ads_Manager::ShowAppOpen() {
+    if (consent_notice_up()) return;
     if (!applovin_reachable() || !flag(&RCS::AdAppopen)) return;
     ShowRequest request(*this, "ShowAppOpen");
     if (request.refused()) return;
@@ -80,6 +81,7 @@ void Ads_Manager::OnAppOpenDismissedEvent() {
 }
 
 void Ads_Manager::show_admob_app_open(int n) {
+    if (consent_notice_up()) return;
     if (!isAdmobInitialized || adsStatus == AdType::NoAds) return;
     if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
     ShowRequest request(*this, "ShowAdmobAppOpenAd");

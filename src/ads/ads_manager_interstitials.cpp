@@ -66,6 +66,7 @@ void Ads_Manager::OnInterstitialDismissedEvent() {
 }
 
 void Ads_Manager::ShowInterstitial() {
+    if (consent_notice_up()) return;
     if (!applovin_reachable() || !flag(&RCS::AdInter)) return;
     ShowRequest request(*this, "ShowInterstitial");
     if (request.refused()) return;
@@ -81,6 +82,7 @@ void Ads_Manager::ShowInterstitial() {
 }
 
 void Ads_Manager::ShowAdmobInterstitial() {
+    if (consent_notice_up()) return;
     if (!isAdmobInitialized || adsStatus == AdType::NoAds || !flag(&RCS::AdInter)) return;
     if (!admob_reachable()) {
         engine::log_info("GG >> Admob:iad:ShowCall:Offline");

@@ -29,6 +29,7 @@ void Ads_Manager::InitializeRewardedAds() {
 void Ads_Manager::LoadRewardedVideo() { lovin_rewarded_.load(); }
 
 void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
+    if (consent_notice_up()) return;
     if (!applovin_reachable()) {
         EnableNoAdLoaded();
         return;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ad_consent.h"
 #include "platform/analytics.h"
+#include "platform/applovin.h"
 #include "platform/engine/installation.h"
 
 void AdsConsentFirstController::bind(engine::TypeBinder<AdsConsentFirstController>& b) {
@@ -37,11 +39,13 @@ void AdsConsentFirstController::start() {
 void AdsConsentFirstController::LoadConsent() {
     if (userSplash) userSplash->set_active(false);
     if (consentadPanel) consentadPanel->set_active(true);
+    ad_consent::set_notice_showing(true);
 }
 
 void AdsConsentFirstController::UserSplashScreen() {
     if (userSplash) userSplash->set_active(true);
     if (consentadPanel) consentadPanel->set_active(false);
+    ad_consent::set_notice_showing(false);
     if (fillBar && ProgressTxt) {
         char text[16];
         std::snprintf(text, sizeof text, "%02ld%%", std::lround(fillBar->fillAmount * 100.0f));
@@ -54,8 +58,12 @@ void AdsConsentFirstController::MainMenu() { engine::load_scene(1); }
 
 void AdsConsentFirstController::Okbutton() {
     engine::settings().set_int("ConsentAd", 1);
+    // The networks started with the consent stored at their start; the answer reaches them now.
+    if (applovin::has_service()) applovin::service().set_has_user_consent(true);
     UserSplashScreen();
 }
+
+void AdsConsentFirstController::on_destroy() { ad_consent::set_notice_showing(false); }
 
 void AdsConsentFirstController::PrivacyOpen() { engine::open_url(PrivacyLink); }
 

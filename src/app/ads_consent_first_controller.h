@@ -1,5 +1,6 @@
 // The first screen: the consent notice on first start, else the user splash that moves on to
-// the first loading screen after 5 s.
+// the first loading screen after 5 s. While the notice is up no full-screen ad is shown; the
+// networks hear the consent the player gave ("ConsentAd"), and hear it again on OK.
 #pragma once
 
 #include <string>
@@ -28,4 +29,5 @@ public:
 protected:
     void awake() override;
     void start() override;
+    void on_destroy() override;
 };

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "ads/ads_manager.h"
+#include "platform/engine/application.h"
+#include "platform/engine/installation.h"
 
 engine::Ref<RemoteConfigurationSetting> RemoteConfigurationSetting::instance;
 
@@ -44,6 +45,10 @@ void RemoteConfigurationSetting::bind(engine::TypeBinder<RemoteConfigurationSett
 }
 
 void RemoteConfigurationSetting::start() {
+    if (instance && instance.get() != this) {
+        engine::destroy(&game_object());
+        return;
+    }
     instance = this;
     // The holder is read in every later scene, so its object outlives scene changes.
     game_object().dont_destroy_on_load();
@@ -75,7 +80,27 @@ void RemoteConfigurationSetting::subscribe_and_fetch() {
     fetch_subscription_ = service.on_fetch_completed([self](const remote_config::ConfigResponse& response) {
         if (RemoteConfigurationSetting* holder = self.get()) holder->OnRemoteConfigFetched(response);
     });
-    service.fetch(remote_config::Attributes{}, remote_config::Attributes{});
+    remote_config::KeyDefaults keys;
+    for (const BoolKey& k : kBoolKeys) keys.emplace(k.key, false);
+    keys.emplace("GamePlayAdTime", 0.0f);
+    service.declare_keys(std::move(keys));
+
+    UserAttributes.systemMemoryMB = engine::system_memory_size();
+    switch (engine::internet_reachability()) {
+        case engine::NetworkReachability::NotReachable: UserAttributes.internetReachability = "none"; break;
+        case engine::NetworkReachability::ReachableViaCarrierDataNetwork: UserAttributes.internetReachability = "carrier"; break;
+        case engine::NetworkReachability::ReachableViaLocalAreaNetwork: UserAttributes.internetReachability = "wifi"; break;
+    }
+    AppAttributes.appVersion = engine::installation_setting("app_version");
+    service.fetch({{"systemMemoryMB", std::to_string(UserAttributes.systemMemoryMB)},
+                   {"internetReachability", UserAttributes.internetReachability}},
+                  {{"appVersion", AppAttributes.appVersion}});
+}
+
+std::shared_ptr<void> RemoteConfigurationSetting::on_configuration_applied(ConfigurationApplied handler) {
+    auto owned = std::make_shared<ConfigurationApplied>(std::move(handler));
+    applied_handlers_.push_back(owned);
+    return owned;
 }
 
 void RemoteConfigurationSetting::OnRemoteConfigFetched(const remote_config::ConfigResponse& response) {
@@ -90,14 +115,12 @@ void RemoteConfigurationSetting::OnRemoteConfigFetched(const remote_config::Conf
     for (const BoolKey& k : kBoolKeys) this->*k.field = service.get_bool(k.key, false);
     GamePlayAdTime = service.get_float("GamePlayAdTime", 0.0f);
 
-    Ads_Manager* ads = adsManager.get();
-    if (!ads) {
+    if (!adsManager) {
         engine::log_error("RemoteConfigurationSetting has no adsManager: the ad networks are not started.", this);
         return;
     }
-    ads->isAdmobBanner = AdmobBanner;
-    ads->isAdmobAppOpen = AdmobAppOpen;
-    ads->isAdmobInter = AdmobIntertital;
-    ads->InitializeAdmob();
-    ads->InitializeMaxlovin();
+    std::erase_if(applied_handlers_, [](auto& h) { return h.expired(); });
+    auto handlers = applied_handlers_;
+    for (auto& weak : handlers)
+        if (auto handler = weak.lock()) (*handler)(*this);
 }

@@ -1,21 +1,25 @@
 // The holder of every remote flag. When first started it initialises the services platform,
 // fetches the configuration once, copies each key into the field of the same name, and then
-// starts the two ad networks through the ad manager.
+// raises "configuration applied", on which the ad manager starts the two ad networks.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/remote_config.h"
 
-class Ads_Manager;
-
 class RemoteConfigurationSetting : public engine::Component {
 public:
-    // The holder that started last; set when first started, never cleared.
+    // The live holder; set when first started, never cleared. A second holder (its scene loaded
+    // again) destroys its own object when it starts, as the ad manager does.
     static engine::Ref<RemoteConfigurationSetting> instance;
 
-    engine::Ref<Ads_Manager> adsManager;
+    // The object of the ad manager that listens for "configuration applied"; without it the
+    // event is not raised and the ad networks are not started.
+    engine::Ref<engine::GameObject> adsManager;
 
     // One field per remote key, named like the key, with its class default.
     bool AdmobIntertital = false;
@@ -67,11 +71,24 @@ public:
     // Never fetched: keeps its starting value for the run.
     bool AdBannerAdaptive = false;
 
-    // Sent with the fetch; they carry no fields.
-    struct userAttributes {};
-    struct appAttributes {};
+    // Sent with the fetch, filled when the holder starts: what the device reports ...
+    struct userAttributes {
+        int systemMemoryMB = 0;
+        std::string internetReachability;   // "none", "carrier" or "wifi"
+    };
+    // ... and what the installation says about the app ("app_version").
+    struct appAttributes {
+        std::string appVersion;
+    };
+    userAttributes UserAttributes;
+    appAttributes AppAttributes;
 
     void OnRemoteConfigFetched(const remote_config::ConfigResponse& response);
+
+    // Raised on the main thread after each completed fetch has been copied into the fields.
+    // The subscription ends when the returned handle is dropped.
+    using ConfigurationApplied = std::function<void(const RemoteConfigurationSetting&)>;
+    std::shared_ptr<void> on_configuration_applied(ConfigurationApplied handler);
 
     static void bind(engine::TypeBinder<RemoteConfigurationSetting>& b);
 
@@ -82,4 +99,5 @@ private:
     engine::Routine start_up();
     void subscribe_and_fetch();
     std::shared_ptr<void> fetch_subscription_;
+    std::vector<std::weak_ptr<ConfigurationApplied>> applied_handlers_;
 };

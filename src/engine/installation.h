@@ -1,9 +1,9 @@
 // Installation settings: a JSON object file given with --installation, mapping setting names
 // to values ("privacy_url", "remote_config_source", ad unit ids, "applovin_sdk_key", ...).
 //
-// A relative file path in a value (such as "remote_config_source": "remote_config/default.json")
-// resolves against the assets directory, wherever the installation file itself lives, so the
-// same file works from the build tree and from an installed game; see resolve_asset_path.
+// A relative "remote_config_source" resolves next to the installation file that gives it (the
+// bundled file says "../remote_config/default.json"); "ad_profile" resolves under the assets
+// directory. See resolve_asset_path.
 #pragma once
 
 #include <filesystem>
@@ -42,7 +42,7 @@ private:
 };
 
 // A value naming a file: absolute paths and http(s) addresses as they are, relative paths
-// under the assets directory.
+// under `base`.
 std::string resolve_asset_path(const std::string& value, const std::filesystem::path& assets_dir);
 
 // The installation that installation_setting() reads. Thread-safe.

@@ -57,6 +57,7 @@ AdServices::AdServices(engine::Runtime& runtime, const AdServiceOptions& options
     if (options.android_bridge) {
         sandbox::DesktopAndroidBridge::Options b;
         b.subscribe_frames = [&runtime](std::function<void()> beat) { return runtime.add_frame_hook(std::move(beat)); };
+        b.watchdog.script_clock = options.script_clock;
         bridge_ = std::make_shared<sandbox::DesktopAndroidBridge>(std::move(b));
         android::set_bridge(bridge_);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -27,6 +28,8 @@ struct AdServiceOptions {
     bool self_close = true;
     // The desktop Android bridge with its not-responding watchdog.
     bool android_bridge = true;
+    // Headless runs: the script clock (seconds, main thread) that the watchdog measures on.
+    std::function<double()> script_clock;
 };
 
 class AdServices {

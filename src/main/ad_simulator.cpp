@@ -92,6 +92,8 @@ SessionResult run_session(const SessionSetup& setup) {
     engine::add_log_sink(hooks);
     SinkGuard guard{hooks};
 
+    // A returning player who accepted the consent notice, so that no notice holds ads back.
+    game.runtime().settings().set_int("ConsentAd", 1);
     game.start();
     engine::Runtime& rt = game.runtime();
     sandbox::AdSandbox* ads = sandbox::AdSandbox::current();

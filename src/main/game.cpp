@@ -1,6 +1,8 @@
 #include "main/game.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 
 #include "engine/application_desktop.h"
 #include "engine/application_scripted.h"
@@ -25,6 +27,18 @@ namespace {
 engine::WallTime headless_start_time() {
     using namespace std::chrono;
     return system_clock::time_point(sys_days(year(2026) / June / 1) + hours(9));
+}
+
+// A duration setting of the installation: a number of seconds, 0 or more (at most a day).
+double installation_seconds(std::string_view key, double fallback, const std::filesystem::path& file) {
+    const std::string text = engine::installation_setting(key);
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(seconds >= 0 && seconds <= 86400))
+        throw engine::InstallationError("installation file " + file.string() + ": \"" + std::string(key) +
+                                        "\" must be a number of seconds from 0 to 86400");
+    return seconds;
 }
 
 }  // namespace
@@ -64,7 +78,12 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
         runtime_->set_application(std::make_shared<engine::DesktopApplication>());
     }
     touch_kit_ = install_touch_kit(*runtime_, options_.assets_dir);
-    remote_source_ = engine::resolve_asset_path(engine::installation_setting("remote_config_source"), options_.assets_dir);
+    // A relative source names a file beside the installation file that gives it.
+    remote_source_ = engine::resolve_asset_path(engine::installation_setting("remote_config_source"),
+                                                std::filesystem::absolute(options_.installation).parent_path());
+    remote_latency_ = installation_seconds("remote_config_latency_seconds", remote_latency_, options_.installation);
+    fetch_deadline_ = std::chrono::milliseconds(std::llround(
+        1000 * installation_seconds("remote_config_deadline_seconds", 10.0, options_.installation)));
 }
 
 Game::~Game() {
@@ -79,9 +98,22 @@ Game::~Game() {
 void Game::set_remote_config_source(std::string source) { remote_source_ = std::move(source); }
 
 void Game::start() {
-    services_ = start_services(ServiceOptions{runtime_->queue(), data_dir_, remote_source_, options_.seed,
-                                              runtime_->clock_ptr(), options_.assets_dir});
-    services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, {options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true}));
+    ServiceOptions services;
+    services.queue = runtime_->queue();
+    services.data_dir = data_dir_;
+    services.remote_source = remote_source_;
+    services.seed = options_.seed;
+    services.clock = runtime_->clock_ptr();
+    services.assets_dir = options_.assets_dir;
+    services.fetch_deadline = fetch_deadline_;
+    if (options_.headless) {
+        engine::Runtime* runtime = runtime_.get();
+        services.script_clock = [runtime] { return runtime->unscaled_time(); };
+        services.fetch_latency = remote_latency_;
+    }
+    services_ = start_services(services);
+    AdServiceOptions ad_options{options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true, services.script_clock};
+    services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, ad_options));
     runtime_->load_scene_now(0);
 }
 

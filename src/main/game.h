@@ -3,6 +3,7 @@
 // simulator and tests all start the game through this.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,9 @@ public:
 
     // "unreachable", an http(s) address or a file path; must come before start().
     void set_remote_config_source(std::string source);
+    // Headless: how long a fetch takes on the script clock (default: the installation's
+    // "remote_config_latency_seconds", else 0.05 s); must come before start().
+    void set_remote_config_latency(double seconds) { remote_latency_ = seconds; }
     // Starts the services and loads the first scene.
     void start();
 
@@ -62,6 +66,8 @@ private:
     std::filesystem::path data_dir_;
     std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone
     std::string remote_source_;
+    double remote_latency_ = 0.05;
+    std::chrono::milliseconds fetch_deadline_{10000};
     std::shared_ptr<engine::CaptureSink> capture_;
     std::shared_ptr<engine::LogSink> console_;
     std::shared_ptr<engine::LogSink> file_log_;

@@ -7,6 +7,7 @@
 #include "engine/application_scripted.h"
 #include "engine/headless/script_driver.h"
 #include "engine/log_sinks.h"
+#include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "main/interrupt.h"
 #include "main/temp_dir.h"
@@ -15,8 +16,17 @@ namespace brickyard {
 
 namespace {
 
+// What a script set before the game started; a relaunch applies it again.
+struct ScriptOverrides {
+    std::optional<std::string> remote_source;
+    std::optional<double> remote_latency;
+};
+
 // `interrupt_hook` holds the frame hook that stops the run on Ctrl-C; each launch sets its own.
-engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options, std::shared_ptr<void>& interrupt_hook) {
+engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& options, std::shared_ptr<void>& interrupt_hook,
+                            std::shared_ptr<ScriptOverrides> overrides = std::make_shared<ScriptOverrides>()) {
+    if (overrides->remote_source) game->set_remote_config_source(*overrides->remote_source);
+    if (overrides->remote_latency) game->set_remote_config_latency(*overrides->remote_latency);
     engine::ScriptHost host;
     host.runtime = &game->runtime();
     host.application = game->scripted_application();
@@ -24,12 +34,19 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
     host.log = game->capture();
     host.data_dir = game->data_dir();
     host.start = [&game] { game->start(); };
-    host.set_remote_config_source = [&game](const std::string& source) { game->set_remote_config_source(source); };
-    host.relaunch = [&game, options, &interrupt_hook] {
+    host.set_remote_config_source = [&game, overrides](const std::string& source) {
+        overrides->remote_source = source;
+        game->set_remote_config_source(source);
+    };
+    host.set_remote_config_latency = [&game, overrides](double seconds) {
+        overrides->remote_latency = seconds;
+        game->set_remote_config_latency(seconds);
+    };
+    host.relaunch = [&game, options, &interrupt_hook, overrides] {
         interrupt_hook.reset();
         game.reset();
         game = std::make_unique<Game>(options);
-        return host_for(game, options, interrupt_hook);
+        return host_for(game, options, interrupt_hook, overrides);
     };
     engine::Runtime* runtime = host.runtime;
     interrupt_hook = runtime->add_frame_hook([runtime] {
@@ -70,9 +87,38 @@ int run_headless_script(GameOptions options, const std::filesystem::path& script
     return code;
 }
 
+namespace {
+
+// The build list's index of `name`, or -1; `names` gets the list for the error line.
+int build_index(const GameOptions& options, const std::string& name, std::string& names) {
+    engine::Runtime probe(engine::RuntimeOptions{options.assets_dir.empty() ? default_assets_dir() : options.assets_dir, 1});
+    probe.load_build_list();
+    for (const std::string& scene : probe.build_list()) names += (names.empty() ? "" : ", ") + scene;
+    return probe.build_index_of(name);
+}
+
+// Without a display, `play --scene NAME` runs the launch scene's first frame (remote
+// configuration, ad start-up, supervisor), opens the scene and plays it for a few seconds.
+int run_scene_headless(GameOptions options, const std::string& scene) {
+    TempDir dir("brickyard-scene-");
+    std::ofstream(dir.path() / "scene.script") << "frames 1\nload-scene \"" << scene << "\"\nexpect scene \"" << scene
+                                               << "\"\nwait 5\n";
+    return run_headless_script(std::move(options), dir.path() / "scene.script");
+}
+
+}  // namespace
+
 int run_play(GameOptions options, const PlayRequest& request) {
+    if (!request.first_scene.empty()) {
+        std::string names;
+        if (build_index(options, request.first_scene, names) < 0) {
+            std::cerr << "brickyard: no scene '" << request.first_scene << "' in the build list (" << names << ")\n";
+            return 2;
+        }
+    }
     // A screenshot needs the window even without a display, to say what is missing.
     if (window_available() || !request.screenshot.empty()) return run_window(std::move(options), request);
+    if (!request.first_scene.empty()) return run_scene_headless(std::move(options), request.first_scene);
     // Without a display, play runs the tour; on a data folder of its own unless one was named
     // (run_headless_script makes and removes it), so the consent screen shows every time.
     std::filesystem::path tour = (options.assets_dir.empty() ? default_assets_dir() : options.assets_dir) / "scripts" / "tour.script";

@@ -8,6 +8,8 @@
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "main/screen_script_commands.h"
 #include "main/touch_services.h"
+#include "main/tour_script_commands.h"
+#include "platform/ad_consent.h"
 #include "voxel/register_voxel_types.h"
 
 namespace brickyard {
@@ -21,6 +23,7 @@ void register_game_types() {
     register_world_script_commands();
     register_touch_types();
     register_screen_script_commands();
+    register_tour_script_commands();
 }
 
 // Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
@@ -29,6 +32,7 @@ void reset_class_wide_state() {
     Ads_Manager::reset_static_state();
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
     reset_app_static_state();
+    ad_consent::set_notice_showing(false);
 }
 
 }  // namespace brickyard

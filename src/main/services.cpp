@@ -25,12 +25,14 @@ std::shared_ptr<void> start_services(const ServiceOptions& options) {
     bool unreachable = options.remote_source == "unreachable";
     remote.source = unreachable ? std::string("unreachable") : options.remote_source;
     remote.cache_dir = options.data_dir;
+    remote.deadline = options.fetch_deadline;
+    remote.script_clock = options.script_clock;
+    remote.latency = options.fetch_latency;
     services->remote = std::make_shared<sandbox::CloudRemoteConfig>(options.queue, remote);
     services->remote->set_unreachable(unreachable);
     remote_config::set_service(services->remote);
 
-    services->analytics = std::make_shared<sandbox::LocalAnalytics>(
-        options.queue, options.data_dir, analytics::DependencyStatus::Available, options.clock);
+    services->analytics = std::make_shared<sandbox::LocalAnalytics>(options.queue, options.data_dir, options.clock);
     analytics::set_service(services->analytics);
     return services;
 }

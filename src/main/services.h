@@ -2,8 +2,10 @@
 // analytics and the ad networks (sandboxes on the desktop).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,11 @@ struct ServiceOptions {
     std::uint64_t seed = 1;
     std::shared_ptr<engine::WallClock> clock;
     std::filesystem::path assets_dir;
+    // The remote configuration fetch's one deadline.
+    std::chrono::milliseconds fetch_deadline{10000};
+    // Headless runs: the script clock (seconds, main thread) and the fetch's latency on it.
+    std::function<double()> script_clock;
+    double fetch_latency = 0;
 };
 
 // Installs the services; they stay installed while the returned handle lives.

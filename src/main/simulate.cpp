@@ -231,7 +231,8 @@ std::filesystem::path default_profile(const json& installation, const std::files
 std::filesystem::path default_remote_config(const json& installation, const std::filesystem::path& assets) {
     if (!installation.contains("remote_config_source") || !installation["remote_config_source"].is_string())
         throw std::runtime_error("the bundled installation names no remote configuration; give --remote-config FILE");
-    return engine::resolve_asset_path(installation["remote_config_source"].get<std::string>(), assets);
+    // A relative source names a file next to the installation file.
+    return engine::resolve_asset_path(installation["remote_config_source"].get<std::string>(), assets / "installation");
 }
 
 Inputs prepare_inputs(const SimulateOptions& o, const std::filesystem::path& work) {

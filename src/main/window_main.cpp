@@ -180,7 +180,12 @@ int run_window(GameOptions options, const PlayRequest& request) {
     render::WorldRenderer world_renderer;
     render::ParticleRenderer particle_renderer;
     game.start();
-    if (first_scene > 0) runtime.load_scene_now(first_scene);
+    if (first_scene > 0) {
+        // The launch scene's first frame starts its services (remote configuration, the ad
+        // start-up, the supervisor), which survive into the scene asked for.
+        runtime.step(1.0 / 60.0);
+        runtime.load_scene_now(first_scene);
+    }
 
     render::UiRenderer ui(game.options().assets_dir, kFontFile);
     render::UiPointer pointer;

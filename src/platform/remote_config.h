@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace remote_config {
 
@@ -20,8 +21,11 @@ struct ConfigResponse {
     int requestOrigin = Default;
 };
 
-// Attribute records sent with a fetch (name → value); the game sends empty ones.
+// Attribute records sent with a fetch (name → value).
 using Attributes = std::map<std::string, std::string>;
+
+// The keys the game reads, each with its kind (bool or float) given by its fallback.
+using KeyDefaults = std::map<std::string, std::variant<bool, float>, std::less<>>;
 
 class RemoteConfigService {
 public:
@@ -35,11 +39,17 @@ public:
 
     // Subscribes to completed fetches; the subscription ends when the handle is dropped.
     virtual std::shared_ptr<void> on_fetch_completed(std::function<void(const ConfigResponse&)> handler) = 0;
+    // Declares the keys the game reads, before a fetch. A delivered value of a declared key
+    // that cannot be converted to its kind reads as the fallback, with one warning naming the
+    // key, the value's type and the fallback; such a payload does not replace the cache.
+    virtual void declare_keys(KeyDefaults keys) = 0;
     // Asks for the configuration; exactly one completion follows (origin 0 when nothing came).
     virtual void fetch(const Attributes& user, const Attributes& app) = 0;
 
-    // Typed lookups in the app configuration delivered last; a missing key or a value of the
-    // wrong type reads as the fallback.
+    // Typed lookups in the app configuration delivered last. Booleans convert from the strings
+    // true/false, 1/0, yes/no, on/off (any case) and the numbers 1 and 0; floats from numeric
+    // strings. A missing key, or a value that does not convert or is not a finite float, reads
+    // as the fallback.
     virtual bool get_bool(std::string_view key, bool fallback) const = 0;
     virtual float get_float(std::string_view key, float fallback) const = 0;
 };

@@ -43,6 +43,8 @@ public:
     virtual void tap_key(int key) = 0;
     // Overrides the remote configuration source; only before the first frame.
     virtual void set_remote_config_source(const std::string& source) = 0;
+    // How long the remote configuration fetch takes on the script clock; only before the first frame.
+    virtual void set_remote_config_latency(double seconds) = 0;
     // Quits the game and builds it anew on the same data directory; the next frame starts it.
     virtual void relaunch() = 0;
     // Log lines captured since the (last) launch, and the cursor of the last matched expect log.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -25,26 +26,34 @@ struct RemoteConfigOptions {
     std::string source;
     // Holds "remote_config_cache.json"; empty for no cache.
     std::filesystem::path cache_dir;
-    // Bounds the connection and the reading of the response, each.
-    std::chrono::milliseconds timeout{5000};
+    // One deadline for the whole fetch: connecting, sending and reading the reply.
+    std::chrono::milliseconds deadline{10000};
+    // Headless runs: the script's clock in seconds (read on the main thread only) and the time a
+    // fetch takes on it. A completion is delivered no earlier than its fetch call plus the
+    // latency, and the queue's in-flight mark carries that due time.
+    std::function<double()> script_clock;
+    double latency = 0;
 };
 
 class CloudRemoteConfig : public remote_config::RemoteConfigService {
 public:
     CloudRemoteConfig(std::shared_ptr<engine::MainThreadQueue> queue, RemoteConfigOptions options);
-    // Waits for fetches still running (each bounded by the timeout); their results are dropped.
+    // Never waits for a fetch: running requests are cut off and their results dropped.
     ~CloudRemoteConfig() override;
     CloudRemoteConfig(const CloudRemoteConfig&) = delete;
     CloudRemoteConfig& operator=(const CloudRemoteConfig&) = delete;
 
     std::string platform_name() const override { return "Cloud"; }
-    // Fails when no source is configured or the address is not a valid http(s) address.
+    // Fails when no source is configured, the address is not a valid http(s) address, or it is
+    // https and this build has no TLS support.
     void initialize_services(std::function<void(std::optional<std::string> error)> done) override;
     std::shared_ptr<void> on_fetch_completed(std::function<void(const remote_config::ConfigResponse&)> handler) override;
+    void declare_keys(remote_config::KeyDefaults keys) override { declared_ = std::move(keys); }
     // Reads the source on a worker thread. Attributes go to an http source as query parameters
     // "user.<name>" and "app.<name>"; a file source ignores them. The values and the completion
     // arrive together at a later queue drain: origin 2 from the source, 1 from the cache when
-    // the source failed, 0 (and no values) when both failed. A failure is logged as a warning.
+    // the source failed, 0 (and no values) when both failed. A failure is logged as one warning;
+    // the fetch deadline ends a source that hangs or trickles.
     void fetch(const remote_config::Attributes& user, const remote_config::Attributes& app) override;
 
     // Lookups in the values delivered last. Called on the main thread.
@@ -59,6 +68,9 @@ public:
     using Value = std::variant<std::monostate, bool, double, std::string>;
     using Values = std::map<std::string, Value, std::less<>>;
 
+    // What worker threads share with the service; it outlives the service while they run.
+    struct Shared;
+
 private:
     using Handler = std::function<void(const remote_config::ConfigResponse&)>;
     // What the main thread owns; posted work holds it weakly so it may outlive the service.
@@ -67,14 +79,15 @@ private:
         std::vector<std::weak_ptr<Handler>> handlers;
     };
 
-    void run_on_worker(std::function<void()> work);
+    // Runs `work` on a thread of its own, marked in flight with its due time on the script clock.
+    void run_on_worker(std::function<void()> work, double due);
+    // Now plus `latency` on the script clock; -infinity (due at once) without one.
+    double due_time(double latency) const;
 
-    std::shared_ptr<engine::MainThreadQueue> queue_;
-    RemoteConfigOptions options_;
+    std::shared_ptr<Shared> shared_;
     std::atomic<bool> unreachable_ = false;
     std::shared_ptr<Delivered> delivered_ = std::make_shared<Delivered>();
-    std::mutex cache_mutex_;
-    std::mutex workers_mutex_;
+    remote_config::KeyDefaults declared_;
     std::vector<std::thread> workers_;
 };
 

@@ -60,7 +60,7 @@ TEST(Installation, SecretKeysAreRedacted) {
 TEST(Installation, BundledDefaultNamesTheBundledRemoteConfiguration) {
     std::filesystem::path assets = BRICKYARD_ASSETS_DIR;
     auto installation = Installation::load(assets / "installation" / "default.json");
-    std::string source = engine::resolve_asset_path(installation.get("remote_config_source"), assets);
+    std::string source = engine::resolve_asset_path(installation.get("remote_config_source"), assets / "installation");
     EXPECT_TRUE(std::filesystem::exists(source)) << source;
     EXPECT_TRUE(installation.get("privacy_url").starts_with("https://"));
 }

@@ -29,7 +29,7 @@ struct SimulateRun {
                                                       {"--profile", kAssets + "/ads/default.json"},
                                                       {"--sessions", "2"},
                                                       {"--minutes", "4"},
-                                                      {"--seed", "5"},
+                                                      {"--seed", "8"},
                                                       {"--out", out.string()}};
         for (auto& [k, v] : changes) options[k] = v;
         std::vector<std::string> args = {"brickyard", "simulate"};

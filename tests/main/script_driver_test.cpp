@@ -85,3 +85,21 @@ TEST(ScriptCommandsTest, EveryCommandIsARegistryEntryAndTheLongestNameWins) {
     EXPECT_EQ(seen, (Words{"a b", "3", "not started"}));
     std::filesystem::remove_all(dir);
 }
+
+TEST(ScriptRunTest, ARelativeRemoteSourceResolvesNextToItsInstallationFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("brickyard-installation-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "install");
+    std::ofstream(dir / "install" / "mine.json") << R"({"thirdMenuAd": false, "SixMenuAd": true})";
+    std::ofstream(dir / "install" / "installation.json") << R"({"remote_config_source": "mine.json"})";
+    std::ofstream(dir / "check.script") << "setting int ConsentAd 1\nwait 0.5\nexpect log \"Using remote configuration values.\"\n"
+                                           "expect field RemoteConfigurationSetting.SixMenuAd true\n";
+    brickyard::GameOptions options;
+    options.data_dir = dir / "data";
+    options.installation = dir / "install" / "installation.json";
+    options.console_log = false;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(brickyard::run_headless_script(options, dir / "check.script"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    std::filesystem::remove_all(dir);
+}

@@ -29,7 +29,7 @@ class LocalAnalyticsTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::shared_ptr<engine::MainThreadQueue> queue = std::make_shared<engine::MainThreadQueue>();
-    LocalAnalytics service{queue, dir.path(), DependencyStatus::Available, std::make_shared<FixedClock>()};
+    LocalAnalytics service{queue, dir.path(), std::make_shared<FixedClock>()};
 };
 
 TEST_F(LocalAnalyticsTest, EventsAreHeldUntilCollectionIsOnThenWrittenInOrder) {
@@ -60,14 +60,28 @@ TEST_F(LocalAnalyticsTest, EventsAppendToAnEarlierRunsFile) {
     EXPECT_EQ(lines_of(service.file()).size(), 2u);
 }
 
-TEST_F(LocalAnalyticsTest, DependencyCheckCompletesAtTheNextDrain) {
-    LocalAnalytics failing{queue, dir.path(), DependencyStatus::UnavailableMissing};
+TEST_F(LocalAnalyticsTest, ParametersAreWrittenInTheOrderGiven) {
+    service.set_collection_enabled(true);
+    service.log_event("ad_impression", {{"value", 0.5}, {"currency", std::string("USD")}, {"ad_platform", std::string("AppLovin")}});
+    EXPECT_EQ(read_file(service.file()),
+              R"({"event":"ad_impression","params":{"value":0.5,"currency":"USD","ad_platform":"AppLovin"},"time":1800000000.0})"
+              "\n");
+}
+
+TEST_F(LocalAnalyticsTest, DependencyCheckReportsWhetherTheEventFileCanBeWritten) {
+    // A data directory that is a plain file: nothing can be created under it.
+    write_file(dir.path() / "not-a-dir", "");
+    LocalAnalytics unwritable{queue, dir.path() / "not-a-dir"};
+    LocalAnalytics forced{queue, dir.path()};
+    forced.force_dependency_status(DependencyStatus::UnavailableMissing);
     std::vector<DependencyStatus> results;
     service.check_and_fix_dependencies([&](DependencyStatus s) { results.push_back(s); });
-    failing.check_and_fix_dependencies([&](DependencyStatus s) { results.push_back(s); });
+    unwritable.check_and_fix_dependencies([&](DependencyStatus s) { results.push_back(s); });
+    forced.check_and_fix_dependencies([&](DependencyStatus s) { results.push_back(s); });
     EXPECT_TRUE(results.empty());
     queue->drain();
-    EXPECT_EQ(results, (std::vector{DependencyStatus::Available, DependencyStatus::UnavailableMissing}));
+    EXPECT_EQ(results, (std::vector{DependencyStatus::Available, DependencyStatus::UnavailablePermission,
+                                    DependencyStatus::UnavailableMissing}));
 }
 
 TEST(AnalyticsStatus, NamesAreTheEnumeratorNames) {

@@ -77,3 +77,29 @@ TEST(AnrWatchdog, NothingIsWatchedBeforeStartOrAfterStop) {
 TEST(AnrWatchdog, ReportTextNamesWholeSeconds) {
     EXPECT_EQ(sandbox::anr_report_text(5700ms), "ANRSupervisor: the main thread has not finished a frame for 5 s");
 }
+
+TEST(AnrWatchdog, OnTheScriptClockOnlyScriptTimeWithoutAFrameIsAStall) {
+    Reports reports;
+    double script_now = 0;
+    AnrWatchdog::Options options = fast_options(reports);
+    options.threshold = 5s;
+    options.script_clock = [&] { return script_now; };
+    AnrWatchdog watchdog(options);
+    watchdog.start();
+    // Frames of 1/60 s while the wall clock waits far longer between them (a run waiting for
+    // service work): no report.
+    for (int frame = 0; frame < 10; ++frame) {
+        std::this_thread::sleep_for(30ms);
+        script_now += 1.0 / 60;
+        watchdog.heartbeat();
+    }
+    EXPECT_EQ(reports.count(), 0u);
+    // Six seconds of script time without a frame: one report, at the next check, and only one.
+    script_now += 6;
+    watchdog.check();
+    watchdog.check();
+    ASSERT_EQ(reports.count(), 1u);
+    EXPECT_EQ(reports.lines[0], "ANRSupervisor: the main thread has not finished a frame for 6 s");
+    watchdog.heartbeat();
+    EXPECT_EQ(reports.count(), 1u);
+}

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -20,8 +26,12 @@ protected:
     void SetUp() override { engine::add_log_sink(log); }
     void TearDown() override { engine::remove_log_sink(log); }
 
-    std::unique_ptr<CloudRemoteConfig> make(std::string source, std::chrono::milliseconds timeout = 2000ms) {
-        return std::make_unique<CloudRemoteConfig>(queue, RemoteConfigOptions{std::move(source), dir.path(), timeout});
+    std::unique_ptr<CloudRemoteConfig> make(std::string source, std::chrono::milliseconds deadline = 2000ms) {
+        RemoteConfigOptions options;
+        options.source = std::move(source);
+        options.cache_dir = dir.path();
+        options.deadline = deadline;
+        return std::make_unique<CloudRemoteConfig>(queue, std::move(options));
     }
 
     // Fetches and drains the queue until the completion arrives; returns its origin.
@@ -48,22 +58,88 @@ protected:
     TempDir dir;
 };
 
-TEST_F(RemoteConfigTest, FileSourceDeliversTypedValuesAndCachesThem) {
-    write_file(dir / "config.json",
-               R"({"AdInter": true, "GamePlayAdTime": 45, "AdBanner": 1, "FirstAppOpen": "true", "IsExitAds": false})");
+TEST_F(RemoteConfigTest, FileSourceDeliversValuesAndCachesThem) {
+    write_file(dir / "config.json", R"({"AdInter": true, "GamePlayAdTime": 45, "IsExitAds": false})");
     auto service = make((dir / "config.json").string());
     EXPECT_EQ(service->platform_name(), "Cloud");
     EXPECT_EQ(fetch(*service), remote_config::Remote);
     EXPECT_TRUE(service->get_bool("AdInter", false));
-    // An integer is a fine float; a number or a string is not a bool.
     EXPECT_FLOAT_EQ(service->get_float("GamePlayAdTime", 0), 45.0f);
-    EXPECT_TRUE(service->get_bool("AdBanner", true));
-    EXPECT_FALSE(service->get_bool("FirstAppOpen", false));
     EXPECT_FALSE(service->get_bool("IsExitAds", true));
-    EXPECT_FLOAT_EQ(service->get_float("IsExitAds", 3), 3.0f);
     EXPECT_TRUE(service->get_bool("Missing", true));
     EXPECT_TRUE(std::filesystem::exists(service->cache_file()));
     EXPECT_TRUE(warnings().empty());
+}
+
+// Each case is one payload member read as a bool or a float with the fallback true / 7.
+struct Conversion {
+    const char* json_value;
+    std::optional<bool> as_bool;    // none: not a boolean, the fallback is used
+    std::optional<float> as_float;  // none: not a usable number
+};
+
+TEST_F(RemoteConfigTest, ValuesConvertTheWayTheServiceDocuments) {
+    const Conversion cases[] = {
+        {"true", true, std::nullopt},       {"false", false, std::nullopt},   {"1", true, 1.0f},
+        {"0", false, 0.0f},                 {"2", std::nullopt, 2.0f},        {"0.5", std::nullopt, 0.5f},
+        {R"("true")", true, std::nullopt},  {R"("FALSE")", false, std::nullopt}, {R"("yes")", true, std::nullopt},
+        {R"("no")", false, std::nullopt},   {R"("On")", true, std::nullopt},  {R"("off")", false, std::nullopt},
+        {R"("1")", true, 1.0f},             {R"("0")", false, 0.0f},          {R"("90")", std::nullopt, 90.0f},
+        {R"(" 12.5 ")", std::nullopt, 12.5f}, {R"("maybe")", std::nullopt, std::nullopt}, {R"("")", std::nullopt, std::nullopt},
+        {"1e39", std::nullopt, std::nullopt}, {R"("1e39")", std::nullopt, std::nullopt}, {R"("NaN")", std::nullopt, std::nullopt},
+        {R"("inf")", std::nullopt, std::nullopt}, {"null", std::nullopt, std::nullopt}, {"[1]", std::nullopt, std::nullopt},
+    };
+    for (const Conversion& c : cases) {
+        write_file(dir / "config.json", std::string(R"({"Key": )") + c.json_value + "}");
+        auto service = make((dir / "config.json").string());
+        ASSERT_EQ(fetch(*service), remote_config::Remote) << c.json_value;
+        EXPECT_EQ(service->get_bool("Key", true), c.as_bool.value_or(true)) << c.json_value;
+        EXPECT_FLOAT_EQ(service->get_float("Key", 7.0f), c.as_float.value_or(7.0f)) << c.json_value;
+    }
+}
+
+TEST_F(RemoteConfigTest, AnUnusableValueWarnsOnceAndKeepsTheLastGoodCache) {
+    write_file(dir / "good.json", R"({"AdInter": true, "GamePlayAdTime": 30})");
+    auto first = make((dir / "good.json").string());
+    first->declare_keys({{"AdInter", false}, {"GamePlayAdTime", 0.0f}});
+    EXPECT_EQ(fetch(*first), remote_config::Remote);
+    const std::string good_cache = read_file(first->cache_file());
+
+    // Convertible values are used and cached like any other.
+    write_file(dir / "strings.json", R"({"AdInter": "yes", "GamePlayAdTime": "90"})");
+    auto strings = make((dir / "strings.json").string());
+    strings->declare_keys({{"AdInter", false}, {"GamePlayAdTime", 0.0f}});
+    EXPECT_EQ(fetch(*strings), remote_config::Remote);
+    EXPECT_TRUE(strings->get_bool("AdInter", false));
+    EXPECT_FLOAT_EQ(strings->get_float("GamePlayAdTime", 0), 90.0f);
+    EXPECT_TRUE(warnings().empty());
+    write_file(first->cache_file(), good_cache);
+
+    log->clear();
+    write_file(dir / "bad.json", R"({"AdInter": "maybe", "GamePlayAdTime": 1e39, "AdBanner": true})");
+    auto bad = make((dir / "bad.json").string());
+    bad->declare_keys({{"AdInter", false}, {"GamePlayAdTime", 0.0f}, {"AdBanner", false}});
+    EXPECT_EQ(fetch(*bad), remote_config::Remote);
+    EXPECT_FALSE(bad->get_bool("AdInter", false));
+    EXPECT_FLOAT_EQ(bad->get_float("GamePlayAdTime", 0), 0.0f);
+    EXPECT_TRUE(bad->get_bool("AdBanner", false));
+    EXPECT_EQ(warnings(), (std::vector<std::string>{
+                              "Remote configuration key \"AdInter\" holds a string that is not a boolean; the default false is used",
+                              "Remote configuration key \"GamePlayAdTime\" holds a number that is not a finite number in range; "
+                              "the default 0 is used",
+                              "Remote configuration cache kept: the fetched payload has values that cannot be used",
+                          }));
+    EXPECT_EQ(read_file(bad->cache_file()), good_cache);
+}
+
+TEST_F(RemoteConfigTest, ACacheThatCannotBeWrittenIsNamed) {
+    write_file(dir / "config.json", R"({"AdInter": true})");
+    std::filesystem::create_directories(dir / "remote_config_cache.json.tmp" / "blocker");
+    auto service = make((dir / "config.json").string());
+    EXPECT_EQ(fetch(*service), remote_config::Remote);
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_EQ(warnings()[0].rfind("Remote configuration cache " + service->cache_file().string() + " cannot be written: ", 0), 0u)
+        << warnings()[0];
 }
 
 TEST_F(RemoteConfigTest, CompletionAndValuesArriveOnlyWhenTheQueueIsDrained) {
@@ -158,6 +234,7 @@ protected:
         server.Get("/config", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             last_level = req.get_param_value("user.level");
+            last_version = req.get_param_value("app.appVersion");
             res.set_content(R"({"AdInter": true, "GamePlayAdTime": 12.5})", "application/json");
         });
         server.Get("/malformed", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"AdInter\"", "application/json"); });
@@ -182,16 +259,24 @@ protected:
     std::thread thread;
     int port = 0;
     std::mutex mutex;
-    std::string last_level;   // written on the server's thread
+    std::string last_level, last_version;   // written on the server's thread
 };
 
 TEST_F(HttpSourceTest, GoodResponseIsRemoteAndCarriesTheAttributes) {
     auto service = make(url("/config"));
-    EXPECT_EQ(fetch(*service, {{"level", "3"}}), remote_config::Remote);
+    std::optional<int> origin;
+    auto subscription = service->on_fetch_completed([&](const remote_config::ConfigResponse& r) { origin = r.requestOrigin; });
+    service->fetch({{"level", "3"}}, {{"appVersion", "0.1.0"}});
+    for (auto until = std::chrono::steady_clock::now() + 10s; !origin && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(2ms);
+        queue->drain();
+    }
+    EXPECT_EQ(origin, remote_config::Remote);
     EXPECT_TRUE(service->get_bool("AdInter", false));
     EXPECT_FLOAT_EQ(service->get_float("GamePlayAdTime", 0), 12.5f);
     std::lock_guard lock(mutex);
     EXPECT_EQ(last_level, "3");
+    EXPECT_EQ(last_version, "0.1.0");
     EXPECT_TRUE(warnings().empty());
 }
 
@@ -200,7 +285,7 @@ TEST_F(HttpSourceTest, FailuresAreWarnedAndDeliverNothingWithoutACache) {
         {"/missing", "the source answered with HTTP status 404"},
         {"/error", "the source answered with HTTP status 503"},
         {"/malformed", "the payload is not valid JSON"},
-        {"/slow", "no complete response within the timeout"},
+        {"/slow", "no complete reply within the fetch deadline of 0.15 s"},
     };
     for (auto [path, cause] : cases) {
         log->clear();
@@ -218,6 +303,114 @@ TEST_F(HttpSourceTest, ClosedPortIsACacheFallback) {
     EXPECT_EQ(fetch(*service), remote_config::Cached);
     EXPECT_TRUE(service->get_bool("AdBanner", false));
     EXPECT_EQ(warnings(), std::vector<std::string>{"Remote configuration fetch failed: could not connect to the source"});
+}
+
+// A source on a raw socket: it accepts, then sends `reply` one byte every `pace`, or closes
+// at once when `reply` is empty, or stays silent when `pace` is zero.
+class RawSource {
+public:
+    RawSource(std::string reply, std::chrono::milliseconds pace) : reply_(std::move(reply)), pace_(pace) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawSource() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
+
+private:
+    void serve() {
+        int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        for (std::size_t i = 0; !stop_ && i < reply_.size() && pace_.count() > 0; ++i) {
+            if (::send(client, reply_.data() + i, 1, MSG_NOSIGNAL) != 1) break;
+            std::this_thread::sleep_for(pace_);
+        }
+        while (!stop_ && !(reply_.empty() && pace_.count() > 0)) std::this_thread::sleep_for(5ms);
+        ::close(client);
+    }
+
+    std::string reply_;
+    std::chrono::milliseconds pace_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+TEST_F(RemoteConfigTest, OneDeadlineEndsASourceThatTricklesOrHangs) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n{\"AdInter\": true}";
+    const std::pair<RawSource*, const char*> cases[] = {
+        {new RawSource(reply, 50ms), "trickles a byte every 50 ms"},
+        {new RawSource(reply, 0ms), "accepts and says nothing"},
+    };
+    for (auto [source, what] : cases) {
+        log->clear();
+        auto service = make(source->url(), 400ms);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(fetch(*service), remote_config::Default) << what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3000ms) << what;
+        EXPECT_EQ(warnings(), std::vector<std::string>{"Remote configuration fetch failed: no complete reply within the fetch deadline of 0.4 s"})
+            << what;
+        delete source;
+    }
+}
+
+TEST_F(RemoteConfigTest, AConnectionClosedBeforeAnyReplyIsNotATimeout) {
+    RawSource source("", 1ms);
+    auto service = make(source.url(), 2000ms);
+    EXPECT_EQ(fetch(*service), remote_config::Default);
+    EXPECT_EQ(warnings(), std::vector<std::string>{"Remote configuration fetch failed: the source closed the connection before a complete reply"});
+}
+
+TEST_F(RemoteConfigTest, DroppingTheServiceNeverWaitsForAFetch) {
+    RawSource silent("HTTP/1.1 200 OK\r\n", 0ms);
+    auto service = make(silent.url(), 10000ms);
+    service->fetch({}, {});
+    std::this_thread::sleep_for(100ms);
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    // The cut-off fetch delivers nothing to a service that is gone.
+    EXPECT_TRUE(queue->wait_until_idle(2000ms));
+    queue->drain();
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(RemoteConfigTest, OnTheScriptClockAFetchArrivesAfterItsLatency) {
+    write_file(dir / "config.json", R"({"AdInter": true})");
+    double now = 10.0;
+    RemoteConfigOptions options;
+    options.source = (dir / "config.json").string();
+    options.script_clock = [&] { return now; };
+    options.latency = 0.5;
+    CloudRemoteConfig service(queue, options);
+    int completions = 0;
+    auto subscription = service.on_fetch_completed([&](const remote_config::ConfigResponse&) { ++completions; });
+    service.fetch({}, {});
+    // Nothing is due by 10.4, so a frame then is not held up ...
+    EXPECT_TRUE(queue->wait_for_due_work(10.4, 0ms));
+    // ... but the frame at 10.5 waits for it.
+    ASSERT_TRUE(queue->wait_for_due_work(10.5, 5000ms));
+    for (now = 10.0; now < 10.45; now += 0.1) {
+        queue->drain();
+        EXPECT_EQ(completions, 0) << now;
+    }
+    now = 10.5;
+    queue->drain();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(service.get_bool("AdInter", false));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/application_scripted.h"
+#include "engine/headless/tap_cover.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "platform/engine/engine.h"
@@ -124,6 +125,14 @@ void remote_config(ScriptContext& context, const Args& args) {
     context.set_remote_config_source(source);
 }
 
+void remote_config_latency(ScriptContext& context, const Args& args) {
+    need(args, 1, "remote-config latency SECONDS");
+    if (!context.before_first_frame()) throw ScriptFailure("remote-config latency must come before the first wait");
+    double seconds = parse_number(args[0], "seconds");
+    if (seconds < 0) throw ScriptFailure("expected seconds, 0 or more, got '" + args[0] + "'");
+    context.set_remote_config_latency(seconds);
+}
+
 void focus(ScriptContext& context, const Args& args) {
     need(args, 1, "focus lost|gained");
     if (args[0] != "lost" && args[0] != "gained") throw ScriptFailure("usage: focus lost|gained");
@@ -163,13 +172,15 @@ void key(ScriptContext& context, const Args& args) {
     context.tap_key(static_cast<int>(key));
 }
 
-void click(ScriptContext&, const Args& args) {
+void click(ScriptContext& context, const Args& args) {
     need(args, 1, "click PATH");
     GameObject& o = object_at(args[0]);
     auto* button = o.get_component<Button>();
     if (!button) throw ScriptFailure("'" + args[0] + "' has no button");
     if (!o.active_in_hierarchy()) throw ScriptFailure("button '" + args[0] + "' is inactive");
     if (!button->interactable) throw ScriptFailure("button '" + args[0] + "' is not interactable");
+    if (GameObject* cover = canvas_covering(context.runtime(), o))
+        throw ScriptFailure("button '" + args[0] + "' is behind " + describe_cover(*cover) + ", which takes the tap");
     if (!button->click()) throw ScriptFailure("button '" + args[0] + "' did not take the click");
 }
 
@@ -321,6 +332,7 @@ void add_builtin_script_commands(const std::function<void(const std::string& nam
     add("network", network);
     add("memory", memory);
     add("remote-config", remote_config);
+    add("remote-config latency", remote_config_latency);
     add("focus", focus);
     add("clock", clock);
     add("setting", setting);

@@ -84,9 +84,9 @@ void ScriptDriver::ensure_started() {
 
 void ScriptDriver::frame() {
     ensure_started();
-    // Work in flight on service threads lands before the frame, so every run sees it on the
-    // same frame.
-    host_.runtime->queue()->wait_until_idle(std::chrono::seconds(30));
+    // Service work due by this frame on the script clock lands before it, so every run sees it
+    // on the same frame; work due later does not hold the frame up.
+    host_.runtime->queue()->wait_for_due_work(host_.runtime->unscaled_time() + kFrameSeconds, std::chrono::seconds(30));
     host_.clock->advance(kFrameSeconds);
     host_.runtime->step(kFrameSeconds);
     InputState& input = host_.runtime->input();

@@ -28,6 +28,8 @@ struct ScriptHost {
     std::function<void()> start;
     // Overrides the remote configuration source before the start ("unreachable" or a path/URL).
     std::function<void(const std::string&)> set_remote_config_source;
+    // How long a remote configuration fetch takes on the script clock, before the start.
+    std::function<void(double)> set_remote_config_latency;
     // Quits the game and builds it anew on the same data directory (not started yet).
     std::function<ScriptHost()> relaunch;
 };
@@ -59,6 +61,7 @@ public:
     bool before_first_frame() const override { return !started_; }
     void tap_key(int key) override;
     void set_remote_config_source(const std::string& source) override;
+    void set_remote_config_latency(double seconds) override { host_.set_remote_config_latency(seconds); }
     void relaunch() override;
 
 private:

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace engine {
@@ -33,18 +35,20 @@ public:
     }
 
     // Thread-safe. Marks work in flight on another thread that will post here; the mark ends
-    // when the returned handle is dropped (after posting). Headless runs wait for in-flight work
-    // before each frame, so results land on the same frame in every run.
-    std::shared_ptr<void> begin_work() {
+    // when the returned handle is dropped (after posting). `due` is when its result is wanted on
+    // the headless script clock (seconds; -infinity: at once). Headless runs wait, before each
+    // frame, for the work due by that frame, so results land on the same frame in every run.
+    std::shared_ptr<void> begin_work(double due = -std::numeric_limits<double>::infinity()) {
+        std::multiset<double>::iterator mark;
         {
             std::lock_guard lock(mutex_);
-            ++in_flight_;
+            mark = in_flight_.insert(due);
         }
         // The mark keeps the queue alive: it may end after the runtime is gone.
-        return std::shared_ptr<void>(nullptr, [self = shared_from_this()](void*) {
+        return std::shared_ptr<void>(nullptr, [self = shared_from_this(), mark](void*) {
             {
                 std::lock_guard lock(self->mutex_);
-                --self->in_flight_;
+                self->in_flight_.erase(mark);
             }
             self->idle_.notify_all();
         });
@@ -53,13 +57,18 @@ public:
     // Waits until no work is in flight, at most `limit`; false on time-out.
     bool wait_until_idle(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
-        return idle_.wait_for(lock, limit, [this] { return in_flight_ == 0; });
+        return idle_.wait_for(lock, limit, [this] { return in_flight_.empty(); });
+    }
+    // Waits until no work due at or before `now` is in flight, at most `limit`.
+    bool wait_for_due_work(double now, std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, limit, [&] { return in_flight_.empty() || *in_flight_.begin() > now + 1e-9; });
     }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable idle_;
-    int in_flight_ = 0;
+    std::multiset<double> in_flight_;
     std::vector<std::function<void()>> pending_;
 };
 

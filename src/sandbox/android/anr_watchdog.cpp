@@ -9,6 +9,12 @@ AnrWatchdog::AnrWatchdog(Options options) : options_(std::move(options)) {}
 AnrWatchdog::~AnrWatchdog() { stop(); }
 
 void AnrWatchdog::start() {
+    if (options_.script_clock) {
+        if (running_) return;
+        last_script_beat_ = options_.script_clock();
+        running_ = true;
+        return;
+    }
     std::lock_guard lock(mutex_);
     if (thread_.joinable()) return;
     stop_requested_ = false;
@@ -18,6 +24,10 @@ void AnrWatchdog::start() {
 }
 
 void AnrWatchdog::stop() {
+    if (options_.script_clock) {
+        running_ = false;
+        return;
+    }
     std::thread finished;
     {
         std::lock_guard lock(mutex_);
@@ -31,6 +41,12 @@ void AnrWatchdog::stop() {
 }
 
 void AnrWatchdog::heartbeat() {
+    if (options_.script_clock) {
+        check();
+        last_script_beat_ = options_.script_clock();
+        beats_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     last_beat_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     beats_.fetch_add(1, std::memory_order_release);
 }
@@ -48,6 +64,17 @@ void AnrWatchdog::watch() {
         reports_.fetch_add(1);
         if (options_.report) options_.report(anr_report_text(stalled));
     }
+}
+
+void AnrWatchdog::check() {
+    if (!options_.script_clock || !running_) return;
+    const double stalled = options_.script_clock() - last_script_beat_;
+    const std::uint64_t beats = beats_.load(std::memory_order_relaxed);
+    if (stalled < std::chrono::duration<double>(options_.threshold).count() || beats == reported_at_script_beat_) return;
+    reported_at_script_beat_ = beats;
+    reports_.fetch_add(1);
+    if (options_.report)
+        options_.report(anr_report_text(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stalled))));
 }
 
 std::string anr_report_text(AnrWatchdog::Clock::duration stalled) {

@@ -21,6 +21,10 @@ public:
         Clock::duration poll = std::chrono::milliseconds(100);
         // Called on the watchdog thread, once per stall; must be thread-safe.
         std::function<void(const std::string&)> report;
+        // Headless runs: the script clock in seconds, read on the main thread. The watchdog
+        // then runs no thread: each heartbeat (and check()) measures the time since the last
+        // beat on this clock, so a run waiting in wall time for service work is no stall.
+        std::function<double()> script_clock;
     };
 
     explicit AnrWatchdog(Options options);
@@ -34,8 +38,11 @@ public:
     void stop();
     bool running() const { return running_.load(); }
 
-    // The main thread finished a frame. Thread-safe and lock-free.
+    // The main thread finished a frame. Thread-safe and lock-free (on the script clock: main
+    // thread only, and it first checks for a stall).
     void heartbeat();
+    // On the script clock: reports a stall since the last beat, once. Main thread.
+    void check();
 
     std::uint64_t reports() const { return reports_.load(); }
     const Options& options() const { return options_; }
@@ -52,6 +59,8 @@ private:
     std::condition_variable wake_;
     bool stop_requested_ = false;
     std::thread thread_;
+    double last_script_beat_ = 0;
+    std::uint64_t reported_at_script_beat_ = UINT64_MAX;
 };
 
 // The report line for a stall of `stalled` (whole seconds, rounded down).

@@ -31,6 +31,8 @@ private:
 
 DesktopAndroidBridge::DesktopAndroidBridge(Options options) : options_(std::move(options)) {
     if (!options_.watchdog.report) options_.watchdog.report = [](const std::string& line) { engine::log_error(line); };
+    if (auto script_clock = options_.watchdog.script_clock)
+        options_.watchdog.script_clock = [this, script_clock] { return script_clock() + script_stall_; };
 }
 
 DesktopAndroidBridge::~DesktopAndroidBridge() { shut_down(); }
@@ -69,7 +71,12 @@ android::Value DesktopAndroidBridge::supervisor_call(std::string_view method, co
         return {};
     }
     engine::log_warning("ANRSupervisor: blocking the main thread to test the watchdog");
-    std::this_thread::sleep_for(options_.test_stall);
+    if (options_.watchdog.script_clock) {
+        script_stall_ += std::chrono::duration<double>(options_.test_stall).count();
+        if (watchdog_) watchdog_->check();
+    } else {
+        std::this_thread::sleep_for(options_.test_stall);
+    }
     return {};
 }
 

@@ -19,7 +19,8 @@ public:
     struct Options {
         AnrWatchdog::Options watchdog;
         // How long "generateANROnMainThreadTEST" blocks the calling thread: longer than the
-        // watchdog's threshold, so that a report proves the watchdog works.
+        // watchdog's threshold, so that a report proves the watchdog works. On the script
+        // clock the block is that much script time passing without a frame.
         AnrWatchdog::Clock::duration test_stall = std::chrono::seconds(6);
         // Subscribes the watchdog's heartbeat to the end of every frame; returns the
         // subscription handle. Called on the main thread by "start".
@@ -43,6 +44,7 @@ private:
     android::Value supervisor_call(std::string_view method, const std::vector<android::Value>& arguments);
 
     Options options_;
+    double script_stall_ = 0;   // script time the test stall added to the watchdog's clock
     std::unique_ptr<AnrWatchdog> watchdog_;
     std::shared_ptr<void> frame_subscription_;
 };

@@ -1,0 +1,16 @@
+// The app's consent notice as the ad broker must respect it: while the notice is on screen no
+// full-screen ad may cover it. The consent screen sets it, the ad broker reads it; one copy for
+// the running game, main thread only (reset with the other class-wide state).
+#pragma once
+
+namespace ad_consent {
+
+inline bool& notice_showing_flag() {
+    static bool showing = false;
+    return showing;
+}
+
+inline bool notice_showing() { return notice_showing_flag(); }
+inline void set_notice_showing(bool showing) { notice_showing_flag() = showing; }
+
+}  // namespace ad_consent
