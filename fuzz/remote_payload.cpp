@@ -10,7 +10,11 @@ namespace {
 
 void fetch(const std::string& source, const std::filesystem::path& cache_dir, bool unreachable) {
     auto queue = std::make_shared<engine::MainThreadQueue>();
-    sandbox::CloudRemoteConfig service(queue, sandbox::RemoteConfigOptions{source, cache_dir, std::chrono::milliseconds(100)});
+    sandbox::RemoteConfigOptions options;
+    options.source = source;
+    options.cache_dir = cache_dir;
+    options.deadline = std::chrono::milliseconds(100);
+    sandbox::CloudRemoteConfig service(queue, options);
     service.set_unreachable(unreachable);
     bool done = false;
     auto subscription = service.on_fetch_completed([&](const remote_config::ConfigResponse&) { done = true; });

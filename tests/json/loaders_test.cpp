@@ -96,7 +96,11 @@ TEST(BoundedLoadersTest, RemotePayloadTooDeepKeepsTheLastGoodCache) {
     engine::add_log_sink(log);
     auto queue = std::make_shared<engine::MainThreadQueue>();
     auto fetch = [&](const std::filesystem::path& source) {
-        sandbox::CloudRemoteConfig service(queue, sandbox::RemoteConfigOptions{source.string(), dir.path(), 2000ms});
+        sandbox::RemoteConfigOptions options;
+        options.source = source.string();
+        options.cache_dir = dir.path();
+        options.deadline = 2000ms;
+        sandbox::CloudRemoteConfig service(queue, options);
         std::optional<int> origin;
         auto subscription = service.on_fetch_completed([&](const remote_config::ConfigResponse& r) { origin = r.requestOrigin; });
         service.fetch({}, {});
