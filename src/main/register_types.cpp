@@ -1,6 +1,7 @@
 #include "ads/register_ads_types.h"
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
+#include "engagement/register_engagement_types.h"
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/game.h"
@@ -14,6 +15,7 @@ void register_game_types() {
     register_config_types();
     register_ad_sandbox_types();
     register_ads_types();
+    Quillon::register_engagement_types();
     register_voxel_types();
 }
 
@@ -22,6 +24,7 @@ void register_game_types() {
 void reset_class_wide_state() {
     Ads_Manager::reset_static_state();
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
+    Quillon::reset_class_wide_state();
 }
 
 }  // namespace brickyard
