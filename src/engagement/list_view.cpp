@@ -26,6 +26,7 @@ void DataList::AddItem(const UIBehaviourOptions& options, engine::GameObject& te
     if (auto it = items->find(options.index); it != items->end()) row = it->second.get();
     if (!row) {
         engine::GameObject* created = CreateInstance(template_object, game_object(), true);
+        if (created) created->set_name("Row" + std::to_string(options.index));
         row = created ? created->get_component<UIBehaviour>() : nullptr;
         if (!row) {
             engine::log_error("the row template '" + template_object.path() + "' gives no row for '" +

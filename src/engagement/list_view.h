@@ -68,6 +68,7 @@ public:
     // Stores `data` and adds every record in order; none stores none and changes no row. Rows
     // whose keys are missing from the new list keep their content: rebuilds call Clear first.
     void SetData(const DataListOptions* data);
+    // A new row object is named "Row" + its key ("Row3"), so screens and scripts can reach it.
     void AddItem(const UIBehaviourOptions& options, engine::GameObject& template_object);
     static engine::GameObject* CreateInstance(const engine::GameObject& template_object, engine::GameObject& parent,
                                               bool isActive);

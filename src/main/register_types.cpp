@@ -1,4 +1,5 @@
 #include "ads/register_ads_types.h"
+#include "engine/headless/clock_script_commands.h"
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
 #include "engagement/register_engagement_types.h"
@@ -16,6 +17,7 @@ void register_game_types() {
     register_ad_sandbox_types();
     register_ads_types();
     Quillon::register_engagement_types();
+    engine::register_clock_script_commands();
     register_voxel_types();
 }
 
