@@ -55,33 +55,36 @@ bool quads_overlap(const std::array<Vector2, 4>& a, const std::array<Vector2, 4>
     return !separated_on_axes_of(a, a, b) && !separated_on_axes_of(b, a, b);
 }
 
-void step_triggers_2d(const std::vector<Component*>& frame_components, std::vector<TouchingPair>& touching,
+void step_triggers_2d(const std::vector<Component*>& frame_components, TriggerState& state,
                       const std::function<void(Component&, BoxCollider2D&)>& enter) {
-    std::vector<BoxCollider2D*> live;
+    state.live.clear();
     for (Component* c : frame_components)
-        if (auto* box = dynamic_cast<BoxCollider2D*>(c); box && box->is_active_and_enabled()) live.push_back(box);
+        if (auto* box = dynamic_cast<BoxCollider2D*>(c); box && box->is_active_and_enabled()) state.live.push_back(box);
+    if (state.live.empty() && state.touching.empty()) return;
 
-    std::vector<std::array<Vector2, 4>> quads;
-    quads.reserve(live.size());
-    for (BoxCollider2D* box : live) quads.push_back(box->corners());
+    state.quads.clear();
+    for (BoxCollider2D* box : state.live) state.quads.push_back(box->corners());
 
-    std::vector<TouchingPair> now;
-    std::vector<std::pair<BoxCollider2D*, BoxCollider2D*>> entered;
-    for (std::size_t i = 0; i < live.size(); ++i)
-        for (std::size_t j = i + 1; j < live.size(); ++j) {
-            BoxCollider2D* a = live[i];
-            BoxCollider2D* b = live[j];
+    state.now.clear();
+    state.entered.clear();
+    for (std::size_t i = 0; i < state.live.size(); ++i)
+        for (std::size_t j = i + 1; j < state.live.size(); ++j) {
+            BoxCollider2D* a = state.live[i];
+            BoxCollider2D* b = state.live[j];
             if (!a->isTrigger && !b->isTrigger) continue;
             if (&a->game_object() == &b->game_object()) continue;
-            if (!quads_overlap(quads[i], quads[j])) continue;
-            bool was = std::any_of(touching.begin(), touching.end(), [&](const TouchingPair& p) {
+            if (!quads_overlap(state.quads[i], state.quads[j])) continue;
+            bool was = std::any_of(state.touching.begin(), state.touching.end(), [&](const TouchingPair& p) {
                 return (p.first.get() == a && p.second.get() == b) || (p.first.get() == b && p.second.get() == a);
             });
-            now.emplace_back(a, b);
-            if (!was) entered.emplace_back(a, b);
+            state.now.emplace_back(a, b);
+            if (!was) state.entered.emplace_back(a, b);
         }
-    touching = std::move(now);
+    state.touching.swap(state.now);
+    if (state.entered.empty()) return;
 
+    // Listeners may switch colliders off or destroy objects: everything is re-checked by handle.
+    auto entered = state.entered;
     for (auto& [a, b] : entered) {
         Ref<BoxCollider2D> ra(a), rb(b);
         auto tell = [&](BoxCollider2D& self, BoxCollider2D& other) {

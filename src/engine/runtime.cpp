@@ -254,7 +254,7 @@ void Runtime::run_updates() {
 }
 
 void Runtime::run_triggers_2d() {
-    step_triggers_2d(frame_components_, touching_2d_, [](Component& c, BoxCollider2D& other) {
+    step_triggers_2d(frame_components_, triggers_2d_, [](Component& c, BoxCollider2D& other) {
         if (c.started_ && c.live_) guarded(c, "trigger enter", [&] { c.on_trigger_enter_2d(other); });
     });
 }

@@ -170,7 +170,7 @@ private:
     std::vector<std::weak_ptr<std::function<void()>>> frame_hooks_;
     std::vector<Routine> retired_;
     std::vector<Component*> frame_components_;
-    std::vector<TouchingPair> touching_2d_;
+    TriggerState triggers_2d_;
 
     std::unique_ptr<StoredSettings> settings_;
     std::shared_ptr<ApplicationBackend> application_;
