@@ -77,7 +77,9 @@ TEST_F(WheelTest, ATurnLandsOnItsSlotKicksTheNeedleAndPaysOnceWhateverTheSpaceKe
         EXPECT_EQ(wheel_->_maxRotationTime, duration);
         if (needle->_lastCollider.get() != last_peg) ++kicks;
         last_peg = needle->_lastCollider.get();
-        if (wheel_->_isStarted) EXPECT_EQ(coins(), 0);
+        if (wheel_->_isStarted) {
+            EXPECT_EQ(coins(), 0);
+        }
     }
     EXPECT_FALSE(wheel_->_isStarted);
     EXPECT_NEAR(frame / 60.0, duration, 2.0 / 60);

@@ -195,7 +195,9 @@ TEST(DateTimeText, RoundTripsToTheSecondAndReadsEarlierForms) {
                    Case{"2025-12-31T23:59:58 and more", false}, Case{"2025-02-30T10:00:00", false}}) {
         auto parsed = engine::parse_date_time(c.text);
         EXPECT_EQ(parsed.has_value(), c.readable) << c.text;
-        if (parsed && c.readable) EXPECT_EQ(*parsed, expected) << c.text;
+        if (parsed && c.readable) {
+            EXPECT_EQ(*parsed, expected) << c.text;
+        }
     }
     EXPECT_FALSE(engine::set_date_time_locale("xx_NOWHERE.UTF-8"));
     EXPECT_EQ(engine::format_date_time(t), text);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/headless/script_commands.h"
-#include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 
 namespace engine {
@@ -21,9 +20,7 @@ void register_clock_script_commands() {
         } catch (const std::exception&) {
             throw ScriptFailure("clock back takes a number of seconds, got '" + args[0] + "'");
         }
-        auto* clock = dynamic_cast<ManualWallClock*>(&context.runtime().clock());
-        if (!clock) throw ScriptFailure("clock back needs the headless clock");
-        clock->advance(-seconds);
+        context.clock().advance(-seconds);
     });
 }
 
