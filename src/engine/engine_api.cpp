@@ -59,6 +59,20 @@ GameObject* instantiate(std::string_view template_name, GameObject* parent) {
 }
 
 bool game_running() { return Runtime::exists(); }
+
+GameObject* instantiate_copy(const GameObject& original, GameObject* parent) {
+    if (original.source_template().empty()) {
+        log_error("'" + original.path() + "' cannot be copied: it was not built from a template", &original);
+        return nullptr;
+    }
+    GameObject* copy = instantiate(original.source_template(), parent);
+    if (!copy) return nullptr;
+    copy->transform().local_position = original.transform().local_position;
+    copy->transform().local_euler_angles = original.transform().local_euler_angles;
+    copy->transform().local_scale = original.transform().local_scale;
+    return copy;
+}
+
 void destroy(GameObject* object) { Runtime::current().destroy_later(object); }
 void destroy(Component* component) { Runtime::current().destroy_later(component); }
 GameObject* find_object(std::string_view path) { return Runtime::current().find_path(path); }

@@ -195,6 +195,7 @@ void Runtime::step(double unscaled_dt) {
     run_starts();
     run_fixed_updates();
     run_updates();
+    run_triggers_2d();
     run_routines_and_invokes();
     run_late_updates();
     particles_.step(delta_);
@@ -247,6 +248,12 @@ void Runtime::run_fixed_updates() {
 void Runtime::run_updates() {
     for_each_live_component([](Component& c) {
         if (c.started_) guarded(c, "update", [&] { c.update(); });
+    });
+}
+
+void Runtime::run_triggers_2d() {
+    step_triggers_2d(frame_components_, triggers_2d_, [](Component& c, BoxCollider2D& other) {
+        if (c.started_ && c.live_) guarded(c, "trigger enter", [&] { c.on_trigger_enter_2d(other); });
     });
 }
 

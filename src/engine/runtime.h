@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/physics2d_step.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/dispatch.h"
@@ -149,6 +150,7 @@ private:
     void run_starts();
     void run_fixed_updates();
     void run_updates();
+    void run_triggers_2d();
     void run_routines_and_invokes();
     void run_late_updates();
     void finish_frame();
@@ -172,6 +174,7 @@ private:
     std::vector<std::weak_ptr<std::function<void()>>> frame_hooks_;
     std::vector<Routine> retired_;
     std::vector<Component*> frame_components_;
+    TriggerState triggers_2d_;
 
     std::unique_ptr<StoredSettings> settings_;
     std::shared_ptr<ApplicationBackend> application_;

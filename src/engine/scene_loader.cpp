@@ -3,6 +3,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +75,10 @@ private:
     mutable std::deque<JsonValue> children_;
 };
 
+// Templates being built inside other files on this thread, to stop a template that includes
+// itself.
+thread_local int include_depth = 0;
+
 struct PendingSettings {
     Component* component;
     const TypeInfo* type;
@@ -96,6 +101,7 @@ public:
 
     std::unique_ptr<GameObject> object(const json& node, const std::string& where, GameObject* parent) {
         if (!node.is_object()) fail(where, "expected an object description");
+        if (node.contains("template")) return included(node, where, parent);
         if (!node.contains("name") || !node["name"].is_string()) fail(where, "an object needs a \"name\" string");
         auto obj = std::make_unique<GameObject>(node["name"].get<std::string>());
         obj->parent_ = parent;
@@ -142,7 +148,7 @@ public:
                 std::string at = child_path(p.where, key);
                 const SettingInfo* setting = p.type->setting(key);
                 if (!setting) fail(at, "'" + p.type->name + "' has no setting \"" + key + "\"");
-                JsonValue v(value, at, resolve);
+                JsonValue v(data_file_or(value, at), at, resolve);
                 try {
                     ReadingScope reading(file_, at);
                     setting->read(*p.component, v);
@@ -159,7 +165,75 @@ public:
         throw SceneError(file_.string() + ": " + (where.empty() ? "" : where + ": ") + what);
     }
 
+    void set_assets_dir(std::filesystem::path dir) { assets_dir_ = std::move(dir); }
+
 private:
+    // {"template": NAME, "name": ..., "active": ..., "position": ..., "rotation": ..., "scale": ...}:
+    // the template built in place (its references resolve inside the template), with these
+    // members replacing the template root's own.
+    std::unique_ptr<GameObject> included(const json& node, const std::string& where, GameObject* parent) {
+        const json& name = node["template"];
+        std::string at = child_path(where, "template");
+        if (!name.is_string() || name.get<std::string>().empty() ||
+            name.get<std::string>().find_first_of("/\\.") != std::string::npos)
+            fail(at, "expected the name of a template under templates/");
+        if (include_depth >= 8) fail(at, "templates include each other too deeply");
+        std::unique_ptr<GameObject> obj;
+        ++include_depth;
+        try {
+            obj = SceneLoader(assets_dir_).build_template(name.get<std::string>(), resolve_live_);
+        } catch (const SceneError& e) {
+            --include_depth;
+            fail(at, e.what());
+        }
+        --include_depth;
+        obj->parent_ = parent;
+        for (auto& [key, value] : node.items()) {
+            std::string member_at = child_path(where, key);
+            if (key == "template") continue;
+            if (key == "name") {
+                if (!value.is_string()) fail(member_at, "expected a string");
+                obj->set_name(value.get<std::string>());
+            } else if (key == "active") {
+                if (!value.is_boolean()) fail(member_at, "expected true or false");
+                obj->active_self_ = value.get<bool>();
+            } else if (key == "position") {
+                obj->transform().local_position = vector3(value, member_at);
+            } else if (key == "rotation") {
+                obj->transform().local_euler_angles = vector3(value, member_at);
+            } else if (key == "scale") {
+                obj->transform().local_scale = vector3(value, member_at);
+            } else {
+                fail(member_at, "an included template takes only name, active, position, rotation and scale");
+            }
+        }
+        return obj;
+    }
+
+    // A setting written as {"$file": "engagement/x.json"} takes its value from that data file
+    // under the assets folder.
+    const json& data_file_or(const json& value, const std::string& where) {
+        if (!value.is_object() || value.size() != 1 || !value.contains("$file")) return value;
+        const json& name = value["$file"];
+        if (!name.is_string()) fail(where, "\"$file\" must name a file under the assets folder");
+        std::filesystem::path relative(name.get<std::string>());
+        for (const auto& part : relative)
+            if (part == "..") fail(where, "\"$file\" must stay inside the assets folder");
+        if (relative.is_absolute() || relative.extension() != ".json")
+            fail(where, "\"$file\" must be a relative .json path under the assets folder");
+        auto& doc = data_files_[relative.string()];
+        if (doc.is_null()) {
+            std::ifstream in(assets_dir_ / relative);
+            if (!in) fail(where, "cannot read data file '" + relative.string() + "'");
+            try {
+                doc = json::parse(in);
+            } catch (const json::parse_error& e) {
+                fail(where, "data file '" + relative.string() + "': malformed JSON: " + e.what());
+            }
+        }
+        return doc;
+    }
+
     void component(GameObject& obj, const json& node, const std::string& where) {
         if (!node.is_object() || !node.contains("type") || !node["type"].is_string())
             fail(where, "a component needs a \"type\" string");
@@ -187,6 +261,8 @@ private:
     bool resolve_live_;
     json doc_;
     std::vector<PendingSettings> pending_;
+    std::filesystem::path assets_dir_;
+    std::map<std::string, json> data_files_;
 };
 
 void setting_warning(std::string_view message) {
@@ -206,6 +282,7 @@ std::filesystem::path SceneLoader::template_file(std::string_view name) const {
 
 std::vector<std::unique_ptr<GameObject>> SceneLoader::build_scene(std::string_view name, bool resolve_live) const {
     Build build(scene_file(name), resolve_live);
+    build.set_assets_dir(assets_dir_);
     const json& doc = build.doc();
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         build.fail("", "a scene needs an \"objects\" array");
@@ -221,8 +298,10 @@ std::vector<std::unique_ptr<GameObject>> SceneLoader::build_scene(std::string_vi
 
 std::unique_ptr<GameObject> SceneLoader::build_template(std::string_view name, bool resolve_live) const {
     Build build(template_file(name), resolve_live);
+    build.set_assets_dir(assets_dir_);
     auto root = build.object(build.doc(), "", nullptr);
     build.apply_settings({root.get()});
+    root->template_ = std::string(name);
     return root;
 }
 

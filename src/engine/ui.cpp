@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/engine/audio.h"
+#include "platform/engine/physics2d.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui_layout.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 
@@ -58,8 +61,10 @@ void read_setting(const SettingValue& v, HandlerBinding& out) {
     read_setting(v.member("target"), out.target);
     std::string call;
     read_setting(v.member("call"), call);
-    auto dot = call.find('.');
-    if (dot == std::string::npos) throw SettingError("\"call\" must be \"Type.Handler\", got '" + call + "'");
+    // Type names may hold dots themselves ("Quillon.Main.OnClickQuestButton"): the handler
+    // is what follows the last dot.
+    auto dot = call.rfind('.');
+    if (dot == std::string::npos || dot == 0) throw SettingError("\"call\" must be \"Type.Handler\", got '" + call + "'");
     out.type = call.substr(0, dot);
     out.handler = call.substr(dot + 1);
     if (v.has("arg")) {
@@ -125,6 +130,21 @@ void Button::bind(TypeBinder<Button>& b) {
     b.setting("interactable", &Button::interactable).setting("onClick", &Button::onClick);
 }
 
+void StartCalls::start() {
+    if (calls.empty()) return;
+    start_routine(run_after_delay());
+}
+
+Routine StartCalls::run_after_delay() {
+    co_await WaitForSeconds{delay};
+    auto now = calls;
+    for (auto& c : now) run_binding(c);
+}
+
+void StartCalls::bind(TypeBinder<StartCalls>& b) {
+    b.setting("delay", &StartCalls::delay).setting("calls", &StartCalls::calls);
+}
+
 void Slider::set_value(float v) {
     float clamped = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
     if (clamped == value) return;
@@ -150,6 +170,11 @@ void register_ui_types() {
     register_type<Button>("Button");
     register_type<Slider>("Slider");
     register_type<AudioSource>("AudioSource");
+    register_type<VerticalLayoutGroup>("VerticalLayoutGroup");
+    register_type<GridLayoutGroup>("GridLayoutGroup");
+    register_type<Tween>("Tween");
+    register_type<BoxCollider2D>("BoxCollider2D");
+    register_type<StartCalls>("StartCalls");
 }
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "ads/register_ads_types.h"
+#include "engine/headless/clock_script_commands.h"
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
+#include "engagement/register_engagement_types.h"
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/game.h"
@@ -19,6 +21,8 @@ void register_game_types() {
     register_config_types();
     register_ad_sandbox_types();
     register_ads_types();
+    Quillon::register_engagement_types();
+    engine::register_clock_script_commands();
     register_voxel_types();
     register_world_script_commands();
     register_touch_types();
@@ -33,6 +37,7 @@ void reset_class_wide_state() {
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
     reset_app_static_state();
     ad_consent::set_notice_showing(false);
+    Quillon::reset_class_wide_state();
 }
 
 }  // namespace brickyard

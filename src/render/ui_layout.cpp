@@ -38,20 +38,30 @@ T* enabled_component(const GameObject& object) {
     return c && c->enabled() ? c : nullptr;
 }
 
-void add_element(GameObject& object, const PixelRect& parent, float scale, UiFrame& out) {
+void add_element(GameObject& object, const PixelRect& parent, const engine::Affine2& parent_transform, float scale,
+                 UiFrame& out) {
     if (!object.active_self()) return;
     PixelRect rect = parent;
-    if (auto* rt = object.get_component<RectTransform>()) rect = layout_rect(parent, *rt, scale);
+    engine::Affine2 transform = parent_transform;
+    if (auto* rt = object.get_component<RectTransform>()) {
+        rect = layout_rect(parent, *rt, scale);
+        const engine::Transform& t = object.transform();
+        if (t.local_euler_angles.z != 0 || t.local_scale.x != 1 || t.local_scale.y != 1) {
+            engine::Vector2 pivot{rect.x + rect.w * rt->pivot.x, rect.y + rect.h * rt->pivot.y};
+            transform = parent_transform *
+                        engine::Affine2::about(pivot, t.local_euler_angles.z, {t.local_scale.x, t.local_scale.y});
+        }
+    }
 
     auto* image = enabled_component<Image>(object);
     auto* slider = enabled_component<Slider>(object);
-    if (image) out.items.push_back({UiItemKind::Image, rect, &object, scale});
-    if (slider) out.items.push_back({UiItemKind::Slider, rect, &object, scale});
-    if (enabled_component<Text>(object)) out.items.push_back({UiItemKind::Text, rect, &object, scale});
+    if (image) out.items.push_back({UiItemKind::Image, rect, transform, &object, scale});
+    if (slider) out.items.push_back({UiItemKind::Slider, rect, transform, &object, scale});
+    if (enabled_component<Text>(object)) out.items.push_back({UiItemKind::Text, rect, transform, &object, scale});
     if ((image && image->raycastTarget) || slider || enabled_component<Button>(object))
-        out.targets.push_back({rect, &object});
+        out.targets.push_back({rect, &object, transform.inverse()});
 
-    for (GameObject* child : object.children()) add_element(*child, rect, scale, out);
+    for (GameObject* child : object.children()) add_element(*child, rect, transform, scale, out);
 }
 
 void collect_canvases(GameObject& object, std::vector<std::pair<Canvas*, GameObject*>>& out) {
@@ -76,17 +86,17 @@ void build_ui_frame(const std::vector<GameObject*>& roots, engine::Vector2 windo
         float scale = canvas_scale(canvas->referenceResolution, window);
         // The canvas object is the screen itself; its elements lay out inside it.
         if (auto* image = enabled_component<Image>(*object)) {
-            out.items.push_back({UiItemKind::Image, screen, object, scale});
-            if (image->raycastTarget) out.targets.push_back({screen, object});
+            out.items.push_back({UiItemKind::Image, screen, {}, object, scale});
+            if (image->raycastTarget) out.targets.push_back({screen, object, {}});
         }
-        if (enabled_component<Text>(*object)) out.items.push_back({UiItemKind::Text, screen, object, scale});
-        for (GameObject* child : object->children()) add_element(*child, screen, scale, out);
+        if (enabled_component<Text>(*object)) out.items.push_back({UiItemKind::Text, screen, {}, object, scale});
+        for (GameObject* child : object->children()) add_element(*child, screen, {}, scale, out);
     }
 }
 
 engine::Component* control_at(const UiFrame& frame, engine::Vector2 point) {
     for (auto it = frame.targets.rbegin(); it != frame.targets.rend(); ++it) {
-        if (!it->rect.contains(point)) continue;
+        if (!it->contains(point)) continue;
         for (GameObject* o = it->object; o; o = o->parent()) {
             if (auto* button = enabled_component<Button>(*o)) return button;
             if (auto* slider = enabled_component<Slider>(*o)) return slider;

@@ -32,9 +32,12 @@ PixelRect layout_rect(const PixelRect& parent, const engine::RectTransform& rect
 
 enum class UiItemKind : uint8_t { Image, Text, Slider };
 
+// `rect` is laid out without rotation; `transform` then turns and scales it (and everything
+// below its object) about the pivots of the object and its parents, in pixels.
 struct UiItem {
     UiItemKind kind = UiItemKind::Image;
     PixelRect rect;
+    engine::Affine2 transform;
     engine::GameObject* object = nullptr;   // valid for the frame the item was built in
     float scale = 1;                        // pixels per canvas unit of its canvas
 };
@@ -43,6 +46,8 @@ struct UiItem {
 struct UiHitTarget {
     PixelRect rect;
     engine::GameObject* object = nullptr;
+    engine::Affine2 to_rect;   // window pixels to the unrotated layout of `rect`
+    bool contains(engine::Vector2 p) const { return rect.contains(to_rect.apply(p)); }
 };
 
 struct UiFrame {

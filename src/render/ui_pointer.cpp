@@ -54,7 +54,7 @@ void UiPointer::drag_to(const UiFrame& frame, engine::Vector2 point) {
     Slider* slider = dragging_.get();
     for (const UiHitTarget& target : frame.targets) {
         if (target.object != &slider->game_object()) continue;
-        slider->set_value(slider_value_at(*slider, target.rect, point.x));
+        slider->set_value(slider_value_at(*slider, target.rect, target.to_rect.apply(point).x));
         return;
     }
 }

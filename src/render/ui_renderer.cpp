@@ -18,10 +18,13 @@ constexpr const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec2 a_corner;
 uniform vec4 u_rect;
 uniform vec2 u_viewport;
+uniform vec4 u_linear;   // affine map of the quad: columns (x, y) and (z, w) ...
+uniform vec2 u_offset;   // ... then this translation
 out vec2 v_local;
 void main() {
     v_local = a_corner;
-    vec2 p = u_rect.xy + a_corner * u_rect.zw;
+    vec2 q = u_rect.xy + a_corner * u_rect.zw;
+    vec2 p = vec2(u_linear.x * q.x + u_linear.z * q.y, u_linear.y * q.x + u_linear.w * q.y) + u_offset;
     gl_Position = vec4(p / u_viewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -82,6 +85,8 @@ UiRenderer::UiRenderer(std::filesystem::path assets_dir, std::filesystem::path f
     u_textured_ = program_->uniform("u_textured");
     u_fill_method_ = program_->uniform("u_fill_method");
     u_fill_ = program_->uniform("u_fill");
+    u_linear_ = program_->uniform("u_linear");
+    u_offset_ = program_->uniform("u_offset");
     const float corners[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
     BY_GL(glGenVertexArrays(1, &vao_));
     BY_GL(glGenBuffers(1, &vbo_));
@@ -110,6 +115,9 @@ UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindVertexArray(vao_));
     for (const UiItem& item : frame.items) {
+        const engine::Affine2& m = item.transform;
+        BY_GL(glUniform4f(u_linear_, m.a, m.b, m.c, m.d));
+        BY_GL(glUniform2f(u_offset_, m.tx, m.ty));
         switch (item.kind) {
             case UiItemKind::Image: draw_image(item, pointer); break;
             case UiItemKind::Text: draw_text(item); break;

@@ -38,7 +38,7 @@ private:
     TextCache texts_;
     std::unique_ptr<GlProgram> program_;
     GLuint vao_ = 0, vbo_ = 0;
-    GLint u_rect_ = -1, u_viewport_ = -1, u_color_ = -1, u_textured_ = -1, u_fill_method_ = -1, u_fill_ = -1;
+    GLint u_rect_ = -1, u_viewport_ = -1, u_color_ = -1, u_textured_ = -1, u_fill_method_ = -1, u_fill_ = -1, u_linear_ = -1, u_offset_ = -1;
     UiDrawStats stats_;
 };
 

@@ -84,4 +84,28 @@ TEST_F(UiTest, PressLandsOnTopmostControl) {
     EXPECT_EQ(render::control_at(frame, {10, 10}), nullptr);
 }
 
+TEST_F(UiTest, TurnedParentsTurnTheirChildrenAndWherePressesLand) {
+    engine::GameObject* menu = canvas("Menu");
+    engine::GameObject* wheel = element(menu, "Wheel", {0, 0}, {600, 600});
+    wheel->transform().local_euler_angles.z = 90;
+    int clicks = 0;
+    // 250 to the right of the wheel's centre before the turn; a quarter turn puts it above.
+    engine::Button* slot = button(wheel, "Slot", {250, 0}, &clicks);
+    slot->game_object().get_component<engine::RectTransform>()->sizeDelta = {100, 40};
+
+    render::UiFrame frame;
+    render::build_ui_frame(runtime_->roots(), {1920, 1080}, frame);
+    EXPECT_EQ(render::control_at(frame, {960, 540 + 250}), slot);
+    EXPECT_EQ(render::control_at(frame, {960 + 250, 540}), nullptr);
+    // Turned with it, the 100 x 40 slot stands upright: 40 wide, 100 tall.
+    EXPECT_EQ(render::control_at(frame, {960 + 30, 540 + 250}), nullptr);
+    EXPECT_EQ(render::control_at(frame, {960, 540 + 295}), slot);
+    for (const render::UiItem& item : frame.items)
+        if (item.object == &slot->game_object()) {
+            engine::Vector2 centre = item.transform.apply({item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2});
+            EXPECT_NEAR(centre.x, 960, 1e-3);
+            EXPECT_NEAR(centre.y, 790, 1e-3);
+        }
+}
+
 }  // namespace render_test

@@ -10,13 +10,15 @@
 //  - fixed_update(): every physics step of fixed_delta_time() scaled seconds; a frame runs as
 //                   many steps as scaled time has accumulated (none while the time scale is 0).
 //  - update():      every frame while active-and-enabled; then routines and delayed calls run.
-//  - late_update(): after every update() of the frame.
+//  - on_trigger_enter_2d(other): after every update() of the frame, when a 2D box collider
+//                   of this object starts to overlap another (platform/engine/physics2d.h).
+//  - late_update(): after every update() and trigger of the frame.
 //  - on_application_focus(bool): when the application gains or loses focus (start of frame).
 //  - on_disable():  when it stops being active-and-enabled, and before on_destroy().
 //  - on_destroy():  at the end of the frame in which destroy() was asked (or the scene changed),
 //                   only for components whose awake() ran. After it, Refs to it read as none.
-// A frame: main-thread queue, focus events, start(), fixed_update() steps, update(), routines
-// and delayed calls, late_update(), then destruction and scene loads.
+// A frame: main-thread queue, focus events, start(), fixed_update() steps, update(), 2D
+// trigger contacts, routines and delayed calls, late_update(), then destruction and scene loads.
 #pragma once
 
 #include <string>
@@ -29,6 +31,7 @@
 namespace engine {
 
 struct TypeInfo;
+class BoxCollider2D;
 
 class Component : public Object {
 public:
@@ -63,6 +66,7 @@ protected:
     virtual void fixed_update() {}
     virtual void update() {}
     virtual void late_update() {}
+    virtual void on_trigger_enter_2d(BoxCollider2D& /*other*/) {}
     virtual void on_application_focus(bool /*has_focus*/) {}
     virtual void on_disable() {}
     virtual void on_destroy() {}

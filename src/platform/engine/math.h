@@ -50,4 +50,37 @@ struct Ray {
     Vector3 point_at(float t) const { return origin + direction * t; }
 };
 
+// A 2D affine map (x' = a x + c y + tx, y' = b x + d y + ty): rotations and scales of UI
+// rectangles about their pivots, composed down the hierarchy.
+struct Affine2 {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    Vector2 apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // this after other: (this * other).apply(p) == apply(other.apply(p)).
+    friend Affine2 operator*(const Affine2& m, const Affine2& n) {
+        return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
+                m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+    }
+    // The inverse; the identity when the map is singular (a zero scale).
+    Affine2 inverse() const {
+        float det = a * d - b * c;
+        if (std::fabs(det) < 1e-12f) return {};
+        float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+        return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+    }
+    bool is_identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && tx == 0 && ty == 0; }
+
+    static Affine2 translation(Vector2 t) { return {1, 0, 0, 1, t.x, t.y}; }
+    // Counter-clockwise by `degrees`, then scaled, about the point `pivot`.
+    static Affine2 about(Vector2 pivot, float degrees, Vector2 scale) {
+        float r = degrees * 3.14159265358979f / 180.0f;
+        float cs = std::cos(r), sn = std::sin(r);
+        Affine2 m{cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, 0, 0};
+        Vector2 moved = m.apply(pivot);
+        m.tx = pivot.x - moved.x;
+        m.ty = pivot.y - moved.y;
+        return m;
+    }
+};
+
 }  // namespace engine

@@ -92,6 +92,8 @@ public:
     // Survives scene loads (only meaningful for root objects; a child is moved to the root).
     void dont_destroy_on_load();
     bool pending_destroy() const { return pending_destroy_; }
+    // The template file this object was built from ("" when it was not), so a copy can be built.
+    const std::string& source_template() const { return template_; }
 
 private:
     friend class Runtime;
@@ -102,6 +104,7 @@ private:
     void refresh_hierarchy_state(bool was_active);
 
     std::string name_;
+    std::string template_;
     bool active_self_ = true;
     bool survives_ = false;
     bool pending_destroy_ = false;

@@ -35,6 +35,11 @@ GameObject* create_object(std::string name, GameObject* parent = nullptr);
 // Builds the template assets/templates/NAME.json under parent; nullptr (and an error line)
 // when the template is missing or malformed.
 GameObject* instantiate(std::string_view template_name, GameObject* parent = nullptr);
+// A copy of an object built from a template (a row template of a list): the same template
+// built again as the last child of `parent`, with the original's local position, rotation and
+// scale. Changes made to the original at run time are not copied. nullptr (and an error line)
+// when the original was not built from a template.
+GameObject* instantiate_copy(const GameObject& original, GameObject* parent);
 // Destroys the object with its children and components at the end of the frame.
 void destroy(GameObject* object);
 void destroy(Component* component);

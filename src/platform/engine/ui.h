@@ -98,6 +98,21 @@ private:
     std::vector<std::function<void()>> listeners_;
 };
 
+// Runs its bindings once, `delay` seconds of game time after it first starts: a scene that
+// opens on a state (a window shown, a turn started) without a press.
+class StartCalls : public Component {
+public:
+    float delay = 0;
+    std::vector<HandlerBinding> calls;
+    static void bind(TypeBinder<StartCalls>& b);
+
+protected:
+    void start() override;
+
+private:
+    Routine run_after_delay();
+};
+
 class Slider : public Component {
 public:
     float value = 0;

@@ -6,6 +6,8 @@
 //   screenshot_check FILE menu      the main menu: its panel, exit, link and offer buttons, coins
 //   screenshot_check FILE settings  the settings panel with its three "on" toggles
 //   screenshot_check FILE pause     the pause panel's buttons over the darkened world
+//   screenshot_check FILE daily     the daily rewards window: panel, day cards, day 1 glowing, coins, claim
+//   screenshot_check FILE wheel     the spin wheel mid-spin: all eight sectors and the needle kicked aside
 // Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
 #include <stb_image.h>
 
@@ -127,11 +129,45 @@ bool check_dimmed_world(const Image& img) {
     return ok;
 }
 
+// Mean x of the pixels of one colour, or -1 when there are none.
+double mean_x(const Image& img, Rgb colour, int tolerance) {
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (near(img.at(x, y), colour, tolerance)) {
+                sum += x;
+                ++n;
+            }
+    return n ? sum / double(n) : -1;
+}
+
+bool check_wheel(const Image& img) {
+    bool ok = expect_colours(img, {{"wheel panel #1d2433", {0x1d, 0x24, 0x33}, 0.10},
+                                   {"sector red #e74c3c", {231, 76, 60}, 0.005},
+                                   {"sector yellow #f1c40f", {241, 196, 15}, 0.005},
+                                   {"sector green #2ecc71", {46, 204, 113}, 0.005},
+                                   {"sector blue #3498db", {52, 152, 219}, 0.005},
+                                   {"sector purple #9b59b6", {155, 89, 182}, 0.005},
+                                   {"sector orange #e67e22", {230, 126, 34}, 0.005},
+                                   {"sector teal #1abc9c", {26, 188, 156}, 0.005},
+                                   {"sector pink #ec6496", {236, 100, 150}, 0.005},
+                                   {"needle #e8e8e8", {0xe8, 0xe8, 0xe8}, 0.0005}});
+    // At rest the needle hangs straight down the middle; pegs passing it during a turn keep it
+    // swung to the right.
+    double needle_x = mean_x(img, {0xe8, 0xe8, 0xe8}, 3);
+    bool kicked = needle_x > img.width / 2.0 + 4;
+    std::printf("%s needle: its pixels centre at x = %.1f, right of the middle (%d)\n", kicked ? "ok  " : "FAIL",
+                needle_x, img.width / 2);
+    return ok && kicked;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause\n");
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|daily|wheel\n");
         return 2;
     }
     Image img;
@@ -178,6 +214,15 @@ int main(int argc, char** argv) {
                                   {"restart or resume button", {0x3a, 0x7b, 0xd5}, 0.02},
                                   {"yellow title #f5d547", {0xf5, 0xd5, 0x47}, 0.002}}) &&
              check_dimmed_world(img);
+    else if (mode == "daily")
+        ok = expect_colours(img, {{"window panel #1d2433", {0x1d, 0x24, 0x33}, 0.15},
+                                  {"day cards #2b3345", {0x2b, 0x33, 0x45}, 0.08},
+                                  {"day 1 glow #ffe14d", {0xff, 0xe1, 0x4d}, 0.001},
+                                  {"day reached and claim button #2fa84f", {0x2f, 0xa8, 0x4f}, 0.01},
+                                  {"coins #fac828", {0xfa, 0xc8, 0x28}, 0.003},
+                                  {"white titles and labels", {0xff, 0xff, 0xff}, 0.003}});
+    else if (mode == "wheel")
+        ok = check_wheel(img);
     else {
         std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
         return 2;
