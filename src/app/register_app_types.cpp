@@ -6,6 +6,7 @@
 #include "app/main_menu_handler.h"
 #include "app/net_check.h"
 #include "app/rewarded_offer.h"
+#include "app/save_status.h"
 #include "app/settings_manager.h"
 #include "app/small_behaviours.h"
 #include "app/sound_manager.h"
@@ -32,6 +33,7 @@ void register_app_types() {
     engine::register_type<onenableordisable>("onenableordisable");
     engine::register_type<CrossHairOnEnable>("CrossHairOnEnable");
     engine::register_type<KeepAcrossScenes>("KeepAcrossScenes");
+    engine::register_type<SaveStatus>("SaveStatus");
 }
 
 void reset_app_static_state() {

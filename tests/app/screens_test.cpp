@@ -9,10 +9,12 @@
 #include "app/coins.h"
 #include "app/first_time_tutorial.h"
 #include "app/intro_script.h"
+#include "app/save_status.h"
 #include "app/small_behaviours.h"
 #include "app/sound_manager.h"
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
+#include "engine/settings_memory.h"
 #include "main/game.h"
 
 namespace {
@@ -348,4 +350,32 @@ TEST_F(ScreensTest, MusicFollowsTheSceneName) {
         EXPECT_TRUE(music->is_playing()) << c.scene;
         EXPECT_TRUE(music->loop) << c.scene;
     }
+}
+
+namespace {
+
+// A store whose writes stop being durable when the test says so.
+class FailingStore : public engine::MemorySettings {
+public:
+    std::string reason;
+    std::string not_saved_reason() const override { return reason; }
+};
+
+}  // namespace
+
+TEST_F(ScreensTest, SaveStatusShowsWhyProgressIsNotSavedAndHidesWhenSavingResumes) {
+    scene(R"({"objects": [{"name": "Status", "components": [{"type": "SaveStatus", "statusText": "Status/Notice"}],
+        "children": [{"name": "Notice", "active": false, "components": [{"type": "Text"}]}]}]})");
+    auto store = std::make_unique<FailingStore>();
+    FailingStore& failing = *store;
+    runtime_->set_settings(std::move(store));
+    frames(1);
+    EXPECT_FALSE(at("Status/Notice").active_self());
+    failing.reason = "the disk is full";
+    frames(1);
+    EXPECT_TRUE(at("Status/Notice").active_self());
+    EXPECT_EQ(text("Status/Notice"), "Progress will not be saved: the disk is full");
+    failing.reason.clear();
+    frames(1);
+    EXPECT_FALSE(at("Status/Notice").active_self());
 }
