@@ -67,7 +67,7 @@ struct ViewSlotSpec {
 
 class AppLovinViewSlot {
 public:
-    AppLovinViewSlot(Ads_Manager& manager, const ViewSlotSpec& spec) : m_(manager), s_(spec) {}
+    AppLovinViewSlot(Ads_Manager& manager, const ViewSlotSpec& row) : m_(manager), s_(row) {}
 
     void initialize();
     void load();
@@ -111,7 +111,7 @@ struct AppLovinFullScreenSpec {
 
 class AppLovinFullScreenSlot {
 public:
-    AppLovinFullScreenSlot(Ads_Manager& manager, const AppLovinFullScreenSpec& spec) : m_(manager), s_(spec) {}
+    AppLovinFullScreenSlot(Ads_Manager& manager, const AppLovinFullScreenSpec& row) : m_(manager), s_(row) {}
 
     void initialize();
     void load();
@@ -161,7 +161,7 @@ inline constexpr std::chrono::seconds kAppOpenValidity = std::chrono::hours(4);
 template <class Ad>
 class AdmobFullScreenSlot {
 public:
-    AdmobFullScreenSlot(Ads_Manager& manager, const AdmobFullScreenSpec& spec) : m_(manager), s_(spec) {}
+    AdmobFullScreenSlot(Ads_Manager& manager, const AdmobFullScreenSpec& row) : m_(manager), s_(row) {}
 
     // The guarded request: nothing while an ad waits, a load is in flight, or the gates are shut.
     void request_load();
