@@ -13,14 +13,11 @@ namespace {
 
 using engine::ScriptContext;
 using engine::ScriptFailure;
+using engine::need;
 using Args = std::vector<std::string>;
 
 // Frames that `world settle` may run before it gives up: 60 s at the driver's rate.
 constexpr double kSettleSeconds = 60;
-
-void need(const Args& args, std::size_t count, const char* usage) {
-    if (args.size() != count) throw ScriptFailure(std::string("usage: ") + usage);
-}
 
 double coordinate(const std::string& word) {
     double v = 0;

@@ -22,6 +22,11 @@ struct ScriptFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command's words after its name must be exactly `count`; otherwise the run stops with the usage.
+inline void need(const std::vector<std::string>& args, std::size_t count, const char* usage) {
+    if (args.size() != count) throw ScriptFailure(std::string("usage: ") + usage);
+}
+
 // What a command may do to the run; called on the main thread. runtime(), application() and
 // clock() hand out the engine's own objects, for the driver's built-in commands and other
 // engine-side commands; code outside the engine uses the rest.

@@ -33,10 +33,6 @@ int parse_int(const std::string& word, const char* what) {
     return static_cast<int>(v);
 }
 
-void need(const Args& args, std::size_t count, const char* usage) {
-    if (args.size() != count) throw ScriptFailure(std::string("usage: ") + usage);
-}
-
 GameObject& object_at(const std::string& path) {
     GameObject* o = find_object(path);
     if (!o) throw ScriptFailure("no object at '" + path + "'");

@@ -15,14 +15,11 @@ namespace {
 
 using engine::ScriptContext;
 using engine::ScriptFailure;
+using engine::need;
 using Args = std::vector<std::string>;
 
 // Frames after a close: the focus return is delivered, then the network's hidden event.
 constexpr long kFramesToSettle = 3;
-
-void need(const Args& args, std::size_t count, const char* usage) {
-    if (args.size() != count) throw ScriptFailure(std::string("usage: ") + usage);
-}
 
 AdNetwork network_arg(const std::string& word) {
     if (auto n = parse_network(word)) return *n;
