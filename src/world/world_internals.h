@@ -17,6 +17,7 @@
 namespace world {
 
 class WorldPhysics;
+class WorldPlaceholders;
 // The world's physics, made at its first use.
 WorldPhysics& physics_of(VoxelWorld& world);
 
@@ -172,6 +173,8 @@ struct VoxelWorld::Impl {
 
     // Made at the first use of physics (world_physics.h); released first by ~VoxelWorld.
     std::unique_ptr<WorldPhysics> physics;
+    // Made at the first placeholder (placeholders.h); released before physics.
+    std::unique_ptr<WorldPlaceholders> placeholders;
 
     // Last: destroyed first, so no job outlives the state it writes to.
     JobPool pool;

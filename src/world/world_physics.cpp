@@ -7,6 +7,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
+#include "world/placeholders.h"
 #include "world/world_internals.h"
 
 namespace world {
@@ -159,7 +160,9 @@ std::optional<BodyPose> VoxelWorld::body_pose(BodyId body) const {
 }
 
 void VoxelWorld::step_physics(float dt) {
-    if (impl_->physics) impl_->physics->step(dt);
+    if (!impl_->physics) return;
+    impl_->physics->step(dt);
+    if (impl_->placeholders) impl_->placeholders->after_step();
 }
 
 size_t VoxelWorld::body_count() const { return impl_->physics ? impl_->physics->body_count() : 0; }
