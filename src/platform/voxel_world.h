@@ -613,7 +613,20 @@ inline constexpr int kLooseVoxelBound = 64;
 struct Mesh {
     std::string name;
     ChunkMesh faces;
-    Bounds bounds;
+    engine::Vector3 origin;   // where the grid's minimum corner sits in the object's space
+    Bounds bounds;            // in the object's space
+};
+
+// What the renderer draws besides the chunks (see collect_drawn_objects).
+struct ObjectDraw {
+    const Mesh* mesh = nullptr;
+    engine::Vector3 position;   // engine position of the object
+    engine::Vector3 scale{1, 1, 1};
+    std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w
+};
+struct CrackDraw {
+    engine::Vector3 position;   // engine position of the damaged voxel's minimum corner
+    int step = 1;               // 1 .. kCrackSteps
 };
 
 class MeshFilter : public engine::Component {
@@ -924,6 +937,9 @@ public:
     // offset (in model voxels) and scaled by scale; nullptr (and a warning naming the model
     // and its file) when the model is empty or too big.
     engine::GameObject* build_model_object(const VoxelModel& model, engine::Vector3 offset, engine::Vector3 scale);
+    // For the renderer, each frame: the live, enabled models and dynamic voxels the world made,
+    // and the crack overlays of damaged voxels whose indicator shows.
+    void collect_drawn_objects(std::vector<ObjectDraw>& objects, std::vector<CrackDraw>& cracks) const;
 
     struct Impl;
 

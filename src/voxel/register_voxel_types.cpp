@@ -4,6 +4,7 @@
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/particle_burst_preview.h"
+#include "voxel/models/demo_model.h"
 #include "voxel/placeholder/voxel_placeholder.h"
 #include "voxel/world_preview.h"
 
@@ -17,4 +18,5 @@ void register_voxel_types() {
     engine::register_type<world::MeshRenderer>("MeshRenderer");
     engine::register_type<world::RigidBody>("RigidBody");
     engine::register_type<Brickwise::VoxelPlaceholder>("Brickwise.VoxelPlaceholder");
+    engine::register_type<TestModel::DemoModel>("TestModel.DemoModel");
 }

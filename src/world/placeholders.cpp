@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
+#include "world/voxel_models.h"
 #include "world/world_internals.h"
 #include "world/world_physics.h"
 
@@ -177,6 +178,22 @@ VoxelPlaceholderBase* WorldPlaceholders::make_dynamic(Vector3d position, Dynamic
     auto* rb = p->game_object().add_component<RigidBody>();
     rb->body = body;
     p->rb = rb;
+    // Drawn as a one-voxel model of its definition, centred on the body.
+    const uint64_t mesh_key = static_cast<uint64_t>(definition->type_index()) << 32 |
+                              (static_cast<uint64_t>(tint.r) << 24 | tint.g << 16 | tint.b << 8 | tint.a);
+    auto& mesh = voxel_meshes_[mesh_key];
+    if (!mesh) {
+        VoxelModel one;
+        one.name = definition->name;
+        one.size = {1, 1, 1};
+        one.voxels = {definition};
+        one.tints = {tint};
+        mesh = mesh_voxel_model(world_, one, {-0.5f, -0.5f, -0.5f});
+    }
+    if (mesh) {
+        p->game_object().add_component<MeshFilter>()->mesh = mesh;
+        add_drawn_object(world_, *p->game_object().add_component<MeshRenderer>());
+    }
     dynamic_[body] = Dynamic{p, definition, tint, from, options.merge_when_resting};
     if (options.duration > 0) p->SetAutoCancelDynamic(options.duration);
     return p;
@@ -231,6 +248,16 @@ void WorldPlaceholders::after_step() {
         } else {
             ++it;
         }
+    }
+}
+
+void WorldPlaceholders::collect_cracks(std::vector<CrackDraw>& out) const {
+    for (const auto& [key, ref] : by_voxel_) {
+        const VoxelPlaceholderBase* p = ref.get();
+        const MeshRenderer* indicator = p ? p->damageIndicator.get() : nullptr;
+        if (!indicator || !indicator->is_active_and_enabled() || !indicator->sharedMaterial) continue;
+        if (indicator->sharedMaterial->crack_step <= 0) continue;
+        out.push_back({p->transform().position() - engine::Vector3{0.5f, 0.5f, 0.5f}, std::min(indicator->sharedMaterial->crack_step, kCrackSteps)});
     }
 }
 

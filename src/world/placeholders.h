@@ -32,6 +32,8 @@ public:
     size_t dynamic_count() const { return dynamic_.size(); }
     // After a physics step: placeholders follow their bodies; resting ones merge if asked.
     void after_step();
+    // Overlays of the placeholders whose damage indicator shows.
+    void collect_cracks(std::vector<CrackDraw>& out) const;
 
     void on_voxel_placed(Vector3d position, const VoxelDefinition& definition, bool) override;
     void on_chunk_unloaded(Int3 chunk) override;
@@ -51,6 +53,8 @@ private:
     VoxelWorld& world_;
     std::unordered_map<uint64_t, engine::Ref<VoxelPlaceholderBase>> by_voxel_;
     std::unordered_map<BodyId, Dynamic> dynamic_;
+    // One-voxel meshes of dynamic voxels, by type and tint.
+    std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> voxel_meshes_;
 };
 
 // The world's placeholders, made at first use.

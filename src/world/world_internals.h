@@ -175,6 +175,8 @@ struct VoxelWorld::Impl {
     std::unique_ptr<WorldPhysics> physics;
     // Made at the first placeholder (placeholders.h); released before physics.
     std::unique_ptr<WorldPlaceholders> placeholders;
+    // Models and dynamic voxels the world made, for the renderer (voxel_models.h).
+    std::vector<engine::Ref<MeshRenderer>> drawn_objects;
 
     // Last: destroyed first, so no job outlives the state it writes to.
     JobPool pool;
