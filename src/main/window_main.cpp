@@ -26,6 +26,7 @@
 #include "platform/engine/render_events.h"
 #include "platform/voxel_world.h"
 #include "render/particle_renderer.h"
+#include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
 #endif
 
@@ -179,6 +180,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
     render::WorldRenderer world_renderer;
     render::ParticleRenderer particle_renderer;
+    render::VoxelObjectRenderer object_renderer;
     game.start();
     if (first_scene > 0) {
         // The launch scene's first frame starts its services (remote configuration, the ad
@@ -234,6 +236,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             engine::begin_camera_rendering({runtime.frame_count(), w, h}, *camera);
         }
         world_renderer.draw(world, w, h);
+        if (camera) object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
         if (camera) particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
         ui.draw(frame, pointer, w, h);
 

@@ -619,7 +619,7 @@ struct Mesh {
 
 // What the renderer draws besides the chunks (see collect_drawn_objects).
 struct ObjectDraw {
-    const Mesh* mesh = nullptr;
+    std::shared_ptr<const Mesh> mesh;
     engine::Vector3 position;   // engine position of the object
     engine::Vector3 scale{1, 1, 1};
     std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w

@@ -192,7 +192,7 @@ void VoxelWorld::collect_drawn_objects(std::vector<ObjectDraw>& objects, std::ve
         const MeshFilter* filter = r->game_object().get_component<MeshFilter>();
         if (!filter || !filter->mesh) continue;
         ObjectDraw d;
-        d.mesh = filter->mesh.get();
+        d.mesh = filter->mesh;
         d.position = r->transform().position();
         d.scale = r->transform().local_scale;
         if (const RigidBody* rb = r->game_object().get_component<RigidBody>()) d.rotation = rb->rotation;

@@ -62,7 +62,7 @@ TEST_F(DemoModelTest, ShowsTheShippedModelAtTheOriginAtAFifthOfItsSize) {
     std::vector<world::CrackDraw> cracks;
     world_->collect_drawn_objects(objects, cracks);
     ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0].mesh, filter->mesh.get());
+    EXPECT_EQ(objects[0].mesh, filter->mesh);
 }
 
 TEST_F(DemoModelTest, ABadModelFileIsAWarningNamingTheObjectAndTheFile) {
