@@ -75,7 +75,32 @@ VoxelPlaceholderBase* WorldPlaceholders::get(Chunk* chunk, int index, bool make)
     return create(*chunk, index);
 }
 
+void WorldPlaceholders::prune_idle() {
+    for (auto it = by_voxel_.begin(); it != by_voxel_.end();) {
+        VoxelPlaceholderBase* p = it->second.get();
+        const bool idle = !p || (!p->rb && !p->is_invoking("Recover") && !(p->damageIndicator && p->damageIndicator->enabled()) &&
+                                 !p->modelInstance && p->chunk);
+        if (!idle) {
+            ++it;
+            continue;
+        }
+        if (p) {
+            // A voxel that recovered has its full resistance again in its chunk too.
+            Chunk& chunk = *p->chunk;
+            const VoxelDefinition* d = world_.definition(chunk.voxel(p->voxelIndex).type_index);
+            if (d && p->resistancePointsLeft >= d->resistance_points) {
+                auto& damage = WorldInternals::damage(chunk);
+                std::erase_if(damage, [&](const auto& e) { return e.first == p->voxelIndex; });
+            }
+            drop(*p);
+        }
+        it = by_voxel_.erase(it);
+    }
+    prune_at_ = by_voxel_.size() + kPruneFirst / 2;
+}
+
 VoxelPlaceholderBase* WorldPlaceholders::create(Chunk& chunk, int index) {
+    if (by_voxel_.size() >= prune_at_) prune_idle();
     const std::string& name = world_.settings().placeholder_template;
     engine::GameObject* object = engine::instantiate(name);
     if (!object) return nullptr;

@@ -48,6 +48,9 @@ private:
     };
     static uint64_t key(Int3 chunk, int voxel_index);
     VoxelPlaceholderBase* create(Chunk& chunk, int voxel_index);
+    // Drops placeholders that show nothing and wait for nothing, so a long dig does not leave
+    // one object per voxel it touched.
+    void prune_idle();
     void drop(VoxelPlaceholderBase& placeholder);
 
     VoxelWorld& world_;
@@ -55,6 +58,8 @@ private:
     std::unordered_map<BodyId, Dynamic> dynamic_;
     // One-voxel meshes of dynamic voxels, by type and tint.
     std::unordered_map<uint64_t, std::shared_ptr<const Mesh>> voxel_meshes_;
+    size_t prune_at_ = kPruneFirst;
+    static constexpr size_t kPruneFirst = 64;
 };
 
 // The world's placeholders, made at first use.

@@ -113,6 +113,34 @@ TEST_F(PlaceholderTest, DamageShowsCracksAndRecoversAfterTheLastHit) {
     }
 }
 
+TEST_F(PlaceholderTest, IdlePlaceholdersAreDroppedAndKeepTheRecoveredResistance) {
+    for (int i = 0; i < 70; ++i) world().damage_voxel({i % 16 + 0.5, 10.5, i / 16 + 0.5}, 4, {false, false, true, true});
+    EXPECT_EQ(world().placeholder_count(), 70u);
+    run_until(2.2);   // all recovered, indicators hidden
+    // More damage elsewhere: on the way the idle ones go, the 30 new ones stay.
+    for (int i = 70; i < 100; ++i) world().damage_voxel({i % 16 + 0.5, 10.5, i / 16 + 0.5}, 4, {false, false, true, true});
+    run_until(2.3);
+    EXPECT_EQ(world().placeholder_count(), 30u);
+    // A dropped placeholder's voxel starts again from its full resistance.
+    world().damage_voxel({0.5, 10.5, 0.5}, 4, {false, false, true, true});
+    EXPECT_EQ(placeholder_at({0.5, 10.5, 0.5})->resistancePointsLeft, 6);
+}
+
+TEST_F(PlaceholderTest, WorldSpaceBoundsComeFromTheFirstModelRendererOrThePlaceholder) {
+    world().damage_voxel({3.5, 10.5, 3.5}, 4, {false, false, true, true});
+    VoxelPlaceholder* p = placeholder_at({3.5, 10.5, 3.5});
+    ASSERT_NE(p, nullptr);
+    world::Bounds b = p->GetWorldSpaceBounds();
+    EXPECT_EQ(b.center.x, 3.5f);
+    EXPECT_EQ(b.center.y, 10.5f);
+    EXPECT_EQ(b.extents.z, 0.5f);
+    engine::GameObject* part = engine::create_object("Part");
+    part->transform().set_position({1, 2, 3});
+    p->modelMeshRenderers = std::vector<engine::Ref<world::MeshRenderer>>{part->add_component<world::MeshRenderer>()};
+    b = p->GetWorldSpaceBounds();
+    EXPECT_EQ(b.center.z, 3.0f);
+}
+
 TEST_F(PlaceholderTest, ToggleRenderersRemembersEachRendererAndStartsFromFalse) {
     engine::GameObject* object = engine::create_object("Model");
     auto* p = object->add_component<VoxelPlaceholder>();
