@@ -165,11 +165,12 @@ void WorldPlaceholders::on_chunk_unloaded(Int3 c) {
             ++it;
         }
     }
+    // A dynamic voxel goes with the chunk it came from and with the chunk it is falling through.
     for (auto it = dynamic_.begin(); it != dynamic_.end();) {
-        if (it->second.chunk == c || world_.chunk_coord(world_.to_world_position(
-                                         it->second.placeholder ? it->second.placeholder->transform().position() : engine::Vector3{})) == c) {
+        VoxelPlaceholderBase* p = it->second.placeholder.get();
+        if (!p || it->second.chunk == c || VoxelWorld::chunk_coord(world_.to_world_position(p->transform().position())) == c) {
             physics_of(world_).remove_body(it->first);
-            if (VoxelPlaceholderBase* p = it->second.placeholder.get()) drop(*p);
+            if (p) drop(*p);
             it = dynamic_.erase(it);
         } else {
             ++it;
