@@ -21,6 +21,8 @@ Vector3d voxel_centre(const Chunk& chunk, int index) {
     return {o.x + (index & 15) + 0.5, o.y + (index >> 8) + 0.5, o.z + ((index >> 4) & 15) + 0.5};
 }
 
+constexpr float kLooseVoxelSeconds = 5;
+
 int crack_step(int left, int full) {
     if (full <= 0 || left >= full) return 0;
     const int step = static_cast<int>(std::ceil(static_cast<double>(full - left) * kCrackSteps / full));
@@ -334,8 +336,11 @@ void loosen_after_blast(VoxelWorld& world, Vector3d center, int radius) {
                 }
                 if (!supported) loose.insert(loose.end(), group.begin(), group.end());
             }
+    // They merge back where they come to rest; one that never settles (rolling, wedged) is
+    // consolidated once its chunk is far or out of view.
     DynamicOptions options;
     options.merge_when_resting = true;
+    options.duration = kLooseVoxelSeconds;
     for (Int3 v : loose) world.make_voxel_dynamic({v.x + 0.5, v.y + 0.5, v.z + 0.5}, options);
 }
 
