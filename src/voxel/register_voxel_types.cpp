@@ -1,5 +1,9 @@
 #include "voxel/register_voxel_types.h"
 
+#include "platform/voxel_world.h"
+#include "voxel/demos/demo.h"
+#include "voxel/demos/foe_controller.h"
+#include "voxel/demos/grenade_exploder.h"
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -12,4 +16,8 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
+    engine::register_type<world::NavigationAgent>("NavigationAgent");
+    engine::register_type<BrickwiseDemos::Demo>("BrickwiseDemos.Demo");
+    engine::register_type<BrickwiseDemos::FoeController>("BrickwiseDemos.FoeController");
+    engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
 }

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/audio.h"
 #include "platform/voxel_world.h"
 #include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/mesher.h"
+#include "world/world_navigation.h"
 
 namespace world {
 
@@ -164,6 +166,11 @@ struct VoxelWorld::Impl {
     std::vector<LightNode> sun_queue;
     std::vector<LightNode> torch_queue;
     std::vector<LightNode> removal_queue;
+
+    // Navigation tiles and the crowd (WorldSettings::navigation); null when off.
+    std::unique_ptr<WorldNavigation> navigation;
+    // The source that plays destruction sounds, made at the first one.
+    engine::Ref<engine::AudioSource> sounds;
 
     // Last: destroyed first, so no job outlives the state it writes to.
     JobPool pool;

@@ -106,8 +106,9 @@ public:
     std::size_t tile_count() const;
     const std::string& last_error() const { return last_error_; }
 
-    // The nearest point on the mesh within `reach` (horizontal) and 2 x reach (vertical).
-    bool nearest_point(Vec3 point, Vec3& on_mesh, float reach = 2) const;
+    // The nearest point on the mesh within `reach` (horizontal) and `vertical_reach` (2 x reach
+    // when not above 0).
+    bool nearest_point(Vec3 point, Vec3& on_mesh, float reach = 2, float vertical_reach = 0) const;
     PathResult find_path(Vec3 start, Vec3 end) const;
 
     dtNavMesh* detour() const;
