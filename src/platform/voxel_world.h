@@ -38,6 +38,7 @@
 
 namespace engine {
 class GameObject;
+class Object;
 template <class T>
 class TypeBinder;
 }
@@ -571,6 +572,33 @@ struct BoxMove {
     bool blocked_x = false, blocked_y = false, blocked_z = false;
 };
 
+// Rigid bodies in the voxel grid (see VoxelWorld's physics members). 0 is no body.
+using BodyId = uint32_t;
+
+// A thrown body: a sphere such as a grenade. Engine positions and velocities.
+struct ThrownBody {
+    engine::Vector3 position;
+    engine::Vector3 velocity;
+    float radius = 0.15f;
+    float mass = 0.4f;
+    float bounciness = 0.4f;
+    const engine::Object* owner = nullptr;   // named in the warning when the body is refused
+};
+
+// A thrown body's first touch of anything: the voxel grid, a dynamic voxel, another body.
+struct BodyContact {
+    BodyId body = 0;
+    engine::Vector3 point;   // engine position of the touch
+};
+using ContactHandler = std::function<void(const BodyContact&)>;
+
+struct BodyPose {
+    engine::Vector3 position;               // engine position of the body's centre
+    std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w
+    engine::Vector3 velocity;
+    bool at_rest = false;
+};
+
 struct WorldStats {
     size_t chunks_loaded = 0;
     size_t columns_loaded = 0;
@@ -803,6 +831,22 @@ public:
     void unpin_chunk(Int3 chunk_coord);
 
     WorldStats stats() const;
+
+    // Physics. Every loaded chunk's solid voxels (opaque and cutout) are a static shape, kept
+    // up to date with every edit and dropped when the chunk unloads; bodies fall, bounce and
+    // rest on it. Nothing moves until step_physics, which the world's host calls from its
+    // fixed update with fixed_delta_time(). Positions here are engine positions: they go
+    // through the world pivot.
+    //
+    // Throws a sphere. Its handler runs once, on the main thread inside step_physics, at its
+    // first contact; the body stays until removed. A body whose centre is inside a solid
+    // voxel (or that is not finite) is refused: 0, and a warning naming the owner.
+    BodyId throw_body(const ThrownBody& body, ContactHandler on_first_contact);
+    bool remove_body(BodyId body);
+    std::optional<BodyPose> body_pose(BodyId body) const;
+    void step_physics(float dt);
+    // Bodies in the physics world: thrown bodies and dynamic voxels.
+    size_t body_count() const;
 
     struct Impl;
 

@@ -30,6 +30,11 @@ void WorldPreview::awake() {
     if (!world_->store_error().empty()) engine::log_warning(world_->store_error(), &game_object());
 }
 
+// Bodies in the world (grenades, dynamic voxels) move in the engine's physics steps.
+void WorldPreview::fixed_update() {
+    if (world_) world_->step_physics(engine::fixed_delta_time());
+}
+
 void WorldPreview::update() {
     if (!world_) return;
     engine::Vector3 anchor = transform().position();

@@ -9,6 +9,7 @@
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
+#include "world/world_physics.h"
 
 namespace world {
 namespace {
@@ -99,6 +100,9 @@ struct WorldOps {
     static void process(VoxelWorld& world);
 };
 
+VoxelWorld::Impl::Impl(int threads) : pool(threads) {}
+VoxelWorld::Impl::~Impl() = default;
+
 VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     : library_(library), settings_(std::move(settings)), impl_(std::make_unique<Impl>(settings_.worker_threads)) {
     settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
@@ -117,6 +121,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
 VoxelWorld::~VoxelWorld() {
     // Every job of this world runs on its own pool: once it is idle nothing reads the world.
     impl_->pool.wait_idle();
+    impl_->physics.reset();
     // The store commits what it holds when it closes.
     WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;

@@ -18,6 +18,10 @@
 
 namespace world {
 
+class WorldPhysics;
+// The world's physics, made at its first use.
+WorldPhysics& physics_of(VoxelWorld& world);
+
 // Drawing class of a type index, for the chunk's occupancy rows.
 enum : uint8_t { kClassNone = 0, kClassOpaque = 1, kClassTranslucent = 2 };
 uint8_t render_class(const VoxelDefinition* definition);
@@ -106,7 +110,8 @@ Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
 void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
 
 struct VoxelWorld::Impl {
-    explicit Impl(int threads) : pool(threads) {}
+    explicit Impl(int threads);
+    ~Impl();
 
     // The library's tables (see VoxelLibrary::Registry).
     VoxelLibrary::Registry* registry = nullptr;
@@ -167,6 +172,8 @@ struct VoxelWorld::Impl {
     std::vector<LightNode> torch_queue;
     std::vector<LightNode> removal_queue;
 
+    // Made at the first use of physics (world_physics.h); released first by ~VoxelWorld.
+    std::unique_ptr<WorldPhysics> physics;
     // Navigation tiles and the crowd (WorldSettings::navigation); null when off.
     std::unique_ptr<WorldNavigation> navigation;
     // The source that plays destruction sounds, made at the first one.
