@@ -891,4 +891,39 @@ private:
     std::optional<engine::Vector3> pending_destination_;
 };
 
+// An engine component that throws its object into the live world's physics as a sphere at
+// its first frame (start) with `velocity`, then puts the object where the body is, every frame.
+// Its first contact with anything (the voxel grid, a dynamic voxel, another body) runs the
+// handlers added, once, in the frame of the physics step that found it. A body the world
+// refuses (inside solid voxels, or not finite) is not thrown; refused() then answers true.
+// Called on the main thread.
+class PhysicsBody : public engine::Component {
+public:
+    engine::Vector3 velocity;   // engine units per second, at the throw
+    float radius = 0.15f;
+    float mass = 0.4f;
+    float bounciness = 0.4f;
+
+    void add_first_contact_handler(std::function<void()> handler);
+    bool thrown() const { return body_ != 0; }
+    bool refused() const { return refused_; }
+
+    static void bind(engine::TypeBinder<PhysicsBody>& b);
+
+protected:
+    void start() override;
+    void update() override;
+    void on_destroy() override;
+
+private:
+    VoxelWorld* world_ = nullptr;   // the world that holds body_
+    BodyId body_ = 0;
+    bool refused_ = false;
+    bool contact_handled_ = false;
+    // Set by the world's contact handler; shared so a handler that outlives this component
+    // writes to nothing freed.
+    std::shared_ptr<bool> touched_ = std::make_shared<bool>(false);
+    std::vector<std::function<void()>> handlers_;
+};
+
 }  // namespace world

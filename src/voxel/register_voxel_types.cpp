@@ -4,6 +4,7 @@
 #include "voxel/demos/demo.h"
 #include "voxel/demos/foe_controller.h"
 #include "voxel/demos/grenade_exploder.h"
+#include "voxel/demos/grenade_thrower.h"
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -17,7 +18,9 @@ void register_voxel_types() {
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
     engine::register_type<world::NavigationAgent>("NavigationAgent");
+    engine::register_type<world::PhysicsBody>("PhysicsBody");
     engine::register_type<BrickwiseDemos::Demo>("BrickwiseDemos.Demo");
     engine::register_type<BrickwiseDemos::FoeController>("BrickwiseDemos.FoeController");
     engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
+    engine::register_type<BrickwiseDemos::GrenadeThrower>("BrickwiseDemos.GrenadeThrower");
 }

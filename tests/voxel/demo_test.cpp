@@ -17,6 +17,7 @@
 #include "voxel/demos/demo.h"
 #include "voxel/demos/foe_controller.h"
 #include "voxel/demos/grenade_exploder.h"
+#include "voxel/demos/grenade_thrower.h"
 #include "voxel/register_voxel_types.h"
 
 namespace {
@@ -90,6 +91,7 @@ protected:
         runtime_->step(kDt);
         world_->update(anchor_);
         world_->step_navigation(static_cast<float>(kDt));
+        world_->step_physics(static_cast<float>(kDt));
     }
     void run(double seconds) {
         for (int i = 0; i < static_cast<int>(std::lround(seconds / kDt)); ++i) frame();
@@ -299,6 +301,43 @@ TEST_F(DemoTest, AGrenadeBlastsOnceWithOrWithoutSound) {
         runtime_.reset();
         world_.reset();
     }
+}
+
+TEST_F(DemoTest, AThrownGrenadeGoesOffAtItsFirstTouchOnlyAndOneInsideRockWarns) {
+    start_runtime(1);
+    make_world(false, {8, 10, 8});
+    floor(0, 15, 0, 15, 4);
+    engine::particle_system().clear();
+    // Thrown sideways from above the floor: it falls, touches the floor and goes off there.
+    engine::GameObject* grenade = BrickwiseDemos::ThrowGrenade({4.5f, 9, 8.5f}, {1, 0, 0}, 3);
+    ASSERT_NE(grenade, nullptr);
+    int frames_with_grenade = 0;
+    size_t particles_at_blast = 0;
+    for (int i = 0; i < 180 && engine::find_object("Grenade"); ++i) {
+        frame();
+        ++frames_with_grenade;
+        particles_at_blast = engine::particle_system().particles().size();
+    }
+    EXPECT_EQ(engine::find_object("Grenade"), nullptr) << "it went off within 3 s";
+    EXPECT_GT(frames_with_grenade, 10) << "it flew a while first";
+    EXPECT_EQ(particles_at_blast, 50u) << "one burst";
+    int blasted = 0;
+    for (int x = 0; x < 16; ++x)
+        for (int z = 0; z < 16; ++z) blasted += brick_at(x, 4, z) == "none";
+    EXPECT_GT(blasted, 20) << "a crater in the floor";
+    EXPECT_EQ(brick_at(0, 4, 15), "Stone") << "far corners stand";
+    frame();
+    EXPECT_EQ(engine::particle_system().particles().size(), 50u) << "no second burst";
+
+    // Thrown from inside the floor: refused, named with its template file, removed.
+    floor(0, 15, 0, 15, 4);
+    ASSERT_NE(BrickwiseDemos::ThrowGrenade({8.5f, 4.5f, 8.5f}, {1, 0, 0}, 3), nullptr);
+    frame();
+    frame();
+    EXPECT_TRUE(log_->contains("grenade 'Grenade' from assets/templates/Grenade.json was not thrown: it starts inside solid "
+                               "voxels (or at no number); it is removed"));
+    EXPECT_EQ(engine::find_object("Grenade"), nullptr);
+    EXPECT_EQ(brick_at(8, 4, 8), "Stone");
 }
 
 }  // namespace

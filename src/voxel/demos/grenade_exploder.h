@@ -1,6 +1,8 @@
-// BrickwiseDemos.GrenadeExploder: when the grenade's physics body first touches anything, it
-// blasts the voxels around it, plays its explosion sound, bursts into particles and removes
-// the grenade. Later contacts do nothing. Called on the main thread.
+// BrickwiseDemos.GrenadeExploder: when the grenade's physics body (the world::PhysicsBody on its
+// object) first touches anything, it blasts the voxels around it, plays its explosion sound,
+// bursts into particles and removes the grenade. Later contacts do nothing. A grenade without
+// a body, or whose body the world refused (thrown from inside solid voxels), warns naming the
+// object and its template file; a refused one is removed. Called on the main thread.
 #pragma once
 
 #include <string>
@@ -21,6 +23,14 @@ public:
     void OnCollisionEnter();
 
     static void bind(engine::TypeBinder<GrenadeExploder>& b);
+
+protected:
+    void awake() override;
+    void update() override;
+
+private:
+    std::string template_file() const;
+    bool has_body_ = false;
 };
 
 }  // namespace BrickwiseDemos
