@@ -95,7 +95,7 @@ void add_built_tiles(VoxelWorld::Impl& w, WorldNavigation& n) {
     }
 }
 
-void start_builds(VoxelWorld& world, VoxelWorld::Impl& w, WorldNavigation& n) {
+void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
     if (n.dirty.empty()) return;
     refresh_solid_table(w, n);
     const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -132,7 +132,6 @@ void start_builds(VoxelWorld& world, VoxelWorld::Impl& w, WorldNavigation& n) {
             nav->built.push_back({key, version, std::move(tile)});
         });
     }
-    (void)world;
 }
 
 bool read_number(const nlohmann::json& j, const char* key, float& out, std::string& error) {
@@ -209,7 +208,7 @@ void update_navigation(VoxelWorld& world) {
     if (!w.navigation) return;
     WorldNavigation& n = *w.navigation;
     add_built_tiles(w, n);
-    start_builds(world, w, n);
+    start_builds(w, n);
     if (!n.in_flight.empty()) w.work_left = true;
 }
 
