@@ -620,6 +620,9 @@ public:
 
     // The live world, or nullptr. Any thread may read it.
     static VoxelWorld* instance() { return instance_.load(std::memory_order_acquire); }
+    // Expires when this world is destroyed: a holder of ids it handed out (agents, bodies)
+    // tells its own world from a later one that happens to sit at the same address.
+    std::weak_ptr<void> life_token() const;
 
     // Registers the library's definitions (in library order), builds the texture array,
     // attaches texture-variation assets to their definitions, adds their textures, calls their
@@ -886,7 +889,8 @@ private:
     VoxelWorld* live_world() const;
     void leave();
 
-    VoxelWorld* world_ = nullptr;   // the world whose crowd holds agent_
+    VoxelWorld* world_ = nullptr;   // the world whose crowd holds agent_, while world_life_ lasts
+    std::weak_ptr<void> world_life_;
     int agent_ = -1;
     std::optional<engine::Vector3> pending_destination_;
 };
@@ -916,7 +920,8 @@ protected:
     void on_destroy() override;
 
 private:
-    VoxelWorld* world_ = nullptr;   // the world that holds body_
+    VoxelWorld* world_ = nullptr;   // the world that holds body_, while world_life_ lasts
+    std::weak_ptr<void> world_life_;
     BodyId body_ = 0;
     bool refused_ = false;
     bool contact_handled_ = false;

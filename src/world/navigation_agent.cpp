@@ -7,7 +7,7 @@ void NavigationAgent::bind(engine::TypeBinder<NavigationAgent>& b) { b.setting("
 
 VoxelWorld* NavigationAgent::live_world() const {
     VoxelWorld* w = VoxelWorld::instance();
-    return w && w == world_ ? w : nullptr;
+    return w && w == world_ && !world_life_.expired() ? w : nullptr;
 }
 
 bool NavigationAgent::set_destination(engine::Vector3 target) {
@@ -15,7 +15,7 @@ bool NavigationAgent::set_destination(engine::Vector3 target) {
     VoxelWorld* w = VoxelWorld::instance();
     if (!w) return false;
     const Vector3d t = w->to_world_position(target);
-    if (w == world_ && agent_ >= 0) return w->set_navigation_destination(agent_, t);
+    if (w == live_world() && agent_ >= 0) return w->set_navigation_destination(agent_, t);
     return w->nearest_navigation_point(t).has_value();
 }
 
@@ -30,9 +30,10 @@ engine::Vector3 NavigationAgent::velocity() const {
 
 void NavigationAgent::update() {
     VoxelWorld* w = VoxelWorld::instance();
-    if (w != world_) {
+    if (w && w != live_world()) {
         // The world this agent walked in is gone (or another one came): join the new one.
         world_ = w;
+        world_life_ = w->life_token();
         agent_ = -1;
     }
     if (!w) return;

@@ -15,6 +15,7 @@ void PhysicsBody::add_first_contact_handler(std::function<void()> handler) { han
 void PhysicsBody::start() {
     world_ = VoxelWorld::instance();
     if (!world_) return;
+    world_life_ = world_->life_token();
     ThrownBody body;
     body.position = transform().position();
     body.velocity = velocity;
@@ -30,7 +31,7 @@ void PhysicsBody::start() {
 }
 
 void PhysicsBody::update() {
-    if (!body_ || world_ != VoxelWorld::instance()) return;
+    if (!body_ || world_ != VoxelWorld::instance() || world_life_.expired()) return;
     if (const std::optional<BodyPose> pose = world_->body_pose(body_)) transform().set_position(pose->position);
     if (*touched_ && !contact_handled_) {
         contact_handled_ = true;
@@ -40,7 +41,7 @@ void PhysicsBody::update() {
 }
 
 void PhysicsBody::on_destroy() {
-    if (body_ && world_ && world_ == VoxelWorld::instance()) world_->remove_body(body_);
+    if (body_ && world_ && world_ == VoxelWorld::instance() && !world_life_.expired()) world_->remove_body(body_);
     body_ = 0;
 }
 

@@ -176,6 +176,8 @@ struct VoxelWorld::Impl {
     std::unique_ptr<WorldPhysics> physics;
     // Navigation tiles and the crowd (WorldSettings::navigation); null when off.
     std::unique_ptr<WorldNavigation> navigation;
+    // Expires with the world (VoxelWorld::life_token).
+    std::shared_ptr<char> life = std::make_shared<char>(0);
     // The source that plays destruction sounds, made at the first one.
     engine::Ref<engine::AudioSource> sounds;
 

@@ -214,6 +214,8 @@ void update_navigation(VoxelWorld& world) {
 
 // ----- the contract's navigation operations
 
+std::weak_ptr<void> VoxelWorld::life_token() const { return impl_->life; }
+
 const std::string& VoxelWorld::navigation_error() const {
     static const std::string off = "navigation is off for this world";
     return impl_->navigation ? impl_->navigation->error : off;

@@ -244,6 +244,18 @@ TEST_F(DemoTest, AFoeWalksOverTheNavigationMeshTowardsTheCamera) {
     auto* agent = foe->get_component<FoeController>()->agent.get();
     ASSERT_NE(agent, nullptr);
     EXPECT_TRUE(agent->on_navigation_mesh());
+
+    // Its world goes and another comes (perhaps at the same address): the agent leaves the old
+    // crowd untouched and joins the new one's mesh.
+    world_.reset();
+    runtime_->step(kDt);
+    EXPECT_EQ(agent->velocity(), (Vector3{0, 0, 0}));
+    make_world(true, {0, 45, 60}, 2);
+    floor(-30, 30, 36, 80, 40);
+    world_->settle();
+    frame();
+    EXPECT_TRUE(agent->on_navigation_mesh());
+    EXPECT_NEAR(foe->transform().position().y, 41, 0.6);
 }
 
 TEST_F(DemoTest, AFoeTemplateWithoutItsPartsWarnsNamingTheFoeAndTheFile) {
