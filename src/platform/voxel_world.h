@@ -813,6 +813,9 @@ public:
     bool set_navigation_destination(int agent, Vector3d target);
     Vector3d navigation_agent_position(int agent) const;
     Vector3d navigation_agent_velocity(int agent) const;
+    // False once the agent lost the mesh under it (its column unloaded): it stands still
+    // until removed and added again.
+    bool navigation_agent_on_mesh(int agent) const;
     // Moves every agent by dt seconds (the owner calls it once a frame with the frame time).
     void step_navigation(float dt);
 
@@ -866,7 +869,8 @@ private:
 // An engine component that walks its object over the live world's navigation mesh as an agent
 // of the world's crowd. It joins the crowd at the first frame in which its object stands above
 // the mesh (within two voxels horizontally, at any height) and from then on puts its object
-// where the crowd moved it, every frame. Called on the main thread.
+// where the crowd moved it, every frame; an agent that lost the mesh under it (its column
+// unloaded) joins again where it stands. Called on the main thread.
 class NavigationAgent : public engine::Component {
 public:
     float speed = 0;   // voxels per second; 0: the world's navigation agentSpeed

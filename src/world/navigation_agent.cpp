@@ -37,6 +37,11 @@ void NavigationAgent::update() {
         agent_ = -1;
     }
     if (!w) return;
+    if (agent_ >= 0 && !w->navigation_agent_on_mesh(agent_)) {
+        // The ground under it unloaded: join again where it stands once there is mesh there.
+        w->remove_navigation_agent(agent_);
+        agent_ = -1;
+    }
     if (agent_ < 0) {
         agent_ = w->add_navigation_agent(w->to_world_position(transform().position()), speed);
         if (agent_ < 0) return;

@@ -264,6 +264,10 @@ Vector3d VoxelWorld::navigation_agent_velocity(int agent) const {
     return from_nav(impl_->navigation->crowd.velocity(agent));
 }
 
+bool VoxelWorld::navigation_agent_on_mesh(int agent) const {
+    return impl_->navigation && agent >= 0 && impl_->navigation->crowd.on_mesh(agent);
+}
+
 void VoxelWorld::step_navigation(float dt) {
     if (impl_->navigation) impl_->navigation->crowd.update(dt);
 }

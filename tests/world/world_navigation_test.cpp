@@ -156,6 +156,14 @@ TEST(WorldNavigation, CrowdAgentsWalkTheWorldsMesh) {
     const Vector3d at = t.world->navigation_agent_position(agent);
     EXPECT_NEAR(at.x, 28.5, 0.6);
     EXPECT_NEAR(at.z, 8.5, 0.6);
+    EXPECT_TRUE(t.world->navigation_agent_on_mesh(agent));
+
+    // The columns unload far behind the anchor: their tiles go, and the agent with them.
+    t.world->update({4000, 5, 4000});
+    t.world->settle();
+    EXPECT_EQ(t.world->stats().navigation_tiles, 0u) << "the floor's tiles went with it; the new columns hold no ground";
+    t.world->step_navigation(1.0f / 60);
+    EXPECT_FALSE(t.world->navigation_agent_on_mesh(agent));
 }
 
 }  // namespace

@@ -354,6 +354,11 @@ Vec3 Crowd::velocity(int agent) const {
     return a ? Vec3{a->vel[0], a->vel[1], a->vel[2]} : Vec3{};
 }
 
+bool Crowd::on_mesh(int agent) const {
+    const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
+    return a && a->active && a->state != DT_CROWDAGENT_STATE_INVALID;
+}
+
 int Crowd::agent_count() const { return impl_->agents; }
 
 }  // namespace navigation

@@ -139,6 +139,9 @@ public:
     void update(float dt);
     Vec3 position(int agent) const;
     Vec3 velocity(int agent) const;
+    // False once the agent lost the mesh under it (its tile was removed with no polygon near)
+    // or was never added: it no longer moves until added again.
+    bool on_mesh(int agent) const;
     int agent_count() const;
 
     struct Impl;
