@@ -1,7 +1,8 @@
 // Gameplay hot paths: the point-light manager with 10,000 registered lights (the per-frame
 // publication, its worst case with every light culled, and a re-sort, with the allocations
 // each makes), a physics step with 1,000 dynamic voxels, a navigation tile build on one thread
-// and a crowd update with 50 agents.
+// and a crowd update with 50 agents; and the same two through the world's own wiring: a column
+// rebuilt on one worker, and 50 foes' agents walking the world's crowd.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "world/navigation/navigation.h"
 #include "world/physics/physics_world.h"
+#include "world/world_internals.h"
 
 // Allocations made on the benchmark's thread while it counts (not the world's workers).
 namespace {
@@ -226,6 +228,73 @@ void BM_CrowdUpdate(benchmark::State& state) {
     state.counters["agents"] = double(ids.size());
 }
 BENCHMARK(BM_CrowdUpdate)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+// A world of the seeded hills, 8 chunks high, navigation on, its own pool of `workers`.
+std::unique_ptr<world::VoxelWorld> hills_world(world::VoxelLibrary& library, int workers, int view_distance) {
+    for (const char* name : {"Grass", "Dirt", "Stone", "Sand", "Water", "Wood", "Leaves", "Bedrock"}) {
+        auto d = std::make_unique<world::VoxelDefinition>();
+        d->name = name;
+        d->set_all_textures(name);
+        if (std::string(name) == "Water") d->render_type = world::RenderType::Transparent;
+        if (std::string(name) == "Leaves") d->render_type = world::RenderType::Cutout;
+        library.add_definition(std::move(d));
+    }
+    world::WorldSettings s;
+    s.terrain = world::TerrainKind::Hills;
+    s.view_distance = view_distance;
+    s.worker_threads = workers;
+    s.navigation = true;
+    auto w = std::make_unique<world::VoxelWorld>(library, s);
+    w->update({8, 40, 8});
+    w->settle();
+    return w;
+}
+
+// One column changed: the main thread copies it with its border, the one worker builds the
+// tile, the next update adds it and marks the column's chunks ready.
+void BM_WorldNavColumnRebuild(benchmark::State& state) {
+    world::VoxelLibrary library;
+    auto w = hills_world(library, 1, 2);
+    world::VoxelWorld::Impl& impl = world::WorldInternals::impl(*w);
+    const size_t before = w->stats().navigation_tiles_built;
+    for (auto _ : state) {
+        world::navigation_voxel_changed(impl, {0, 2, 0}, world::voxel_index(8, 8, 8));
+        w->update({8, 40, 8});
+        impl.pool.wait_idle();
+        w->update({8, 40, 8});
+    }
+    state.counters["rebuilt"] = double(w->stats().navigation_tiles_built - before) / double(state.iterations());
+}
+BENCHMARK(BM_WorldNavColumnRebuild)->Unit(benchmark::kMillisecond);
+
+// 50 foes' NavigationAgent components on the world's crowd: a frame of the engine (each agent
+// puts its object where the crowd has it) and the crowd's step.
+void BM_WorldCrowdFoes(benchmark::State& state) {
+    const int foes = static_cast<int>(state.range(0));
+    world::VoxelLibrary library;
+    auto w = hills_world(library, 2, 3);
+    engine::Runtime runtime(engine::RuntimeOptions{"/nonexistent-assets", 1});
+    std::vector<world::NavigationAgent*> agents;
+    for (int i = 0; i < foes; ++i) {
+        const float angle = float(i) * 6.2831853f / float(foes);
+        engine::GameObject* foe = runtime.create_root("Enemy " + std::to_string(i + 1));
+        foe->transform().local_position = {8 + 30 * std::cos(angle), 70, 8 + 30 * std::sin(angle)};
+        agents.push_back(foe->add_component<world::NavigationAgent>());
+    }
+    runtime.step(1.0 / 60);   // the agents join the crowd
+    int frame = 0, joined = 0;
+    for (auto* a : agents) joined += a->on_navigation_mesh();
+    for (auto _ : state) {
+        if (frame++ % 60 == 0) {
+            const float t = float(frame) * 0.01f;
+            for (auto* a : agents) a->set_destination({8 + 8 * std::cos(t), 50, 8 + 8 * std::sin(t)});
+        }
+        runtime.step(1.0 / 60);
+        w->step_navigation(1.0f / 60);
+    }
+    state.counters["agents"] = joined;
+}
+BENCHMARK(BM_WorldCrowdFoes)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

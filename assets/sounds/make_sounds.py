@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the game's sound clips (click, tick, jingle, typing, and four short music loops) as
+"""Writes the game's sound clips (click, tick, jingle, typing, explosion, and four short music loops) as
 16-bit mono WAV files.
 
 Run from anywhere: python3 assets/sounds/make_sounds.py. The output is fixed, so the files
@@ -69,6 +69,20 @@ def loop(lead, bass, beat, lead_volume=0.22, bass_volume=0.18):
     return mix(top, low)
 
 
+def rumble(seconds, volume, decay):
+    """A blast: seeded noise through a falling low-pass, so it is the same on every run."""
+    state, low, out = 12345, 0.0, []
+    n = int(RATE * seconds)
+    for i in range(n):
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        white = state / 0x3FFFFFFF - 1
+        t = i / RATE
+        cut = 0.25 * math.exp(-t / (decay * 2)) + 0.02
+        low += cut * (white - low)
+        out.append(volume * math.exp(-t / decay) * min(1.0, t / 0.003) * low * 3)
+    return out
+
+
 def main():
     # A button press: a bright, very short blip.
     write("click", tone(1800, 0.06, 0.6, attack=0.001, decay=0.012))
@@ -86,6 +100,8 @@ def main():
         typing += tone(2400 if i % 3 else 1900, 0.03, 0.35, attack=0.001, decay=0.006)
         typing += [0.0] * int(RATE * 0.05)
     write("typing", typing)
+    # A grenade going off: a noise burst with a low, fading rumble.
+    write("explosion", mix(rumble(1.2, 0.9, 0.25), tone(55, 1.0, 0.35, attack=0.002, decay=0.3)))
     # Music loops, each a few bars that repeat seamlessly (they end on silence).
     write("menu_music", loop(["C5", "E5", "G5", "E5", "A4", "C5", "E5", "C5", "F4", "A4", "C5", "A4", "G4", "B4", "D5", "-"],
                              ["C3", "A2", "F2", "G2"] * 2, 0.3))

@@ -6,6 +6,7 @@
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/blast_script_commands.h"
+#include "main/demo_script_commands.h"
 #include "main/game.h"
 #include "main/world_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -27,6 +28,7 @@ void register_game_types() {
     register_voxel_types();
     register_world_script_commands();
     register_blast_script_commands();
+    register_demo_script_commands();
     register_touch_types();
     register_screen_script_commands();
     register_tour_script_commands();

@@ -36,10 +36,13 @@
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
+#include "platform/engine/particles.h"
 
 namespace engine {
 class GameObject;
 class Object;
+template <class T>
+class TypeBinder;
 }
 
 namespace world {
@@ -379,6 +382,18 @@ private:
 // Builds the assets of one rule file of its type (the file's "type" member).
 using AssetFactory = std::function<void(const AssetNode& data, AssetContext& context)>;
 
+// How the world's navigation meshes are built and its agents walk: read from the library
+// folder's navigation.json ({"agentHeight", "agentRadius", "agentClimb", "cellSize",
+// "agentSpeed"}, every key optional), else these defaults. Heights in voxels, speed in voxels
+// per second; cellSize is the horizontal resolution, 1, 0.5 or 0.25 of a voxel.
+struct NavigationSettings {
+    float agent_height = 1.8f;
+    float agent_radius = 0.35f;
+    float agent_climb = 1.0f;
+    float cell_size = 0.5f;
+    float agent_speed = 3.5f;
+};
+
 // Definitions, texture recipes and rule assets, loaded once per run and shared by the worlds.
 //   <folder>/definitions.json  {"definitions": [{"name", "render", "textures", ...}]}
 //   <folder>/textures.json     {"textures": [{"name", "pattern", "color", ...}]}
@@ -417,6 +432,8 @@ public:
     bool make_texture(std::string_view name, std::array<uint8_t, 1024>& pixels) const;
 
     const std::vector<std::string>& errors() const { return errors_; }
+    // From <folder>/navigation.json; a malformed file is an error and leaves the defaults.
+    const NavigationSettings& navigation_settings() const { return navigation_; }
     void add_error(std::string message) { errors_.push_back(std::move(message)); }
 
     // Freezes the library (see above). Called by every world's load; only the first call acts.
@@ -453,6 +470,7 @@ private:
     std::vector<std::string> errors_;
     std::vector<std::string> variation_files_;   // beside variations_
     std::unique_ptr<Registry> registry_;
+    NavigationSettings navigation_;
     bool prepared_ = false;
 };
 
@@ -489,6 +507,9 @@ struct WorldSettings {
     // placement, a clearing or a destruction is saved there, and loaded instead of generated
     // when its column comes back. Empty: edited chunks are kept in memory for the world's life.
     std::string chunk_store;
+    // Navigation meshes for the loaded columns (with the library's navigation settings) and a
+    // crowd of agents on them. Off: no tile is built and no chunk's navigation mesh is ready.
+    bool navigation = false;
 };
 
 struct PlaceOptions {
@@ -596,6 +617,9 @@ struct WorldStats {
     size_t mesh_jobs_in_flight = 0;
     size_t meshes_built = 0;
     size_t bytes_per_chunk = 0;
+    size_t navigation_tiles = 0;             // tiles in the navigation mesh
+    size_t navigation_jobs_in_flight = 0;
+    size_t navigation_tiles_built = 0;       // added since the world began, rebuilds included
 };
 
 // Drawing pieces of placeholders, dynamic voxels and voxel models, drawn by the world renderer
@@ -721,6 +745,9 @@ public:
 
     // The live world, or nullptr. Any thread may read it.
     static VoxelWorld* instance() { return instance_.load(std::memory_order_acquire); }
+    // Expires when this world is destroyed: a holder of ids it handed out (agents, bodies)
+    // tells its own world from a later one that happens to sit at the same address.
+    std::weak_ptr<void> life_token() const;
 
     // Registers the library's definitions (in library order), builds the texture array,
     // attaches texture-variation assets to their definitions, adds their textures, calls their
@@ -888,6 +915,43 @@ public:
     void set_nav_mesh_ready(Int3 chunk_coord, bool ready);
     bool nav_mesh_ready(Int3 chunk_coord) const;
 
+    // Navigation meshes (WorldSettings::navigation). Each loaded column of chunks gets one tile,
+    // built on the world's workers from a copy of its solid voxels and a two-voxel border of
+    // its neighbours, added at an update(), which then sets "navigation mesh ready" for each of
+    // its chunks; a change within a column rebuilds it (and its neighbours when the change is
+    // within their border). Tiles are stitched across column borders.
+    // Empty while the navigation works; else why tiles cannot be built or added.
+    const std::string& navigation_error() const;
+    // The nearest point on the navigation mesh within `reach` voxels horizontally and any
+    // height, or nothing.
+    std::optional<Vector3d> nearest_navigation_point(Vector3d position, double reach = 2) const;
+    // Corners of a walk over the mesh from start to end; empty when either is off the mesh or
+    // no walk leads there (a walk that only gets near the end answers its corners).
+    std::vector<Vector3d> find_navigation_path(Vector3d start, Vector3d end) const;
+
+    // The world's crowd of navigation agents (see NavigationAgent). Positions are voxel-world
+    // positions. add_navigation_agent answers -1 when the place has no mesh below it within
+    // reach or the crowd is full; a max_speed not above 0 takes the settings' agentSpeed.
+    int add_navigation_agent(Vector3d position, float max_speed);
+    void remove_navigation_agent(int agent);
+    // False when the agent is unknown or the target is off the mesh.
+    bool set_navigation_destination(int agent, Vector3d target);
+    Vector3d navigation_agent_position(int agent) const;
+    Vector3d navigation_agent_velocity(int agent) const;
+    // False once the agent lost the mesh under it (its column unloaded): it stands still
+    // until removed and added again.
+    bool navigation_agent_on_mesh(int agent) const;
+    // Moves every agent by dt seconds (the owner calls it once a frame with the frame time).
+    void step_navigation(float dt);
+
+    // Effects. A destruction sound (a clip under assets/sounds/) played at an engine position,
+    // and a particle burst at a voxel-world position whose particles take the material colour
+    // of a definition's top texture when one is given. Both need a running game and do nothing
+    // without one.
+    void play_destruction_sound(const std::string& clip, engine::Vector3 engine_position);
+    void particle_burst(Vector3d position, engine::ParticleStyle style, int count, float intensity,
+                        const VoxelDefinition* material, const engine::ColorGradient& gradient);
+
     // Regions kept loaded (generated, lit and meshed) besides the anchor's: a centre and a
     // radius in chunks, horizontally. Answers an id for removal.
     int add_keep_loaded_region(Vector3d center, int radius_chunks);
@@ -952,6 +1016,75 @@ private:
     std::unique_ptr<Impl> impl_;
     friend struct WorldInternals;
     friend struct WorldOps;
+};
+
+// An engine component that walks its object over the live world's navigation mesh as an agent
+// of the world's crowd. It joins the crowd at the first frame in which its object stands above
+// the mesh (within two voxels horizontally, at any height) and from then on puts its object
+// where the crowd moved it, every frame; an agent that lost the mesh under it (its column
+// unloaded) joins again where it stands. Called on the main thread.
+class NavigationAgent : public engine::Component {
+public:
+    float speed = 0;   // voxels per second; 0: the world's navigation agentSpeed
+
+    // Sends the agent to an engine position; a destination given before the agent joined the
+    // crowd is kept for then. False when the target is off the mesh (or there is no world).
+    bool set_destination(engine::Vector3 target);
+    // The agent's engine position (its object's) and its velocity (zero until it joined).
+    engine::Vector3 position() const;
+    engine::Vector3 velocity() const;
+    bool on_navigation_mesh() const { return agent_ >= 0; }
+
+    static void bind(engine::TypeBinder<NavigationAgent>& b);
+
+protected:
+    void update() override;
+    void on_disable() override;
+
+private:
+    VoxelWorld* live_world() const;
+    void leave();
+
+    VoxelWorld* world_ = nullptr;   // the world whose crowd holds agent_, while world_life_ lasts
+    std::weak_ptr<void> world_life_;
+    int agent_ = -1;
+    std::optional<engine::Vector3> pending_destination_;
+};
+
+// An engine component that throws its object into the live world's physics as a sphere at
+// its first frame (start) with `velocity`, then puts the object where the body is, every frame.
+// Its first contact with anything (the voxel grid, a dynamic voxel, another body) runs the
+// handlers added, once, in the frame of the physics step that found it. A body the world
+// refuses (inside solid voxels, or not finite) is not thrown; refused() then answers true.
+// Called on the main thread.
+class PhysicsBody : public engine::Component {
+public:
+    engine::Vector3 velocity;   // engine units per second, at the throw
+    float radius = 0.15f;
+    float mass = 0.4f;
+    float bounciness = 0.4f;
+
+    void add_first_contact_handler(std::function<void()> handler);
+    bool thrown() const { return body_ != 0; }
+    bool refused() const { return refused_; }
+
+    static void bind(engine::TypeBinder<PhysicsBody>& b);
+
+protected:
+    void start() override;
+    void update() override;
+    void on_destroy() override;
+
+private:
+    VoxelWorld* world_ = nullptr;   // the world that holds body_, while world_life_ lasts
+    std::weak_ptr<void> world_life_;
+    BodyId body_ = 0;
+    bool refused_ = false;
+    bool contact_handled_ = false;
+    // Set by the world's contact handler; shared so a handler that outlives this component
+    // writes to nothing freed.
+    std::shared_ptr<bool> touched_ = std::make_shared<bool>(false);
+    std::vector<std::function<void()>> handlers_;
 };
 
 }  // namespace world

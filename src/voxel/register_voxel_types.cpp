@@ -1,5 +1,10 @@
 #include "voxel/register_voxel_types.h"
 
+#include "platform/voxel_world.h"
+#include "voxel/demos/demo.h"
+#include "voxel/demos/foe_controller.h"
+#include "voxel/demos/grenade_exploder.h"
+#include "voxel/demos/grenade_thrower.h"
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -19,4 +24,10 @@ void register_voxel_types() {
     engine::register_type<world::RigidBody>("VoxelRigidBody");
     engine::register_type<Brickwise::VoxelPlaceholder>("Brickwise.VoxelPlaceholder");
     engine::register_type<TestModel::DemoModel>("TestModel.DemoModel");
+    engine::register_type<world::NavigationAgent>("NavigationAgent");
+    engine::register_type<world::PhysicsBody>("PhysicsBody");
+    engine::register_type<BrickwiseDemos::Demo>("BrickwiseDemos.Demo");
+    engine::register_type<BrickwiseDemos::FoeController>("BrickwiseDemos.FoeController");
+    engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
+    engine::register_type<BrickwiseDemos::GrenadeThrower>("BrickwiseDemos.GrenadeThrower");
 }

@@ -7,7 +7,7 @@
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
-    b.setting("viewDistance", &WorldPreview::viewDistance).setting("seed", &WorldPreview::seed);
+    b.setting("viewDistance", &WorldPreview::viewDistance).setting("seed", &WorldPreview::seed).setting("navigation", &WorldPreview::navigation);
 }
 
 WorldPreview::WorldPreview() = default;
@@ -22,6 +22,7 @@ void WorldPreview::awake() {
     settings.seed = static_cast<unsigned>(seed);
     settings.terrain = world::TerrainKind::Hills;
     settings.view_distance = viewDistance;
+    settings.navigation = navigation;
     // Edits of the preview world are the player's: they live in the data directory, per seed.
     settings.chunk_store = engine::data_path("world-" + std::to_string(seed) + ".db").string();
     world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
@@ -39,6 +40,7 @@ void WorldPreview::update() {
     engine::Vector3 anchor = transform().position();
     if (const auto& camera = world_->camera()) anchor = camera->position;
     world_->update(world_->to_world_position(anchor));
+    world_->step_navigation(engine::delta_time());
 }
 
 void WorldPreview::on_destroy() {

@@ -20,6 +20,7 @@ public:
 
     int viewDistance = 6;   // chunks
     int seed = 1;
+    bool navigation = false;   // navigation meshes and a crowd for the world's agents
 
     static void bind(engine::TypeBinder<WorldPreview>& b);
 

@@ -278,6 +278,9 @@ bool VoxelLibrary::load_folder(const std::string& folder) {
     }
     if (fs::exists(fs::path(folder) / "textures.json")) load_textures((fs::path(folder) / "textures.json").string());
     if (fs::exists(fs::path(folder) / "definitions.json")) load_definitions((fs::path(folder) / "definitions.json").string());
+    if (fs::exists(fs::path(folder) / "navigation.json"))
+        if (std::string e = read_navigation_settings((fs::path(folder) / "navigation.json").string(), navigation_); !e.empty())
+            errors_.push_back(std::move(e));
     const fs::path rules = fs::path(folder) / "rules";
     if (fs::is_directory(rules)) {
         std::vector<std::string> files;

@@ -112,6 +112,9 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     impl_->store = std::make_unique<ChunkStore>(settings_.chunk_store);
     impl_->store_error = impl_->store->error();
     impl_->store_notice = impl_->store->take_notice();
+    if (settings_.navigation)
+        impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
+    if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
     instance_.store(this, std::memory_order_release);
     load();
 }
@@ -277,6 +280,7 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
     chunk.nav_mesh_ready = false;
+    navigation_voxel_changed(w, chunk.coord, index);
     if (!WorldInternals::unsaved(chunk)) {
         WorldInternals::unsaved(chunk) = true;
         w.unsaved.push_back(&chunk);
@@ -512,6 +516,7 @@ void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
             if (Column* n = (dx || dz) ? find_column(w, cx + dx, cz + dz) : nullptr)
                 for (auto& c : n->chunks)
                     if (c->render_state != ChunkRenderState::Pending || WorldInternals::mesh_delivered(*c)) mark_chunk_dirty(w, *c);
+    navigation_column_loaded(w, cx, cz);
     for (auto& c : col->chunks) w.raise([&](WorldListener& l) { l.on_chunk_loaded(*c); });
 }
 
@@ -561,7 +566,10 @@ void WorldOps::unload_far(VoxelWorld& world) {
     std::vector<Int3> coords;
     for (uint64_t key : far)
         for (auto& c : w.columns[key]->chunks) coords.push_back(c->coord);
-    for (uint64_t key : far) w.columns.erase(key);
+    for (uint64_t key : far) {
+        navigation_column_unloaded(w, w.columns[key]->cx, w.columns[key]->cz);
+        w.columns.erase(key);
+    }
     for (Int3 c : coords) w.raise([&](WorldListener& l) { l.on_chunk_unloaded(c); });
 }
 
@@ -922,6 +930,7 @@ void WorldOps::process(VoxelWorld& world) {
     // Raised here, not where meshes are collected, so a listener that edits the world never
     // runs inside the scheduler.
     for (Int3 c : std::exchange(w.meshed_events, {})) w.raise([&](WorldListener& l) { l.on_chunk_meshed(c); });
+    update_navigation(world);
     if (w.generating.size() || w.mesh_jobs) w.work_left = true;
     if (!w.initialised && w.has_anchor) {
         const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -1100,6 +1109,11 @@ WorldStats VoxelWorld::stats() const {
     s.generation_jobs_in_flight = impl_->generating.size();
     s.mesh_jobs_in_flight = impl_->mesh_jobs;
     s.meshes_built = impl_->meshes_built;
+    if (const WorldNavigation* n = impl_->navigation.get()) {
+        s.navigation_tiles = n->mesh.tile_count();
+        s.navigation_jobs_in_flight = n->in_flight.size();
+        s.navigation_tiles_built = n->tiles_built;
+    }
     size_t heap = 0;
     for (const auto& [key, column] : impl_->columns) {
         heap += sizeof(Column) + column->emitters.capacity() * sizeof(uint16_t) + sizeof(std::unique_ptr<Chunk>) * column->chunks.size();

@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/audio.h"
 #include "platform/voxel_world.h"
 #include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/mesher.h"
+#include "world/world_navigation.h"
 
 namespace world {
 
@@ -177,6 +179,12 @@ struct VoxelWorld::Impl {
     std::unique_ptr<WorldPlaceholders> placeholders;
     // Models and dynamic voxels the world made, for the renderer (voxel_models.h).
     std::vector<engine::Ref<MeshRenderer>> drawn_objects;
+    // Navigation tiles and the crowd (WorldSettings::navigation); null when off.
+    std::unique_ptr<WorldNavigation> navigation;
+    // Expires with the world (VoxelWorld::life_token).
+    std::shared_ptr<char> life = std::make_shared<char>(0);
+    // The source that plays destruction sounds, made at the first one.
+    engine::Ref<engine::AudioSource> sounds;
 
     // Last: destroyed first, so no job outlives the state it writes to.
     JobPool pool;

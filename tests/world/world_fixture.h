@@ -15,7 +15,7 @@ struct TinyWorld {
     world::VoxelDefinition* lamp;
     std::unique_ptr<world::VoxelWorld> world;
 
-    explicit TinyWorld(int threads = 2, world::TerrainKind terrain = world::TerrainKind::Empty) {
+    explicit TinyWorld(int threads = 2, world::TerrainKind terrain = world::TerrainKind::Empty, bool navigation = false) {
         stone = add("Stone", world::RenderType::Opaque, "stone");
         glass = add("Glass", world::RenderType::Cutout, "glass");
         water = add("Water", world::RenderType::Transparent, "water");
@@ -26,6 +26,7 @@ struct TinyWorld {
         s.worker_threads = threads;
         s.height_chunks = 4;
         s.default_voxel = "Stone";
+        s.navigation = navigation;
         world = std::make_unique<world::VoxelWorld>(library, s);
     }
 

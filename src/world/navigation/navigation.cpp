@@ -256,8 +256,8 @@ void NavMesh::remove_tile(Column column) {
 bool NavMesh::has_tile(Column column) const { return impl_->mesh->getTileRefAt(column.x, column.z, 0) != 0; }
 std::size_t NavMesh::tile_count() const { return impl_->tiles; }
 
-bool NavMesh::nearest_point(Vec3 point, Vec3& on_mesh, float reach) const {
-    const float extents[3] = {reach, reach * 2, reach};
+bool NavMesh::nearest_point(Vec3 point, Vec3& on_mesh, float reach, float vertical_reach) const {
+    const float extents[3] = {reach, vertical_reach > 0 ? vertical_reach : reach * 2, reach};
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(impl_->query->findNearestPoly(&point.x, extents, &impl_->filter, &ref, nearest)) || !ref) return false;
@@ -352,6 +352,11 @@ Vec3 Crowd::position(int agent) const {
 Vec3 Crowd::velocity(int agent) const {
     const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
     return a ? Vec3{a->vel[0], a->vel[1], a->vel[2]} : Vec3{};
+}
+
+bool Crowd::on_mesh(int agent) const {
+    const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
+    return a && a->active && a->state != DT_CROWDAGENT_STATE_INVALID;
 }
 
 int Crowd::agent_count() const { return impl_->agents; }

@@ -106,8 +106,9 @@ public:
     std::size_t tile_count() const;
     const std::string& last_error() const { return last_error_; }
 
-    // The nearest point on the mesh within `reach` (horizontal) and 2 x reach (vertical).
-    bool nearest_point(Vec3 point, Vec3& on_mesh, float reach = 2) const;
+    // The nearest point on the mesh within `reach` (horizontal) and `vertical_reach` (2 x reach
+    // when not above 0).
+    bool nearest_point(Vec3 point, Vec3& on_mesh, float reach = 2, float vertical_reach = 0) const;
     PathResult find_path(Vec3 start, Vec3 end) const;
 
     dtNavMesh* detour() const;
@@ -138,6 +139,9 @@ public:
     void update(float dt);
     Vec3 position(int agent) const;
     Vec3 velocity(int agent) const;
+    // False once the agent lost the mesh under it (its tile was removed with no polygon near)
+    // or was never added: it no longer moves until added again.
+    bool on_mesh(int agent) const;
     int agent_count() const;
 
     struct Impl;

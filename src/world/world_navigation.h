@@ -1,0 +1,56 @@
+// The world's navigation: one Detour tile per loaded column, built on the world's workers and
+// added on the main thread, and the crowd of agents walking the tiles. Main thread only, except
+// the finished tiles that workers hand over under `results_mutex`.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/voxel_world.h"
+#include "world/navigation/navigation.h"
+
+namespace world {
+
+struct WorldNavigation {
+    explicit WorldNavigation(const navigation::NavSettings& s) : settings(s), mesh(s), crowd(mesh) {}
+
+    navigation::NavSettings settings;
+    float agent_speed = 3.5f;
+    navigation::NavMesh mesh;
+    navigation::Crowd crowd;
+
+    // Per column key: bumped by every change that needs a new tile; a tile built from an
+    // older copy is dropped. Never erased, so a column that unloads and comes back while its
+    // old build runs cannot take that build.
+    std::unordered_map<uint64_t, uint32_t> version;
+    std::unordered_set<uint64_t> dirty;       // columns waiting for a build
+    std::unordered_set<uint64_t> in_flight;   // columns with a build job running
+    std::vector<uint8_t> solid_of_type;       // by type index: VoxelWorld::is_solid
+    size_t tiles_built = 0;
+    std::string error;
+
+    struct Built {
+        uint64_t key;
+        uint32_t version;
+        navigation::Tile tile;
+    };
+    std::mutex results_mutex;
+    std::vector<Built> built;
+};
+
+navigation::NavSettings navigation_settings_for(const WorldSettings& world, const NavigationSettings& nav);
+// Reads a navigation.json into `out`; answers the error (naming the file) or an empty string.
+std::string read_navigation_settings(const std::string& path, NavigationSettings& out);
+
+// Hooks of the world's files: a column entered or left the world, a voxel's type changed.
+void navigation_column_loaded(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
+void navigation_column_unloaded(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
+void navigation_voxel_changed(VoxelWorld::Impl& w, Int3 chunk, int voxel_index);
+// At each update: adds the tiles built since the last one and starts the builds that wait.
+void update_navigation(VoxelWorld& world);
+
+}  // namespace world

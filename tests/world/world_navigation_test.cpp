@@ -1,0 +1,169 @@
+// Navigation on a small hand-built world: tiles are built on the world's workers from the
+// loaded columns, added at an update, mark their chunks ready, are rebuilt after edits (the
+// neighbour's too when the edit is in its border) and stitch into paths across columns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_dir.h"
+#include "world_fixture.h"
+
+using world::Int3;
+using world::Vector3d;
+using world_test::TinyWorld;
+
+namespace {
+
+// A stone floor at y = 4 over two columns side by side (x 0..31, z 0..15), walkable at y = 5.
+void floor(TinyWorld& t) {
+    for (int x = 0; x < 32; ++x)
+        for (int z = 0; z < 16; ++z) t.place(x, 4, z, t.stone);
+}
+
+bool column_ready(const TinyWorld& t, int cx, int cz) {
+    for (int cy = 0; cy < t.world->settings().height_chunks; ++cy)
+        if (!t.world->nav_mesh_ready({cx, cy, cz})) return false;
+    return true;
+}
+
+TEST(WorldNavigation, TilesOfLoadedColumnsMarkTheirChunksReadyAndStitchAcrossBorders) {
+    TinyWorld t(2, world::TerrainKind::Empty, true);
+    floor(t);
+    t.world->set_view_distance(1);
+    t.world->update({16, 5, 8});
+    t.world->settle();
+    EXPECT_EQ(t.world->stats().navigation_jobs_in_flight, 0u);
+    EXPECT_TRUE(column_ready(t, 0, 0));
+    EXPECT_TRUE(column_ready(t, 1, 0));
+    EXPECT_EQ(t.world->navigation_error(), "");
+
+    const auto path = t.world->find_navigation_path({2.5, 5, 8.5}, {29.5, 5, 8.5});
+    ASSERT_GE(path.size(), 2u) << "the walk crosses the border of the two columns";
+    EXPECT_NEAR(path.back().x, 29.5, 0.5);
+    EXPECT_NEAR(path.back().y, 5, 0.6);
+
+    const auto dropped = t.world->nearest_navigation_point({10.5, 60, 8.5});
+    ASSERT_TRUE(dropped) << "a point high above the floor finds the floor below";
+    EXPECT_NEAR(dropped->y, 5, 0.6);
+    EXPECT_FALSE(t.world->nearest_navigation_point({10.5, 5, 40.5})) << "no floor there";
+}
+
+TEST(WorldNavigation, EditsRebuildOnAWorkerTheirColumnAndTheNeighbourWhoseBorderTheyTouch) {
+    TinyWorld t(2, world::TerrainKind::Empty, true);
+    floor(t);
+    // A wall across the floor at x = 20, two high: no way from one end to the other.
+    for (int z = 0; z < 16; ++z) {
+        t.place(20, 5, z, t.stone);
+        t.place(20, 6, z, t.stone);
+    }
+    t.world->set_view_distance(1);
+    t.world->update({16, 5, 8});
+    t.world->settle();
+    auto reaches = [&](Vector3d from, Vector3d to) {
+        const auto p = t.world->find_navigation_path(from, to);
+        return !p.empty() && std::abs(p.back().x - to.x) < 0.5 && std::abs(p.back().z - to.z) < 0.5;
+    };
+    ASSERT_FALSE(reaches({2.5, 5, 8.5}, {29.5, 5, 8.5}));
+
+    // A gap in the wall, two voxels wide: only the chunk edited loses its ready state. The
+    // next update hands the rebuild to a worker and leaves the chunk not ready; a later one
+    // adds the tile.
+    for (double z : {8.0, 9.0}) {
+        t.world->clear_voxel({20, 5, z});
+        t.world->clear_voxel({20, 6, z});
+    }
+    EXPECT_FALSE(t.world->nav_mesh_ready({1, 0, 0}));
+    EXPECT_TRUE(t.world->nav_mesh_ready({0, 0, 0}));
+    t.world->update({16, 5, 8});
+    EXPECT_EQ(t.world->stats().navigation_jobs_in_flight, 1u);
+    EXPECT_FALSE(t.world->nav_mesh_ready({1, 0, 0}));
+    t.world->settle();
+    EXPECT_TRUE(t.world->nav_mesh_ready({1, 0, 0}));
+    EXPECT_TRUE(reaches({2.5, 5, 8.5}, {29.5, 5, 8.5}));
+
+    // An edit inside the two-voxel border rebuilds the column beside it too; one in the
+    // middle only its own.
+    struct Case {
+        const char* what;
+        Vector3d at;
+        size_t rebuilt;
+    };
+    const Case cases[] = {{"middle of column 1", {24, 5, 12}, 1}, {"at x = 17, in column 0's border", {17, 5, 12}, 2},
+                          {"at x = 15, in column 1's border", {15, 5, 12}, 2}, {"at x = 13, only column 0", {13, 5, 12}, 1}};
+    for (const Case& c : cases) {
+        const size_t before = t.world->stats().navigation_tiles_built;
+        t.place(c.at.x, c.at.y, c.at.z, t.stone);
+        t.world->settle();
+        EXPECT_EQ(t.world->stats().navigation_tiles_built - before, c.rebuilt) << c.what;
+    }
+}
+
+TEST(WorldNavigation, WithoutTheSettingNoTileIsBuiltAndNoChunkIsReady) {
+    TinyWorld t;
+    floor(t);
+    t.world->set_view_distance(1);
+    t.world->update({16, 5, 8});
+    t.world->settle();
+    EXPECT_FALSE(t.world->nav_mesh_ready({0, 0, 0}));
+    EXPECT_EQ(t.world->stats().navigation_tiles, 0u);
+    EXPECT_EQ(t.world->add_navigation_agent({2.5, 5, 8.5}, 0), -1);
+    EXPECT_NE(t.world->navigation_error(), "");
+}
+
+TEST(WorldNavigation, MalformedSettingsFileIsReportedByNameAndKeepsTheDefaults) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"agentRadius\": ", "navigation.json: is not valid JSON"},
+        {"a text for a number", "{\"cellSize\": \"fine\"}", "navigation.json: \"cellSize\" must be a number"},
+        {"a radius wider than the border", "{\"agentRadius\": 5}", "navigation.json: agent_radius must be"},
+        {"a speed of 0", "{\"agentSpeed\": 0}", "navigation.json: agentSpeed must be"},
+        {"not an object", "[1, 2]", "navigation.json: expected an object"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::ofstream(dir.path() / "navigation.json") << c.text;
+        world::VoxelLibrary library;
+        EXPECT_FALSE(library.load_folder(dir.path().string())) << c.what;
+        ASSERT_EQ(library.errors().size(), 1u) << c.what;
+        EXPECT_NE(library.errors()[0].find(c.says), std::string::npos) << c.what << ": " << library.errors()[0];
+        EXPECT_FLOAT_EQ(library.navigation_settings().agent_radius, world::NavigationSettings{}.agent_radius) << c.what;
+    }
+    TempDir dir;
+    std::ofstream(dir.path() / "navigation.json") << "{\"agentRadius\": 0.3, \"agentSpeed\": 5}";
+    world::VoxelLibrary library;
+    EXPECT_TRUE(library.load_folder(dir.path().string()));
+    EXPECT_FLOAT_EQ(library.navigation_settings().agent_radius, 0.3f);
+    EXPECT_FLOAT_EQ(library.navigation_settings().agent_speed, 5.0f);
+}
+
+TEST(WorldNavigation, CrowdAgentsWalkTheWorldsMesh) {
+    TinyWorld t(2, world::TerrainKind::Empty, true);
+    floor(t);
+    t.world->set_view_distance(1);
+    t.world->update({16, 5, 8});
+    t.world->settle();
+    EXPECT_EQ(t.world->add_navigation_agent({5.5, 30, 40.5}, 0), -1) << "nothing below";
+    const int agent = t.world->add_navigation_agent({2.5, 12, 8.5}, 4);
+    ASSERT_GE(agent, 0) << "joins on the floor below";
+    EXPECT_NEAR(t.world->navigation_agent_position(agent).y, 5, 0.6);
+    ASSERT_TRUE(t.world->set_navigation_destination(agent, {28.5, 40, 8.5}));
+    for (int i = 0; i < 60 * 10; ++i) t.world->step_navigation(1.0f / 60);
+    const Vector3d at = t.world->navigation_agent_position(agent);
+    EXPECT_NEAR(at.x, 28.5, 0.6);
+    EXPECT_NEAR(at.z, 8.5, 0.6);
+    EXPECT_TRUE(t.world->navigation_agent_on_mesh(agent));
+
+    // The columns unload far behind the anchor: their tiles go, and the agent with them.
+    t.world->update({4000, 5, 4000});
+    t.world->settle();
+    EXPECT_EQ(t.world->stats().navigation_tiles, 0u) << "the floor's tiles went with it; the new columns hold no ground";
+    t.world->step_navigation(1.0f / 60);
+    EXPECT_FALSE(t.world->navigation_agent_on_mesh(agent));
+}
+
+}  // namespace
