@@ -7,6 +7,7 @@
 #include "ads/ads_manager.h"
 #include "main/game.h"
 #include "main/world_script_commands.h"
+#include "main/player_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "main/screen_script_commands.h"
 #include "main/touch_services.h"
@@ -25,6 +26,7 @@ void register_game_types() {
     engine::register_clock_script_commands();
     register_voxel_types();
     register_world_script_commands();
+    register_player_script_commands();
     register_touch_types();
     register_screen_script_commands();
     register_tour_script_commands();

@@ -4,6 +4,7 @@
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/particle_burst_preview.h"
+#include "voxel/player/register_player_types.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
@@ -12,4 +13,5 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
+    player::register_player_types();
 }
