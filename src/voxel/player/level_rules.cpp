@@ -12,8 +12,6 @@
 namespace player {
 namespace {
 
-constexpr const char* kFoeType = "BrickwiseDemos.FoeController";
-
 // Distance from a point to the nearest point of the box.
 double distance_to_box(world::Vector3d p, const PlayerBody& body) {
     const double dx = std::max({body.min.x - p.x, 0.0, p.x - body.max.x});
@@ -30,7 +28,8 @@ void LevelRules::bind(engine::TypeBinder<LevelRules>& b) {
         .setting("goalText", &LevelRules::goalText)
         .setting("fallOutHeight", &LevelRules::fallOutHeight)
         .setting("foeReach", &LevelRules::foeReach)
-        .setting("goalPlacements", &LevelRules::goalPlacements);
+        .setting("goalPlacements", &LevelRules::goalPlacements)
+        .setting("foeType", &LevelRules::foeType);
 }
 
 bool LevelRules::foe_within_reach(const PlayerController& p) const {
@@ -38,7 +37,7 @@ bool LevelRules::foe_within_reach(const PlayerController& p) const {
     if (!w) return false;
     const PlayerBody& body = p.body();
     return engine::find_first_component([&](engine::Component& c) {
-               if (!c.is_active_and_enabled() || c.type_name() != kFoeType) return false;
+               if (!c.is_active_and_enabled() || c.type_name() != foeType) return false;
                return distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
            }) != nullptr;
 }

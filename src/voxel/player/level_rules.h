@@ -24,6 +24,7 @@ public:
     float fallOutHeight = 0.5f;
     float foeReach = 1.0f;
     int goalPlacements = 10;
+    std::string foeType = "BrickwiseDemos.FoeController";   // registered type name of the foes
 
     bool level_over() const { return over_; }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/engine/input.h"
+#include "platform/engine/log.h"
 #include "platform/engine/time.h"
 #include "platform/touch_input.h"
 #include "voxel/player/player_inventory.h"
@@ -101,6 +102,10 @@ void PlayerController::enter_world(world::VoxelWorld& w) {
         body_.on_ground = drop.blocked_y;
     }
     in_world_ = true;
+    const world::Vector3d at = body_.feet();
+    engine::log_info("Player entered the world at " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                         std::to_string(at.z),
+                     &game_object());
 }
 
 MoveIntent PlayerController::read_intent() {
@@ -142,7 +147,10 @@ PlaceResult PlayerController::place(world::VoxelDefinition* definition) {
     if (!w || !in_world_) return PlaceResult::NoWorld;
     const std::optional<world::VoxelHit> hit = pick();
     if (!hit) return PlaceResult::NoTarget;
-    if (body_.overlaps(hit->before)) return PlaceResult::InsidePlayer;
+    if (body_.overlaps(hit->before)) {
+        engine::log_info("Placement refused: the place is inside the player", &game_object());
+        return PlaceResult::InsidePlayer;
+    }
     world::PlaceOptions options;
     options.rotation = rotation_of(yaw_);
     options.play_sound = true;
