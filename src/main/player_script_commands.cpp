@@ -54,9 +54,9 @@ world::VoxelWorld& live_world() {
 // The scene's player, in the world (its first frame run).
 PlayerController& live_player(ScriptContext& context) {
     if (context.before_first_frame()) context.run_frames(1);
+    live_world();
     PlayerController* p = engine::find_first_of_type<PlayerController>();
     if (!p) throw ScriptFailure("the loaded scene has no player (PlayerController)");
-    live_world();
     if (!p->in_world()) context.run_frames(1);
     if (!p->in_world()) throw ScriptFailure("the player has not entered the voxel world");
     return *p;
