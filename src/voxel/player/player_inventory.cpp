@@ -105,8 +105,14 @@ void PlayerInventory::build(const world::VoxelWorld& w) {
         }
         slots_.emplace_back(slot);
     }
+    // The selected item's name, on a dark plate so that it reads over bright ground.
+    auto* plate = engine::create_object("SelectedPlate", &bar);
+    add_rect(plate, {0.5f, 1}, {0, 32}, {280, 46});
+    auto* shade = plate->add_component<engine::Image>();
+    shade->color = {0, 0, 0, 0.55f};
+    shade->raycastTarget = false;
     auto* label = engine::create_object("Selected", &bar);
-    add_rect(label, {0.5f, 1}, {0, 30}, {600, 44});
+    add_rect(label, {0.5f, 1}, {0, 32}, {280, 46});
     label_ = add_text(label, "", 34, {1, 1, 1, 1});
     show_selection();
 }

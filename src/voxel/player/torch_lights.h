@@ -21,8 +21,8 @@ class TorchLights : public engine::Component, public world::WorldListener {
 public:
     std::string torchVoxel = "Torch";
     engine::Color lightColor{1.0f, 0.62f, 0.3f, 1};
-    float lightIntensity = 2.5f;
-    float lightRange = 9;
+    float lightIntensity = 0.9f;
+    float lightRange = 8;
 
     // Torch lights alive now.
     size_t light_count() const { return lights_.size(); }
