@@ -159,29 +159,23 @@ PlaceResult PlayerController::place(world::VoxelDefinition* definition) {
     return PlaceResult::Placed;
 }
 
-// Held digging hits the voxel under the crosshair at once and then every digInterval; a new
-// target starts over. A tap of the kit's "Dig" button (its on-screen button cannot be held)
-// digs on until that voxel breaks or the crosshair leaves it. Each hit goes through the world's damage, so its events (and the crack
-// steps drawn from them) follow the voxel's resistance down to its removal.
+// Held digging hits the voxel under the crosshair at once and then every digInterval, moving on
+// to whatever voxel the crosshair is on (after a break, the next hit waits one interval). A tap
+// of the kit's "Dig" button (its on-screen button cannot be held) digs on until that voxel
+// breaks or the crosshair leaves it. Each hit goes through the world's damage, so its events
+// (and the crack steps drawn from them) follow the voxel's resistance down to its removal.
 void PlayerController::dig(world::VoxelWorld& w, bool held, bool tapped, float dt) {
     const std::optional<world::VoxelHit> hit = pick();
     if (tapped && hit) dig_lock_ = hit->voxel;
     if (dig_lock_ && (!hit || !(hit->voxel == *dig_lock_))) dig_lock_.reset();
     if (!hit || !(held || dig_lock_)) {
-        dig_target_.reset();
         dig_wait_ = 0;
         return;
-    }
-    if (!dig_target_ || !(*dig_target_ == hit->voxel)) {
-        dig_target_ = hit->voxel;
-        dig_wait_ = 0;
     }
     dig_wait_ -= dt;
     if (dig_wait_ > 0) return;
     dig_wait_ += digInterval;
     if (w.damage_voxel(cell_centre(hit->voxel), std::max(1, digDamage))) {
-        ++dug_;
-        dig_target_.reset();
         dig_lock_.reset();
         dig_wait_ = digInterval;
     }

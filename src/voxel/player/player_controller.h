@@ -62,9 +62,8 @@ public:
 
     // Places a voxel of the definition on the face under the crosshair, never inside the body.
     PlaceResult place(world::VoxelDefinition* definition);
-    // Voxels placed and dug out since the scene started.
+    // Voxels placed since the scene started.
     int placed_count() const { return placed_; }
-    int dug_count() const { return dug_; }
 
     static void bind(engine::TypeBinder<PlayerController>& b);
 
@@ -86,11 +85,9 @@ private:
     std::optional<std::pair<double, double>> scripted_walk_;
     bool jump_requested_ = false;
     bool scripted_dig_ = false;
-    std::optional<world::Int3> dig_target_;
     std::optional<world::Int3> dig_lock_;   // dug on without a held button (a kit tap)
-    float dig_wait_ = 0;   // seconds until the next hit on the target
+    float dig_wait_ = 0;   // seconds of held digging until the next hit
     int placed_ = 0;
-    int dug_ = 0;
 };
 
 }  // namespace player
