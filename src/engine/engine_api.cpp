@@ -119,6 +119,7 @@ bool get_key(Key key) { return frame_input().held[static_cast<int>(key)]; }
 bool get_key_up(Key key) { return frame_input().up[static_cast<int>(key)]; }
 Vector2 mouse_position() { return frame_input().mouse; }
 Vector2 mouse_delta() { return frame_input().mouse_delta; }
+float mouse_wheel() { return frame_input().mouse_wheel; }
 bool get_mouse_button_down(int button) { return button >= 0 && button < 3 && frame_input().mouse_down[button]; }
 bool get_mouse_button(int button) { return button >= 0 && button < 3 && frame_input().mouse_held[button]; }
 

@@ -183,6 +183,7 @@ void Runtime::step(double unscaled_dt) {
     for (int k = 0; k < static_cast<int>(Key::Count); ++k) input_next_.down[k] = input_next_.up[k] = false;
     for (bool& b : input_next_.mouse_down) b = false;
     input_next_.mouse_delta = {};
+    input_next_.mouse_wheel = 0;
 
     auto hooks = frame_hooks_;
     for (auto& weak : hooks)

@@ -40,6 +40,7 @@ struct InputState {
     bool up[static_cast<int>(Key::Count)] = {};
     Vector2 mouse;
     Vector2 mouse_delta;
+    float mouse_wheel = 0;
     bool mouse_held[3] = {};
     bool mouse_down[3] = {};
 };

@@ -9,6 +9,7 @@
 #include "main/demo_script_commands.h"
 #include "main/game.h"
 #include "main/world_script_commands.h"
+#include "main/player_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "main/screen_script_commands.h"
 #include "main/touch_services.h"
@@ -29,6 +30,7 @@ void register_game_types() {
     register_world_script_commands();
     register_blast_script_commands();
     register_demo_script_commands();
+    register_player_script_commands();
     register_touch_types();
     register_screen_script_commands();
     register_tour_script_commands();

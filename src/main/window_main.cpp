@@ -109,7 +109,10 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
     }
     int window_height = 0;
     SDL_GetWindowSize(window.sdl_window(), nullptr, &window_height);
+    const engine::Vector2 look_delta = input.mouse_delta;
     render::apply_input_event(e, input, window.pixel_scale(), window_height);
+    // A drag of the on-screen joystick walks; it does not turn the player's view.
+    if (joystick.dragging()) input.mouse_delta = look_delta;
     const bool left = (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_LEFT;
     if (e.type == SDL_MOUSEMOTION) {
         pointer.move(ui, input.mouse);

@@ -67,6 +67,11 @@ void apply_input_event(const SDL_Event& event, engine::InputState& input, engine
             input.mouse_held[b] = down;
             return;
         }
+        case SDL_MOUSEWHEEL: {
+            const float steps = event.wheel.preciseY != 0 ? event.wheel.preciseY : float(event.wheel.y);
+            input.mouse_wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps;
+            return;
+        }
         default: return;
     }
 }

@@ -259,12 +259,13 @@ std::string write_atomically(const std::filesystem::path& file, const std::strin
 }
 
 // Delivers `work` at the first queue drain at which the script clock has reached `due` (at the
-// next drain when there is no script clock).
-void post_when_due(std::shared_ptr<engine::MainThreadQueue> queue, std::function<double()> clock, double due,
+// next drain when there is no script clock). The waiting call holds its queue weakly: a queue
+// that holds a call holding the queue would never be freed when the game ends before `due`.
+void post_when_due(const std::shared_ptr<engine::MainThreadQueue>& queue, std::function<double()> clock, double due,
                    std::function<void()> work) {
-    queue->post([queue, clock = std::move(clock), due, work = std::move(work)]() mutable {
-        if (clock && clock() + 1e-9 < due) post_when_due(std::move(queue), std::move(clock), due, std::move(work));
-        else work();
+    queue->post([weak = std::weak_ptr(queue), clock = std::move(clock), due, work = std::move(work)]() mutable {
+        if (!clock || clock() + 1e-9 >= due) work();
+        else if (auto live = weak.lock()) post_when_due(live, std::move(clock), due, std::move(work));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "voxel/particle_burst_preview.h"
 #include "voxel/models/demo_model.h"
 #include "voxel/placeholder/voxel_placeholder.h"
+#include "voxel/player/register_player_types.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
@@ -30,4 +31,5 @@ void register_voxel_types() {
     engine::register_type<BrickwiseDemos::FoeController>("BrickwiseDemos.FoeController");
     engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
     engine::register_type<BrickwiseDemos::GrenadeThrower>("BrickwiseDemos.GrenadeThrower");
+    player::register_player_types();
 }

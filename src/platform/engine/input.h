@@ -23,5 +23,7 @@ Vector2 mouse_position();     // window pixels, origin bottom left
 bool get_mouse_button_down(int button);
 bool get_mouse_button(int button);
 Vector2 mouse_delta();
+// Wheel steps this frame: positive turned away from the player, negative towards.
+float mouse_wheel();
 
 }  // namespace engine

@@ -1,0 +1,78 @@
+#include "voxel/player/level_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
+#include "platform/voxel_world.h"
+#include "voxel/player/player_controller.h"
+
+namespace player {
+namespace {
+
+// Distance from a point to the nearest point of the box.
+double distance_to_box(world::Vector3d p, const PlayerBody& body) {
+    const double dx = std::max({body.min.x - p.x, 0.0, p.x - body.max.x});
+    const double dy = std::max({body.min.y - p.y, 0.0, p.y - body.max.y});
+    const double dz = std::max({body.min.z - p.z, 0.0, p.z - body.max.z});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+void LevelRules::bind(engine::TypeBinder<LevelRules>& b) {
+    b.setting("player", &LevelRules::player)
+        .setting("uiManager", &LevelRules::uiManager)
+        .setting("goalText", &LevelRules::goalText)
+        .setting("fallOutHeight", &LevelRules::fallOutHeight)
+        .setting("foeReach", &LevelRules::foeReach)
+        .setting("goalPlacements", &LevelRules::goalPlacements)
+        .setting("foeType", &LevelRules::foeType);
+}
+
+bool LevelRules::foe_within_reach(const PlayerController& p) const {
+    const world::VoxelWorld* w = world::VoxelWorld::instance();
+    if (!w) return false;
+    const PlayerBody& body = p.body();
+    return engine::find_first_component([&](engine::Component& c) {
+               if (!c.is_active_and_enabled() || c.type_name() != foeType) return false;
+               return distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
+           }) != nullptr;
+}
+
+void LevelRules::end_level(const char* handler, const std::string& why) {
+    over_ = true;
+    engine::log_info(why, &game_object());
+    engine::GameObject* target = uiManager.get();
+    engine::Component* ui = target ? target->get_component("UIManager") : nullptr;
+    if (!ui) ui = engine::find_first_component([](engine::Component& c) { return c.type_name() == "UIManager"; });
+    if (!ui) {
+        engine::log_warning(std::string("level rules: no UIManager in the scene to call ") + handler, &game_object());
+        return;
+    }
+    engine::call_handler(*ui, handler);
+}
+
+void LevelRules::update() {
+    PlayerController* p = player.get();
+    if (!p || !p->in_world()) return;
+    if (engine::GameObject* o = goalText.get(); o && shown_placements_ != p->placed_count()) {
+        shown_placements_ = p->placed_count();
+        if (auto* text = o->get_component<engine::Text>())
+            text->text = "Goal: place " + std::to_string(goalPlacements) + " voxels (" +
+                         std::to_string(std::min(shown_placements_, goalPlacements)) + "/" +
+                         std::to_string(goalPlacements) + ")";
+    }
+    if (over_) return;
+    if (p->body().feet().y < fallOutHeight) {
+        end_level("FailGame", "Level failed: the player fell out of the world");
+    } else if (foe_within_reach(*p)) {
+        end_level("FailGame", "Level failed: a foe reached the player");
+    } else if (p->placed_count() >= goalPlacements) {
+        end_level("CompleteGame", "Level complete: " + std::to_string(goalPlacements) + " voxels placed");
+    }
+}
+
+}  // namespace player

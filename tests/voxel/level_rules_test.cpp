@@ -1,0 +1,160 @@
+// The level rules and the player's building on a real engine runtime and a small world with a
+// floor: a live foe within reach fails the level once (a disabled or distant one does not), a
+// fall below the fall-out height fails it, the goal's placements complete it, and placing or
+// digging a torch adds or removes its point light.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/runtime.h"
+#include "platform/engine/engine.h"
+#include "platform/voxel_world.h"
+#include "voxel/lighting/brickwise_light.h"
+#include "voxel/player/level_rules.h"
+#include "voxel/player/player_controller.h"
+#include "voxel/player/player_inventory.h"
+#include "voxel/player/torch_lights.h"
+
+namespace {
+
+using player::LevelRules;
+using player::PlayerController;
+
+// Stands in for the scene's UIManager: counts the calls the rules make by name.
+class CountingScreens : public engine::Component {
+public:
+    int fails = 0;
+    int completes = 0;
+    void FailGame() { ++fails; }
+    void CompleteGame() { ++completes; }
+    static void bind(engine::TypeBinder<CountingScreens>& b) {
+        b.handler("FailGame", &CountingScreens::FailGame).handler("CompleteGame", &CountingScreens::CompleteGame);
+    }
+};
+
+class StandInFoe : public engine::Component {
+public:
+    static void bind(engine::TypeBinder<StandInFoe>&) {}
+};
+
+class LevelRulesTest : public ::testing::Test {
+protected:
+    LevelRulesTest() {
+        engine::register_type<CountingScreens>("UIManager");
+        engine::register_type<StandInFoe>("LevelRulesTest.Foe");
+        engine::register_type<PlayerController>("PlayerController");
+        engine::register_type<LevelRules>("LevelRules");
+        engine::register_type<player::TorchLights>("TorchLights");
+        engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
+        runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 3});
+        for (const char* name : {"Stone", "Torch"}) {
+            auto d = std::make_unique<world::VoxelDefinition>();
+            d->name = name;
+            d->set_all_textures("stone");
+            library_.add_definition(std::move(d));
+        }
+        world::WorldSettings s;
+        s.terrain = world::TerrainKind::Empty;
+        s.view_distance = 1;
+        s.height_chunks = 2;
+        s.worker_threads = 1;
+        s.default_voxel = "Stone";
+        world_ = std::make_unique<world::VoxelWorld>(library_, s);
+        world_->hold_anchor(world::Vector3d{8, 8, 8});
+        world_->update({8, 8, 8});
+        world_->settle();
+        for (int x = 0; x < 16; ++x)
+            for (int z = 0; z < 16; ++z)
+                world_->place_voxel({x + 0.5, 10.5, z + 0.5}, library_.find_definition("Stone"), {}, {0, false, false});
+
+        torches_ = runtime_->create_root("Torches")->add_component<player::TorchLights>();
+        engine::GameObject* eye = runtime_->create_root("Player");
+        eye->transform().local_position = {8.5f, 11 + 1.62f, 8.5f};
+        player_ = eye->add_component<PlayerController>();
+        player_->spawnOnSurface = false;
+        screens_ = runtime_->create_root("Canvas")->add_component<CountingScreens>();
+        rules_ = runtime_->create_root("Level")->add_component<LevelRules>();
+        rules_->player = player_;
+        rules_->uiManager = &screens_->game_object();
+        rules_->foeType = "LevelRulesTest.Foe";
+        rules_->goalPlacements = 3;
+        frames(2);
+    }
+    ~LevelRulesTest() override {
+        runtime_.reset();
+        world_.reset();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) runtime_->step(1.0 / 60.0);
+    }
+    StandInFoe* foe_at(engine::Vector3 at) {
+        engine::GameObject* o = runtime_->create_root("Foe");
+        o->transform().local_position = at;
+        return o->add_component<StandInFoe>();
+    }
+
+    world::VoxelLibrary library_;
+    std::unique_ptr<world::VoxelWorld> world_;
+    std::unique_ptr<engine::Runtime> runtime_;
+    player::TorchLights* torches_ = nullptr;
+    PlayerController* player_ = nullptr;
+    CountingScreens* screens_ = nullptr;
+    LevelRules* rules_ = nullptr;
+};
+
+TEST_F(LevelRulesTest, AFoeWithinReachFailsTheLevelOnce) {
+    ASSERT_TRUE(player_->in_world());
+    // The player's box spans x 8.2 .. 8.8: a foe 1.2 beyond its face is out of reach, a disabled
+    // one at 0.5 does not count.
+    foe_at({10.0f, 11.5f, 8.5f});
+    foe_at({9.3f, 11.5f, 8.5f})->set_enabled(false);
+    frames(3);
+    EXPECT_EQ(screens_->fails, 0);
+    foe_at({9.7f, 11.5f, 8.5f});
+    frames(3);
+    EXPECT_EQ(screens_->fails, 1);
+    EXPECT_TRUE(rules_->level_over());
+    frames(3);
+    EXPECT_EQ(screens_->fails, 1) << "one call, however long the foe stays";
+}
+
+TEST_F(LevelRulesTest, AFallBelowTheFallOutHeightFailsTheLevel) {
+    rules_->fallOutHeight = 5;
+    frames(3);
+    EXPECT_EQ(screens_->fails, 0);
+    world_->clear_voxel({8.5, 10.5, 8.5});
+    frames(60);
+    EXPECT_LT(player_->body().feet().y, 5);
+    EXPECT_EQ(screens_->fails, 1);
+    EXPECT_EQ(screens_->completes, 0);
+}
+
+TEST_F(LevelRulesTest, PlacementsCompleteTheGoalAndTorchesCarryLights) {
+    world::VoxelDefinition* torch = library_.find_definition("Torch");
+    player_->look(0, 60);
+    EXPECT_EQ(player_->place(torch), player::PlaceResult::Placed);
+    EXPECT_EQ(world_->definition_at({8.5, 11.5, 9.5}), torch);
+    EXPECT_EQ(torches_->light_count(), 1u);
+    player_->look(90, 60);
+    EXPECT_EQ(player_->place(torch), player::PlaceResult::Placed);
+    player_->look(0, 89);
+    EXPECT_EQ(player_->place(torch), player::PlaceResult::InsidePlayer);
+    frames(2);
+    EXPECT_EQ(screens_->completes, 0);
+    EXPECT_EQ(torches_->light_count(), 2u);
+    // Digging a torch out takes its light with it.
+    player_->look(0, 60);
+    player_->set_scripted_dig(true);
+    frames(5);
+    player_->set_scripted_dig(false);
+    EXPECT_EQ(world_->definition_at({8.5, 11.5, 9.5}), nullptr);
+    EXPECT_EQ(torches_->light_count(), 1u);
+    player_->look(180, 60);
+    EXPECT_EQ(player_->place(torch), player::PlaceResult::Placed);
+    frames(1);
+    EXPECT_EQ(screens_->completes, 1);
+    EXPECT_EQ(screens_->fails, 0);
+}
+
+}  // namespace
