@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
 #include "render/gl_check.h"
+#include "render/sky.h"
 
 namespace render {
 
@@ -42,6 +43,7 @@ uniform vec3 u_origin;
 uniform vec3 u_camera;
 uniform vec2 u_fog;
 uniform float u_ambient;
+uniform float u_daylight;
 uniform vec4 _BWPointLightPosition[32];
 uniform vec4 _BWPointLightColor[32];
 uniform int _BWPointLightCount;
@@ -65,7 +67,7 @@ void main() {
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
-    float sun = level(light_byte >> 4);
+    float sun = level(light_byte >> 4) * u_daylight;
     float torch = level(light_byte & 15u);
     vec3 light = max(vec3(sun), vec3(1.0, 0.85, 0.6) * torch);
     int count = min(_BWPointLightCount, 32);
@@ -79,35 +81,49 @@ void main() {
     v_uvw = vec3(kTexel[int(face) * 4 + k] / 16.0, float(record.x >> 16));
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
-    v_fog = smoothstep(u_fog.x, u_fog.y, length((world - u_camera).xz));
+    v_fog = smoothstep(u_fog.x, u_fog.y, length(world - u_camera));
 }
 )";
 }
 
-constexpr const char* kFragment = R"(#version 330 core
+// Fog fades into the sky's own gradient in the fragment's direction. The transparent pass
+// (water) drifts and ripples its texture over time.
+std::string fragment_shader() {
+    return "#version 330 core\n" + sky_glsl() + R"(
 in vec3 v_uvw;
 in vec4 v_tint;
 in vec3 v_light;
 in float v_fog;
 uniform sampler2DArray u_layers;
-uniform vec4 u_sky;
 uniform float u_alpha_cut;
+uniform float u_waves;
+uniform float u_time;
 out vec4 frag;
 void main() {
-    vec4 texel = texture(u_layers, v_uvw) * v_tint;
+    vec2 uv = v_uvw.xy;
+    float ripple = 1.0;
+    if (u_waves > 0.5) {
+        uv += vec2(0.06, 0.035) * u_time + 0.035 * vec2(sin(uv.y * 12.566 + u_time * 1.7), cos(uv.x * 12.566 + u_time * 1.3));
+        ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 9.0);
+    }
+    vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
     if (texel.a < u_alpha_cut) discard;
-    frag = vec4(mix(texel.rgb * v_light, u_sky.rgb, v_fog), texel.a);
+    frag = vec4(mix(texel.rgb * v_light * ripple, sky_gradient(view_direction()), v_fog), texel.a);
 }
 )";
+}
 
 }  // namespace
 
 WorldRenderer::WorldRenderer() {
-    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), kFragment);
+    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), fragment_shader().c_str());
+    sky_uniforms_ = std::make_unique<SkyUniforms>(*program_);
     u_view_proj_ = program_->uniform("u_view_proj");
     u_origin_ = program_->uniform("u_origin");
     u_camera_ = program_->uniform("u_camera");
-    u_sky_ = program_->uniform("u_sky");
+    u_daylight_ = program_->uniform("u_daylight");
+    u_waves_ = program_->uniform("u_waves");
+    u_time_ = program_->uniform("u_time");
     u_fog_ = program_->uniform("u_fog");
     u_ambient_ = program_->uniform("u_ambient");
     u_alpha_cut_ = program_->uniform("u_alpha_cut");
@@ -205,20 +221,26 @@ void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
     texture_layers_ = layers.size();
 }
 
+bool WorldRenderer::camera_inside_solid(const world::VoxelWorld& world) {
+    const world::VoxelDefinition* d = world.definition_at(world.to_world_position(world.camera()->position));
+    return d && d->render_type == world::RenderType::Opaque;
+}
+
 WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, int height) {
     WorldDrawStats stats;
     stats.chunks_resident = chunks_.size();
     for (auto& [coord, c] : chunks_) stats.gpu_bytes += c.bytes;
     const bool drawing = world && world->camera() && width > 0 && height > 0;
     BY_GL(glViewport(0, 0, width, height));
-    if (drawing)
-        BY_GL(glClearColor(look_.sky.r, look_.sky.g, look_.sky.b, 1));
-    else
-        BY_GL(glClearColor(0, 0, 0, 1));
+    BY_GL(glClearColor(0, 0, 0, 1));
+    if (drawing && camera_inside_solid(*world)) {
+        // Seen from inside a voxel the world's faces all point away; what shows is the dark.
+        stats.camera_inside_solid = true;
+        BY_GL(glClearColor(look_.inside.r, look_.inside.g, look_.inside.b, 1));
+    }
     BY_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
-    if (!drawing) return stats;
+    if (!drawing || stats.camera_inside_solid) return stats;
     upload_textures(*world);
-    if (!texture_array_) return stats;
 
     const world::CameraView& cam = *world->camera();
     float aspect = float(width) / float(height);
@@ -243,7 +265,11 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glUseProgram(program_->id()));
     BY_GL(glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, view_proj.m.data()));
     BY_GL(glUniform3f(u_camera_, cam.position.x, cam.position.y, cam.position.z));
-    BY_GL(glUniform4f(u_sky_, look_.sky.r, look_.sky.g, look_.sky.b, 1));
+    const SkyView sky = sky_view(cam.position, cam.forward, cam.up, cam.vertical_fov_degrees, width, height, look_.clock);
+    sky_uniforms_->set(look_.sky, sky);
+    BY_GL(glUniform1f(u_daylight_, std::clamp(look_.sky.daylight, 0.0f, 1.0f)));
+    BY_GL(glUniform1f(u_time_, std::fmod(look_.clock, 3600.0f)));
+    BY_GL(glUniform1f(u_waves_, 0));
     BY_GL(glUniform2f(u_fog_, view_distance * look_.fog_start, view_distance));
     BY_GL(glUniform1f(u_ambient_, look_.ambient));
     BY_GL(glUniform1i(u_layers_, 0));
@@ -282,14 +308,23 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glDepthMask(GL_TRUE));
     BY_GL(glUniform1f(u_alpha_cut_, 0.5f));
     // Opaque and cutout quads follow one another, so one call draws both with the alpha test.
-    for (const GpuChunk* c : visible_) draw_quads(*c, 0, c->section_quads[0] + c->section_quads[1]);
+    if (texture_array_)
+        for (const GpuChunk* c : visible_) draw_quads(*c, 0, c->section_quads[0] + c->section_quads[1]);
+
+    // The sky fills what the opaque world left empty; the water is blended over both.
+    sky_->draw(look_.sky, sky);
+    BY_GL(glUseProgram(program_->id()));
+    BY_GL(glBindVertexArray(empty_vao_));
+    BY_GL(glActiveTexture(GL_TEXTURE1));
 
     BY_GL(glEnable(GL_BLEND));
     BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     BY_GL(glDepthMask(GL_FALSE));
     BY_GL(glDisable(GL_CULL_FACE));
     BY_GL(glUniform1f(u_alpha_cut_, 0.01f));
-    for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
+    BY_GL(glUniform1f(u_waves_, 1));
+    if (texture_array_)
+        for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
         draw_quads(**it, (*it)->section_quads[0] + (*it)->section_quads[1], (*it)->section_quads[2]);
 
     BY_GL(glDepthMask(GL_TRUE));

@@ -1,5 +1,6 @@
 #include "voxel/register_voxel_types.h"
 
+#include "voxel/debug/debug_position.h"
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -12,4 +13,5 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
+    engine::register_type<Brickwise::DebugPosition>("Brickwise.DebugPosition");
 }
