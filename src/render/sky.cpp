@@ -32,7 +32,12 @@ uniform float u_time;
 uniform float u_cloud_height;
 uniform float u_cloud_speed;
 out vec4 frag;
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash without sin(): software GL evaluates sin slowly, and the clouds take 12 a pixel.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
     vec2 i = floor(p), f = fract(p);
     f = f * f * (3.0 - 2.0 * f);
@@ -44,7 +49,7 @@ void main() {
     // The disc: about two degrees across; the moon is pale and dimmer.
     vec3 disc = mix(vec3(0.80, 0.83, 0.90), vec3(1.6, 1.5, 1.3), u_daylight);
     colour = mix(colour, disc, smoothstep(0.99925, 0.99945, dot(dir, u_sun)));
-    if (dir.y > 0.0) {
+    if (u_daylight < 0.5 && dir.y > 0.0) {
         vec3 cell = floor(dir * 420.0);
         float star = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
         colour += vec3(step(0.9986, star) * clamp(1.0 - 2.0 * u_daylight, 0.0, 1.0) * smoothstep(0.0, 0.25, dir.y));
@@ -53,8 +58,8 @@ void main() {
         // The cloud layer is a plane; the wind moves it along +x, a little along +z.
         float t = (u_cloud_height - u_camera.y) / dir.y;
         vec2 p = (u_camera.xz + dir.xz * t + vec2(1.0, 0.35) * u_cloud_speed * u_time) / 72.0;
-        float n = noise(p) * 0.5 + noise(p * 2.03) * 0.25 + noise(p * 4.07) * 0.125 + noise(p * 8.11) * 0.0625;
-        float cover = smoothstep(0.48, 0.78, n) * smoothstep(0.02, 0.22, dir.y);
+        float n = (noise(p) * 0.5 + noise(p * 2.03) * 0.25 + noise(p * 4.07) * 0.125) / 0.875;
+        float cover = smoothstep(0.5, 0.8, n) * smoothstep(0.02, 0.22, dir.y);
         vec3 lit = mix(vec3(0.16, 0.18, 0.24), vec3(1.0), u_daylight);
         vec3 shade = mix(vec3(0.10, 0.11, 0.15), vec3(0.78, 0.81, 0.88), u_daylight);
         colour = mix(colour, mix(lit, shade, smoothstep(0.6, 0.95, n)), cover * 0.92);

@@ -129,7 +129,7 @@ UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int
     return stats_;
 }
 
-void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int margin, int width, int height) {
+void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height) {
     const GlTexture* t = texts_.get(text, pixel_size, 0, TextHAlign::Left);
     if (!t) return;
     BY_GL(glViewport(0, 0, width, height));
@@ -144,7 +144,7 @@ void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int ma
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindVertexArray(vao_));
     const float pad = float(pixel_size) * 0.5f;
-    const float x = float(margin), y = float(height - margin) - float(t->height);
+    const float x = float(left), y = float(height - top) - float(t->height);
     quad({x - pad, y - pad, float(t->width) + 2 * pad, float(t->height) + 2 * pad}, {0, 0, 0, 0.62f}, nullptr, -1, 1);
     quad({x, y, float(t->width), float(t->height)}, {1, 1, 1, 1}, t, -1, 1);
     BY_GL(glBindVertexArray(0));

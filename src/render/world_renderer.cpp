@@ -108,7 +108,10 @@ void main() {
     }
     vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
     if (texel.a < u_alpha_cut) discard;
-    frag = vec4(mix(texel.rgb * v_light * ripple, sky_gradient(view_direction()), v_fog), texel.a);
+    vec3 colour = texel.rgb * v_light * ripple;
+    // Most of the near world has no fog: the sky's colour is only worked out where it shows.
+    if (v_fog > 0.0) colour = mix(colour, sky_gradient(view_direction()), v_fog);
+    frag = vec4(colour, texel.a);
 }
 )";
 }

@@ -1,7 +1,7 @@
 // Checks a screenshot of `brickyard play --screenshot` for the pixels a screen must show.
 //   screenshot_check FILE launch    the consent panel with its text and buttons
 //   screenshot_check FILE loading   the loading bar part-way: both its fill and its back
-//   screenshot_check FILE world     sky above lit, varied ground
+//   screenshot_check FILE world     sky (blue, clouds) above lit, varied ground
 //   screenshot_check FILE burst     the world, with an explosion's yellow sparks in the middle
 //   screenshot_check FILE menu      the main menu: its panel, exit, link and offer buttons, coins
 //   screenshot_check FILE settings  the settings panel with its three "on" toggles
@@ -73,12 +73,19 @@ Rgb mean(const Image& img, int y0, int y1) {
     return {int(r / n), int(g / n), int(b / n)};
 }
 
+// Sky: blue fading to a pale horizon, or white cloud; never the green, brown or sand of the land.
+bool sky_like(Rgb c) { return c.b >= c.r && c.b >= c.g && c.b > 150; }
+
 bool check_world(const Image& img) {
     int sky_rows = img.height / 10;
     Rgb sky = mean(img, 0, sky_rows);
-    bool sky_ok = sky.b > sky.r + 20 && sky.b > 120 && share(img, sky, 12, 0, sky_rows) > 0.9;
-    std::printf("%s sky: the top tenth averages (%d, %d, %d), blue and even\n", sky_ok ? "ok  " : "FAIL", sky.r, sky.g,
-                sky.b);
+    long sky_pixels = 0;
+    for (int y = 0; y < sky_rows; ++y)
+        for (int x = 0; x < img.width; ++x) sky_pixels += sky_like(img.at(x, y));
+    double sky_share = double(sky_pixels) / double(long(img.width) * sky_rows);
+    bool sky_ok = sky.b > sky.r + 20 && sky.b > 120 && sky_share > 0.9;
+    std::printf("%s sky: the top tenth averages (%d, %d, %d), %.0f%% of it blue or cloud\n", sky_ok ? "ok  " : "FAIL",
+                sky.r, sky.g, sky.b, sky_share * 100);
 
     int ground_from = img.height * 7 / 10;
     double sky_in_ground = share(img, sky, 12, ground_from, img.height);
