@@ -1,8 +1,8 @@
 // The sky behind the voxel world: a gradient from the horizon to the zenith, a sun (a pale
 // moon at night) with its glow, slowly drifting clouds and, at night, stars. Drawn after the
-// world's opaque pass at the far plane, so only pixels the world left empty are shaded. The
-// same gradient (without clouds and stars) is the fog colour of the world's fragments, so
-// distant land fades into the sky behind it. Main thread, context current.
+// world's opaque pass at the far plane, so only pixels the world left empty are shaded. Its
+// horizon colour is the world's fog colour, so distant land fades into the sky behind it.
+// Main thread, context current.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,9 @@ struct SkyLook {
     float daylight = 1;        // 1 full day .. 0 night
     float cloud_height = 120;  // engine y of the cloud layer
     float cloud_speed = 2;     // units per second the clouds drift
+
+    engine::Color zenith_colour() const;    // of this daylight
+    engine::Color horizon_colour() const;
 };
 
 // The camera basis a fragment shader needs to turn gl_FragCoord into a view direction.
@@ -29,20 +32,6 @@ struct SkyView {
     engine::Vector3 position, forward, right, up;   // right and up scaled to the frustum's edges
     float width = 1, height = 1;
     float time = 0;                                  // seconds, drives the clouds
-};
-
-// GLSL: uniforms and `vec3 sky_gradient(vec3 dir)` / `vec3 view_direction()`, shared by the
-// sky and the world's fragment shader.
-const std::string& sky_glsl();
-
-// The uniforms of sky_glsl(), looked up in one program.
-class SkyUniforms {
-public:
-    explicit SkyUniforms(const GlProgram& program);
-    void set(const SkyLook& look, const SkyView& view) const;
-
-private:
-    int forward_ = -1, right_ = -1, up_ = -1, viewport_ = -1, zenith_ = -1, horizon_ = -1, sun_ = -1, daylight_ = -1;
 };
 
 class SkyRenderer {
@@ -57,9 +46,11 @@ public:
 
 private:
     std::unique_ptr<GlProgram> program_;
-    std::unique_ptr<SkyUniforms> uniforms_;
     unsigned vao_ = 0;
-    int u_camera_ = -1, u_time_ = -1, u_cloud_height_ = -1, u_cloud_speed_ = -1;
+    unsigned clouds_ = 0;   // a tiling noise texture: two lookups a pixel are cheaper than noise
+    int u_forward_ = -1, u_right_ = -1, u_up_ = -1, u_viewport_ = -1, u_zenith_ = -1, u_horizon_ = -1, u_sun_ = -1,
+        u_glow_ = -1, u_daylight_ = -1, u_camera_ = -1, u_time_ = -1, u_cloud_height_ = -1, u_cloud_speed_ = -1,
+        u_clouds_ = -1;
 };
 
 // The camera basis of a view for the sky: forward, and right and up reaching the frustum's

@@ -86,10 +86,9 @@ void main() {
 )";
 }
 
-// Fog fades into the sky's own gradient in the fragment's direction. The transparent pass
-// (water) drifts and ripples its texture over time.
-std::string fragment_shader() {
-    return "#version 330 core\n" + sky_glsl() + R"(
+// Fog fades into the sky's horizon colour, which is the sky's own colour below the horizon,
+// where distant land is seen. The transparent pass (water) drifts and ripples its texture.
+constexpr const char* kFragment = R"(#version 330 core
 in vec3 v_uvw;
 in vec4 v_tint;
 in vec3 v_light;
@@ -98,6 +97,7 @@ uniform sampler2DArray u_layers;
 uniform float u_alpha_cut;
 uniform float u_waves;
 uniform float u_time;
+uniform vec3 u_fog_colour;
 out vec4 frag;
 void main() {
     vec2 uv = v_uvw.xy;
@@ -108,19 +108,15 @@ void main() {
     }
     vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
     if (texel.a < u_alpha_cut) discard;
-    vec3 colour = texel.rgb * v_light * ripple;
-    // Most of the near world has no fog: the sky's colour is only worked out where it shows.
-    if (v_fog > 0.0) colour = mix(colour, sky_gradient(view_direction()), v_fog);
-    frag = vec4(colour, texel.a);
+    frag = vec4(mix(texel.rgb * v_light * ripple, u_fog_colour, v_fog), texel.a);
 }
 )";
-}
 
 }  // namespace
 
 WorldRenderer::WorldRenderer() {
-    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), fragment_shader().c_str());
-    sky_uniforms_ = std::make_unique<SkyUniforms>(*program_);
+    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), kFragment);
+    u_fog_colour_ = program_->uniform("u_fog_colour");
     u_view_proj_ = program_->uniform("u_view_proj");
     u_origin_ = program_->uniform("u_origin");
     u_camera_ = program_->uniform("u_camera");
@@ -269,7 +265,8 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, view_proj.m.data()));
     BY_GL(glUniform3f(u_camera_, cam.position.x, cam.position.y, cam.position.z));
     const SkyView sky = sky_view(cam.position, cam.forward, cam.up, cam.vertical_fov_degrees, width, height, look_.clock);
-    sky_uniforms_->set(look_.sky, sky);
+    const engine::Color fog = look_.sky.horizon_colour();
+    BY_GL(glUniform3f(u_fog_colour_, fog.r, fog.g, fog.b));
     BY_GL(glUniform1f(u_daylight_, std::clamp(look_.sky.daylight, 0.0f, 1.0f)));
     BY_GL(glUniform1f(u_time_, std::fmod(look_.clock, 3600.0f)));
     BY_GL(glUniform1f(u_waves_, 0));

@@ -1,6 +1,6 @@
 // Draws the live voxel world from its camera: chunk meshes uploaded as the mesher delivers
 // them and freed when their chunks unload, the world's texture array, per-vertex light and
-// ambient occlusion, tint, fog by distance into the sky behind, the sky itself (see sky.h),
+// ambient occlusion, tint, fog by distance into the sky's horizon, the sky itself (see sky.h),
 // water that drifts, frustum culling per chunk, and the point lights published in the global
 // shader properties. A camera inside an opaque voxel sees dark, not the world beyond.
 // Main thread, context current.
@@ -79,7 +79,6 @@ private:
 
     WorldLook look_;
     std::unique_ptr<GlProgram> program_;
-    std::unique_ptr<SkyUniforms> sky_uniforms_;
     std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
     unsigned texture_array_ = 0;
@@ -87,7 +86,7 @@ private:
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
-    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_daylight_ = -1, u_waves_ = -1, u_time_ = -1, u_fog_ = -1, u_ambient_ = -1,
+    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_daylight_ = -1, u_waves_ = -1, u_time_ = -1, u_fog_ = -1, u_fog_colour_ = -1, u_ambient_ = -1,
         u_alpha_cut_ = -1, u_layers_ = -1, u_faces_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };
