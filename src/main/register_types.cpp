@@ -5,6 +5,7 @@
 #include "engagement/register_engagement_types.h"
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
+#include "main/blast_script_commands.h"
 #include "main/game.h"
 #include "main/world_script_commands.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -25,6 +26,7 @@ void register_game_types() {
     engine::register_clock_script_commands();
     register_voxel_types();
     register_world_script_commands();
+    register_blast_script_commands();
     register_touch_types();
     register_screen_script_commands();
     register_tour_script_commands();

@@ -28,6 +28,7 @@
 #include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
 #include "render/particle_renderer.h"
+#include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
 #endif
 
@@ -199,6 +200,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
     render::WorldRenderer world_renderer;
     render::ParticleRenderer particle_renderer;
+    render::VoxelObjectRenderer object_renderer;
     game.start();
     if (first_scene > 0) {
         // The launch scene's first frame starts its services (remote configuration, the ad
@@ -264,7 +266,10 @@ int run_window(GameOptions options, const PlayRequest& request) {
             engine::begin_camera_rendering({runtime.frame_count(), w, h}, *camera);
         }
         const render::WorldDrawStats drawn = world_renderer.draw(world, w, h);
-        if (camera && !drawn.camera_inside_solid) particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
+        if (camera && !drawn.camera_inside_solid) {
+            object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
+            particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
+        }
         ui.draw(frame, pointer, w, h);
         if (state.overlay.shown())
             ui.draw_text_panel(state.overlay.text(frame_seconds,

@@ -32,10 +32,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/ref.h"
+#include "platform/engine/registry.h"
 
 namespace engine {
 class GameObject;
+class Object;
 }
 
 namespace world {
@@ -470,6 +474,9 @@ struct WorldSettings {
                 water = "Water", wood = "Wood", leaves = "Leaves", bedrock = "Bedrock";
     Vector3d world_pivot;
     float damage_duration = 2.0f;   // seconds a damaged voxel shows its damage before it recovers
+    // Template (assets/templates/NAME.json) of voxel placeholders: an object carrying a
+    // VoxelPlaceholderBase, with a child "DamageIndicator" carrying a MeshRenderer.
+    std::string placeholder_template = "VoxelPlaceholder";
     // Point lights: whether the world's shaders take bright point lights, and whether they use
     // the render pipeline's own lights instead; light scattering and intensity.
     bool bright_point_lights = true;
@@ -494,6 +501,11 @@ struct DamageOptions {
     bool sound = true;
     bool cracks = true;        // show damage on voxels that survive
     bool recoverable = true;   // survivors recover after the damage duration
+    // damage_area: solid voxels near the blast left loose (no path through solid voxels to
+    // the ground or to a mass bigger than kLooseVoxelBound) become dynamic bodies that fall
+    // and merge back into the grid when they rest. Only while a game runs (they need scene
+    // objects).
+    bool loose_fall = true;
 };
 
 struct RedrawOptions {
@@ -549,6 +561,33 @@ struct BoxMove {
     bool blocked_x = false, blocked_y = false, blocked_z = false;
 };
 
+// Rigid bodies in the voxel grid (see VoxelWorld's physics members). 0 is no body.
+using BodyId = uint32_t;
+
+// A thrown body: a sphere such as a grenade. Engine positions and velocities.
+struct ThrownBody {
+    engine::Vector3 position;
+    engine::Vector3 velocity;
+    float radius = 0.15f;
+    float mass = 0.4f;
+    float bounciness = 0.4f;
+    const engine::Object* owner = nullptr;   // named in the warning when the body is refused
+};
+
+// A thrown body's first touch of anything: the voxel grid, a dynamic voxel, another body.
+struct BodyContact {
+    BodyId body = 0;
+    engine::Vector3 point;   // engine position of the touch
+};
+using ContactHandler = std::function<void(const BodyContact&)>;
+
+struct BodyPose {
+    engine::Vector3 position;               // engine position of the body's centre
+    std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w
+    engine::Vector3 velocity;
+    bool at_rest = false;
+};
+
 struct WorldStats {
     size_t chunks_loaded = 0;
     size_t columns_loaded = 0;
@@ -556,6 +595,120 @@ struct WorldStats {
     size_t mesh_jobs_in_flight = 0;
     size_t meshes_built = 0;
     size_t bytes_per_chunk = 0;
+};
+
+// Drawing pieces of placeholders, dynamic voxels and voxel models, drawn by the world renderer
+// from the scene objects that carry them.
+struct Material {
+    std::string name;
+    engine::Color color{1, 1, 1, 1};
+    // A damage indicator's crack overlay: 0 shows none, kCrackSteps the most damage.
+    int crack_step = 0;
+};
+inline constexpr int kCrackSteps = 5;
+inline constexpr int kLooseVoxelBound = 64;
+
+// Faces built by the chunk mesher, in voxels of the model's grid (1 unit each before scaling),
+// with the grid's bounds and the texture layers its faces name.
+struct Mesh {
+    std::string name;
+    ChunkMesh faces;
+    engine::Vector3 origin;   // where the grid's minimum corner sits in the object's space
+    Bounds bounds;            // in the object's space
+};
+
+// What the renderer draws besides the chunks (see collect_drawn_objects).
+struct ObjectDraw {
+    std::shared_ptr<const Mesh> mesh;
+    engine::Vector3 position;   // engine position of the object
+    engine::Vector3 scale{1, 1, 1};
+    std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w
+};
+struct CrackDraw {
+    engine::Vector3 position;   // engine position of the damaged voxel's minimum corner
+    int step = 1;               // 1 .. kCrackSteps
+};
+
+class MeshFilter : public engine::Component {
+public:
+    std::shared_ptr<const Mesh> mesh;
+    static void bind(engine::TypeBinder<MeshFilter>& b);
+};
+
+class MeshRenderer : public engine::Component {
+public:
+    std::shared_ptr<Material> sharedMaterial;
+    // The mesh of the object's MeshFilter in world space (position and scale); a unit box at
+    // the object when it has none.
+    Bounds bounds() const;
+    static void bind(engine::TypeBinder<MeshRenderer>& b);
+};
+
+// A dynamic voxel's physics body, kept on its placeholder's object; the world moves the object
+// with it each physics step.
+class RigidBody : public engine::Component {
+public:
+    BodyId body = 0;
+    std::array<float, 4> rotation{0, 0, 0, 1};   // quaternion x, y, z, w, as the body turned
+    static void bind(engine::TypeBinder<RigidBody>& b);
+};
+
+// A voxel's placeholder as the world sees it: a scene object standing at the place of one
+// voxel (its centre) when the voxel needs more than the chunk mesh gives it, a damage
+// indicator or a dynamic body. The world makes it from the template named in
+// WorldSettings::placeholder_template, writes these fields and calls the operations below;
+// the game's placeholder component implements them. Main thread only.
+class VoxelPlaceholderBase : public engine::Component {
+public:
+    struct ModelParts {
+        engine::Ref<MeshFilter> meshFilter;
+        std::shared_ptr<const Mesh> originalMesh;
+        Color32 lastMivTintColor;
+    };
+
+    int32_t resistancePointsLeft = 0;
+    engine::Ref<MeshRenderer> damageIndicator;
+    // The chunk of the voxel; set to nullptr by the world before the chunk is freed.
+    Chunk* chunk = nullptr;
+    int32_t voxelIndex = 0;
+    std::string modelTemplate;
+    engine::Ref<engine::GameObject> modelInstance;
+    Bounds bounds;
+    float currentRotationDegrees = 0;
+    std::optional<std::vector<ModelParts>> parts;
+    std::optional<std::vector<engine::Ref<MeshRenderer>>> modelMeshRenderers;
+    engine::Ref<RigidBody> rb;
+
+    virtual Bounds GetWorldSpaceBounds() = 0;
+    virtual void ResetLastMivTintColors() = 0;
+    virtual MeshFilter* modelMeshFilter() const = 0;
+    virtual MeshRenderer* modelMeshRenderer() const = 0;
+    virtual Material* damageIndicatorMaterial() = 0;
+    virtual void StartHealthRecovery(Chunk* chunk, int voxelIndex, float damageDuration) = 0;
+    virtual void Recover() = 0;
+    virtual void SetAutoCancelDynamic(float delay) = 0;
+    virtual void CancelDynamic() = 0;
+    virtual void CancelDynamicNow() = 0;
+    virtual void ToggleRenderers(bool enabled) = 0;
+};
+
+// How a voxel made dynamic behaves.
+struct DynamicOptions {
+    engine::Vector3 velocity;
+    // Seconds after which its placeholder consolidates it (SetAutoCancelDynamic); 0 or less
+    // schedules nothing.
+    float duration = 0;
+    // Merge back into the grid as soon as the body comes to rest.
+    bool merge_when_resting = false;
+};
+
+// A voxel model: a small grid of voxels in a data file (see load_voxel_model).
+struct VoxelModel {
+    std::string name;
+    std::string file;
+    Int3 size;
+    std::vector<const VoxelDefinition*> voxels;   // size.x * size.y * size.z, index (y * size.z + z) * size.x + x
+    std::vector<Color32> tints;                   // beside voxels
 };
 
 class VoxelWorld {
@@ -744,6 +897,49 @@ public:
     void unpin_chunk(Int3 chunk_coord);
 
     WorldStats stats() const;
+
+    // Physics. Every loaded chunk's solid voxels (opaque and cutout) are a static shape, kept
+    // up to date with every edit and dropped when the chunk unloads; bodies fall, bounce and
+    // rest on it. Nothing moves until step_physics, which the world's host calls from its
+    // fixed update with fixed_delta_time(). Positions here are engine positions: they go
+    // through the world pivot.
+    //
+    // Throws a sphere. Its handler runs once, on the main thread inside step_physics, at its
+    // first contact; the body stays until removed. A body whose centre is inside a solid
+    // voxel (or that is not finite) is refused: 0, and a warning naming the owner.
+    BodyId throw_body(const ThrownBody& body, ContactHandler on_first_contact);
+    bool remove_body(BodyId body);
+    std::optional<BodyPose> body_pose(BodyId body) const;
+    void step_physics(float dt);
+    // Bodies in the physics world: thrown bodies and dynamic voxels.
+    size_t body_count() const;
+
+    // Placeholders (see VoxelPlaceholderBase). The voxel's placeholder, made from the template
+    // when create is set and the voxel is not empty; nullptr when there is none. A placeholder
+    // whose chunk unloads is told (its chunk becomes nullptr) and destroyed.
+    VoxelPlaceholderBase* get_placeholder(Chunk* chunk, int voxel_index, bool create);
+    VoxelPlaceholderBase* get_placeholder(Vector3d position, bool create);
+    size_t placeholder_count() const;
+    // Takes the voxel out of the grid and puts a physics box in its place, carried by its
+    // placeholder (its rb); nullptr when the place holds no voxel or the box cannot be made.
+    VoxelPlaceholderBase* make_voxel_dynamic(Vector3d position, DynamicOptions options = {});
+    // Turns a placeholder's dynamic voxel back into a static voxel of the grid: into the cell
+    // its body's centre lies in, or the first free one above it (up to 8); the body and the
+    // placeholder go. Answers false, doing nothing, for a placeholder with no dynamic voxel
+    // (also for the second request for the same placeholder).
+    bool consolidate_dynamic_voxel(VoxelPlaceholderBase* placeholder);
+    size_t dynamic_voxel_count() const;
+
+    // Voxel models. Reads a model file (JSON, see assets/voxels/models/README.md); nullopt,
+    // and the reason naming the file in `error`, when it cannot be read or is malformed.
+    std::optional<VoxelModel> load_voxel_model(const std::string& file, std::string& error) const;
+    // A scene object drawing the model, meshed by the chunk mesher: its voxels shifted by
+    // offset (in model voxels) and scaled by scale; nullptr (and a warning naming the model
+    // and its file) when the model is empty or too big.
+    engine::GameObject* build_model_object(const VoxelModel& model, engine::Vector3 offset, engine::Vector3 scale);
+    // For the renderer, each frame: the live, enabled models and dynamic voxels the world made,
+    // and the crack overlays of damaged voxels whose indicator shows.
+    void collect_drawn_objects(std::vector<ObjectDraw>& objects, std::vector<CrackDraw>& cracks) const;
 
     struct Impl;
 

@@ -57,6 +57,9 @@ public:
     const WorldLook& look() const { return look_; }
     WorldLook& look() { return look_; }
     std::size_t resident_chunks() const { return chunks_.size(); }
+    // The world's texture array as last uploaded (0 before the first draw), for the
+    // renderers of models and dynamic voxels.
+    unsigned texture_array() const { return texture_array_; }
 
 private:
     struct GpuChunk {

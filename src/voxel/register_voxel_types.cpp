@@ -5,6 +5,8 @@
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/particle_burst_preview.h"
+#include "voxel/models/demo_model.h"
+#include "voxel/placeholder/voxel_placeholder.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
@@ -13,5 +15,10 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
+    engine::register_type<world::MeshFilter>("MeshFilter");
+    engine::register_type<world::MeshRenderer>("MeshRenderer");
+    engine::register_type<world::RigidBody>("RigidBody");
+    engine::register_type<Brickwise::VoxelPlaceholder>("Brickwise.VoxelPlaceholder");
+    engine::register_type<TestModel::DemoModel>("TestModel.DemoModel");
     engine::register_type<Brickwise::DebugPosition>("Brickwise.DebugPosition");
 }

@@ -3,6 +3,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
+#include "platform/engine/time.h"
 #include "platform/voxel_world.h"
 #include "voxel/rule_assets.h"
 
@@ -29,6 +30,11 @@ void WorldPreview::awake() {
     world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
     if (std::string notice = world_->take_store_notice(); !notice.empty()) engine::log_warning(notice, &game_object());
     if (!world_->store_error().empty()) engine::log_warning(world_->store_error(), &game_object());
+}
+
+// Bodies in the world (grenades, dynamic voxels) move in the engine's physics steps.
+void WorldPreview::fixed_update() {
+    if (world_) world_->step_physics(engine::fixed_delta_time());
 }
 
 void WorldPreview::update() {

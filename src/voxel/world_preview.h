@@ -31,6 +31,7 @@ public:
 
 protected:
     void awake() override;
+    void fixed_update() override;
     void update() override;
     void on_destroy() override;
 

@@ -9,6 +9,8 @@
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
+#include "world/placeholders.h"
+#include "world/world_physics.h"
 
 namespace world {
 namespace {
@@ -99,6 +101,9 @@ struct WorldOps {
     static void process(VoxelWorld& world);
 };
 
+VoxelWorld::Impl::Impl(int threads) : pool(threads) {}
+VoxelWorld::Impl::~Impl() = default;
+
 VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     : library_(library), settings_(std::move(settings)), impl_(std::make_unique<Impl>(settings_.worker_threads)) {
     settings_.height_chunks = std::clamp(settings_.height_chunks, 1, 64);
@@ -114,6 +119,8 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
 VoxelWorld::~VoxelWorld() {
     // Every job of this world runs on its own pool: once it is idle nothing reads the world.
     impl_->pool.wait_idle();
+    impl_->placeholders.reset();
+    impl_->physics.reset();
     // The store commits what it holds when it closes.
     WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;
@@ -330,9 +337,13 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
     const Voxel& v = chunk->voxel(index);
     VoxelDefinition* def = definition(v.type_index);
     if (v.type_index == 0 || !def) return false;
-    const int left = chunk->resistance_left(index, def) - damage;
+    // Cracks and recovery live on the voxel's placeholder, which then holds its resistance.
+    WorldPlaceholders* placeholders =
+        options.cracks || options.recoverable ? &placeholders_of(*this) : impl_->placeholders.get();
+    const int left = (placeholders ? placeholders->resistance_left(*chunk, index, *def) : chunk->resistance_left(index, def)) - damage;
     if (left <= 0) {
         WorldOps::set_voxel(*this, *find_column(*impl_, chunk->coord.x, chunk->coord.z), *chunk, index, nullptr, nullptr);
+        if (placeholders) placeholders->destroyed(*chunk, index);
         impl_->raise([&](WorldListener& l) { l.on_voxel_destroyed(position, *def, options.particles, options.sound); });
         return true;
     }
@@ -341,6 +352,7 @@ bool VoxelWorld::damage_voxel(Vector3d position, int damage, DamageOptions optio
                                [](const auto& e, int i) { return e.first < i; });
     if (it != damage_entries.end() && it->first == index) it->second = static_cast<uint8_t>(left);
     else damage_entries.insert(it, {static_cast<uint16_t>(index), static_cast<uint8_t>(left)});
+    if (placeholders) placeholders->damaged(*chunk, index, left, *def, options);
     impl_->raise([&](WorldListener& l) { l.on_voxel_damaged(*chunk, index, left, options.cracks, options.recoverable); });
     return false;
 }
@@ -370,6 +382,7 @@ int VoxelWorld::damage_area(Vector3d center, int radius, int damage, DamageOptio
             }
         }
     }
+    if (destroyed > 0 && options.loose_fall) loosen_after_blast(*this, center, radius);
     for (Chunk* chunk : touched) WorldOps::refresh_around(*this, *chunk);
     return destroyed;
 }

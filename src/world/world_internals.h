@@ -16,6 +16,11 @@
 
 namespace world {
 
+class WorldPhysics;
+class WorldPlaceholders;
+// The world's physics, made at its first use.
+WorldPhysics& physics_of(VoxelWorld& world);
+
 // Drawing class of a type index, for the chunk's occupancy rows.
 enum : uint8_t { kClassNone = 0, kClassOpaque = 1, kClassTranslucent = 2 };
 uint8_t render_class(const VoxelDefinition* definition);
@@ -104,7 +109,8 @@ Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);
 void snapshot_chunk(VoxelWorld& world, Chunk& chunk, MeshInput& input);
 
 struct VoxelWorld::Impl {
-    explicit Impl(int threads) : pool(threads) {}
+    explicit Impl(int threads);
+    ~Impl();
 
     // The library's tables (see VoxelLibrary::Registry).
     VoxelLibrary::Registry* registry = nullptr;
@@ -164,6 +170,13 @@ struct VoxelWorld::Impl {
     std::vector<LightNode> sun_queue;
     std::vector<LightNode> torch_queue;
     std::vector<LightNode> removal_queue;
+
+    // Made at the first use of physics (world_physics.h); released first by ~VoxelWorld.
+    std::unique_ptr<WorldPhysics> physics;
+    // Made at the first placeholder (placeholders.h); released before physics.
+    std::unique_ptr<WorldPlaceholders> placeholders;
+    // Models and dynamic voxels the world made, for the renderer (voxel_models.h).
+    std::vector<engine::Ref<MeshRenderer>> drawn_objects;
 
     // Last: destroyed first, so no job outlives the state it writes to.
     JobPool pool;

@@ -1,0 +1,42 @@
+#include "voxel/models/demo_model.h"
+
+#include "platform/engine/application.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/voxel_world.h"
+
+namespace TestModel {
+
+void read_setting(const engine::SettingValue& v, VoxelModelDefinition& out) {
+    std::string file;
+    engine::read_setting(v, file);
+    out.file = std::move(file);
+}
+
+void DemoModel::bind(engine::TypeBinder<DemoModel>& b) { b.setting("md", &DemoModel::md); }
+
+void DemoModel::start() {
+    world::VoxelWorld* env = world::VoxelWorld::instance();
+    if (!env) return;
+    if (md.file.empty()) {
+        engine::log_warning("DemoModel: no voxel model definition (md) is set", this);
+        return;
+    }
+    // Scene data names a file under the voxel assets, never one elsewhere.
+    if (md.file.front() == '/' || md.file.find("..") != std::string::npos) {
+        engine::log_warning("DemoModel: voxel model definition '" + md.file + "' is not a file under assets/voxels", this);
+        return;
+    }
+    std::string error;
+    const auto model = env->load_voxel_model(engine::asset_path("voxels/" + md.file).string(), error);
+    if (!model) {
+        engine::log_warning("DemoModel: voxel model not shown: " + error, this);
+        return;
+    }
+    engine::GameObject* object = env->build_model_object(*model, {0, 0, 0}, {0.2f, 0.2f, 0.2f});
+    if (!object) return;
+    object->transform().set_position({0, 0, 0});
+    built_ = object;
+}
+
+}  // namespace TestModel
