@@ -71,6 +71,10 @@ std::string DebugOverlay::text(double frame_seconds, const DrawFigures& stats, c
     add(std::snprintf(line, sizeof line, "Chunk: above surface %s, populated %s, rendered %s, dirty %s, object %s",
                       yes_no(d->chunkAboveSurface), yes_no(d->chunkPopulated), yes_no(d->chunkRendered),
                       yes_no(d->chunkIsDirty), d->chunkObject ? d->chunkObject->name().c_str() : "none"));
+    add(std::snprintf(line, sizeof line, "Placeholder %s, resistance left %d, model %s",
+                      d->placeholder ? d->placeholder->game_object().name().c_str() : "none",
+                      d->placeholder ? d->placeholder->resistancePointsLeft : 0,
+                      d->modelInstance ? d->modelInstance->name().c_str() : "none"));
     out.pop_back();
     return out;
 }

@@ -1,6 +1,6 @@
-// The position read-out against a real runtime and a small world under a moved pivot: what it
-// reads for known voxels, what it keeps and clears off the loaded chunks, the one-shot
-// redraw, and the marker cube it makes of itself.
+// The position read-out against a real runtime (with the shipped placeholder template) and a
+// small world under a moved pivot: what it reads for known voxels, what it keeps and clears
+// off the loaded chunks, the one-shot redraw, and the marker cube it makes of itself.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/voxel_world.h"
 #include "voxel/debug/debug_position.h"
+#include "voxel/register_voxel_types.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
 class DebugPositionTest : public ::testing::Test {
 protected:
     DebugPositionTest() {
-        engine::register_type<DebugPosition>("Brickwise.DebugPosition");
+        register_voxel_types();
         add("Stone", world::RenderType::Opaque, 15, 0);
         add("Lamp", world::RenderType::Opaque, 15, 14);
         add("Water", world::RenderType::Transparent, 2, 0);
@@ -44,7 +45,7 @@ protected:
         s.default_voxel = "Stone";
         s.world_pivot = kPivot;
         world_ = std::make_unique<world::VoxelWorld>(library_, s);
-        runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 3});
+        runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, 3});
         world_->update({20, 18, 35});
         world_->settle();
     }
@@ -120,6 +121,15 @@ TEST_F(DebugPositionTest, ReadsEverythingTheWorldKnowsOfAVoxel) {
     EXPECT_TRUE(stone->chunkRendered);
     EXPECT_FALSE(stone->chunkIsDirty);
     EXPECT_FALSE(stone->chunkObject);
+    // The world made the voxel's placeholder for the read-out.
+    ASSERT_TRUE(stone->placeholder);
+    EXPECT_EQ(stone->placeholder->voxelIndex, 564);
+    EXPECT_EQ(world_->get_placeholder({20, 18, 35}, false), stone->placeholder.get());
+    EXPECT_FALSE(stone->modelInstance);
+    engine::GameObject* model = runtime_->create_root("Model");
+    stone->placeholder->modelInstance = model;
+    frame();
+    EXPECT_EQ(stone->modelInstance.get(), model);
 
     ASSERT_NE(lamp->type, nullptr);
     EXPECT_EQ(lamp->type->name, "Lamp");
@@ -131,6 +141,11 @@ TEST_F(DebugPositionTest, ReadsEverythingTheWorldKnowsOfAVoxel) {
     EXPECT_EQ(water->waterLevel, 5);
     EXPECT_GT(water->voxelLight, 10);   // open sky above, less what the water takes
     EXPECT_EQ(water->px, 6);
+
+    DebugPosition* air = marker_at({20, 20, 35});
+    frame();
+    EXPECT_EQ(air->type, nullptr);
+    EXPECT_FALSE(air->placeholder);   // an empty place has none
 
     // An edit makes the chunk dirty until its new mesh is in.
     place({20, 19, 35}, "Stone");
@@ -144,10 +159,17 @@ TEST_F(DebugPositionTest, OffTheLoadedChunksItClearsTheTypeAndKeepsTheRest) {
     DebugPosition* d = marker_at({20, 18, 35});
     frame();
     ASSERT_NE(d->type, nullptr);
+    ASSERT_TRUE(d->placeholder);
+    engine::GameObject* model = runtime_->create_root("Model");
+    d->placeholder->modelInstance = model;
+    frame();
+    ASSERT_TRUE(d->modelInstance);
 
     d->transform().local_position = {10000, 18, 10000};
     frame();
     EXPECT_EQ(d->type, nullptr);
+    EXPECT_FALSE(d->placeholder);
+    EXPECT_FALSE(d->modelInstance);
     EXPECT_EQ(d->position, (Vector3{10000, 18, 10000}));
     EXPECT_EQ(d->voxelIndex, 564);
     EXPECT_EQ(d->chunkPosition, (Vector3{124, 24, -10}));

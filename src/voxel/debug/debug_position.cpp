@@ -4,7 +4,6 @@
 
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
-#include "platform/voxel_world.h"
 
 namespace Brickwise {
 
@@ -36,6 +35,8 @@ void DebugPosition::update() {
     int index = 0;
     if (!w->get_voxel_index(w->to_world_position(position), chunk, index)) {
         type = nullptr;
+        placeholder.reset();
+        modelInstance.reset();
         return;
     }
     set_voxel_index(index);
@@ -54,6 +55,9 @@ void DebugPosition::update() {
     chunkIsDirty = chunk->is_dirty;
     chunkRendered = chunk->render_state == world::ChunkRenderState::RenderingComplete;
     chunkObject = chunk->scene_object;
+
+    placeholder = w->get_placeholder(chunk, voxelIndex, true);
+    if (placeholder) modelInstance = placeholder->modelInstance;
 
     if (chunkRefresh) {
         chunkRefresh = false;
@@ -82,7 +86,8 @@ void DebugPosition::bind(engine::TypeBinder<DebugPosition>& b) {
         .setting("chunkRendered", &DebugPosition::chunkRendered)
         .setting("chunkIsDirty", &DebugPosition::chunkIsDirty)
         .setting("chunkRefresh", &DebugPosition::chunkRefresh)
-        .setting("chunkObject", &DebugPosition::chunkObject);
+        .setting("chunkObject", &DebugPosition::chunkObject)
+        .setting("modelInstance", &DebugPosition::modelInstance);
 }
 
 }  // namespace Brickwise

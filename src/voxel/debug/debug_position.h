@@ -1,7 +1,8 @@
 // An inspection aid: every frame it reads out everything the voxel world knows about the voxel
 // under a small marker cube named "DEBUG": its cell and index in the chunk, its definition, its
-// opacity, light, torch light and water level, its chunk's flags and render state, and the
-// chunk's scene object. Setting `chunkRefresh` redraws the chunk once.
+// opacity, light, torch light and water level, its chunk's flags and render state, the chunk's
+// scene object, and the voxel's placeholder (made by the world if the voxel has none) with its
+// model instance. Setting `chunkRefresh` redraws the chunk once.
 //
 // Put on any object, it makes the marker at that object's position when first started and
 // removes itself; the marker carries the read-out. The engine has no mesh primitives: the
@@ -13,10 +14,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
-
-namespace world {
-class VoxelDefinition;
-}
+#include "platform/voxel_world.h"
 
 namespace Brickwise {
 
@@ -35,6 +33,8 @@ public:
     bool chunkAboveSurface = false, chunkPopulated = false, chunkRendered = false, chunkIsDirty = false;
     bool chunkRefresh = false;       // one-shot: redraw the chunk at the next frame
     engine::Ref<engine::GameObject> chunkObject;
+    engine::Ref<world::VoxelPlaceholderBase> placeholder;   // none for an empty place
+    engine::Ref<engine::GameObject> modelInstance;          // the placeholder's
 
     // Sets voxelIndex and the cell it names: py = index / 256, pz = (index / 16) & 15,
     // px = index & 15.
