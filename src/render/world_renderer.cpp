@@ -276,13 +276,31 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glUniform1i(u_faces_, 1));
     auto positions = engine::get_global_vector_array(light_pos_id_);
     auto colours = engine::get_global_vector_array(light_color_id_);
-    int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
-                            int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
-    if (lights > 0) {
-        BY_GL(glUniform4fv(u_light_pos_, lights, &positions[0].x));
-        BY_GL(glUniform4fv(u_light_color_, lights, &colours[0].x));
-    }
-    BY_GL(glUniform1i(u_light_count_, lights));
+    const int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
+                                  int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
+    // Each chunk gets only the lights that reach its box: the vertex shader walks them per
+    // vertex, and most chunks have none or a few of the 32 (the rest are far or fillers).
+    int uploaded_lights = -1;
+    auto upload_lights_for = [&](const GpuChunk& c) {
+        chunk_light_pos_.clear();
+        chunk_light_color_.clear();
+        for (int i = 0; i < lights; ++i) {
+            const engine::Vector4& p = positions[std::size_t(i)];
+            auto outside = [](float v, float lo) { return std::max({lo - v, v - (lo + world::kChunkSize), 0.0f}); };
+            const float dx = outside(p.x, c.origin.x), dy = outside(p.y, c.origin.y), dz = outside(p.z, c.origin.z);
+            if (dx * dx + dy * dy + dz * dz > p.w * p.w) continue;   // NaN and fillers fail too
+            chunk_light_pos_.push_back(p);
+            chunk_light_color_.push_back(colours[std::size_t(i)]);
+        }
+        const int n = int(chunk_light_pos_.size());
+        if (n == 0 && uploaded_lights == 0) return;
+        if (n > 0) {
+            BY_GL(glUniform4fv(u_light_pos_, n, &chunk_light_pos_[0].x));
+            BY_GL(glUniform4fv(u_light_color_, n, &chunk_light_color_[0].x));
+        }
+        BY_GL(glUniform1i(u_light_count_, n));
+        uploaded_lights = n;
+    };
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindTexture(GL_TEXTURE_2D_ARRAY, texture_array_));
 
@@ -297,6 +315,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glActiveTexture(GL_TEXTURE1));
     auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
         if (quads == 0) return;
+        upload_lights_for(c);
         BY_GL(glUniform3f(u_origin_, c.origin.x, c.origin.y, c.origin.z));
         BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
         BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
 #include "render/gl_program.h"
 #include "render/sky.h"
@@ -89,6 +90,7 @@ private:
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
+    std::vector<engine::Vector4> chunk_light_pos_, chunk_light_color_;   // the lights of one chunk
     int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_daylight_ = -1, u_waves_ = -1, u_time_ = -1, u_fog_ = -1, u_fog_colour_ = -1, u_ambient_ = -1,
         u_alpha_cut_ = -1, u_layers_ = -1, u_faces_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
