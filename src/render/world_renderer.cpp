@@ -220,9 +220,27 @@ void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
     texture_layers_ = layers.size();
 }
 
-bool WorldRenderer::camera_inside_solid(const world::VoxelWorld& world) {
+bool camera_inside_solid(const world::VoxelWorld& world) {
+    if (!world.camera()) return false;
     const world::VoxelDefinition* d = world.definition_at(world.to_world_position(world.camera()->position));
     return d && d->render_type == world::RenderType::Opaque;
+}
+
+void lights_reaching_chunk(Vector3 chunk_min, std::span<const engine::Vector4> positions,
+                           std::span<const engine::Vector4> colours, int count,
+                           std::vector<engine::Vector4>& positions_out, std::vector<engine::Vector4>& colours_out) {
+    positions_out.clear();
+    colours_out.clear();
+    const std::size_t n = std::min({positions.size(), colours.size(), std::size_t(std::max(count, 0))});
+    auto outside = [](float v, float lo) { return std::max({lo - v, v - (lo + world::kChunkSize), 0.0f}); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const engine::Vector4& p = positions[i];
+        const float dx = outside(p.x, chunk_min.x), dy = outside(p.y, chunk_min.y), dz = outside(p.z, chunk_min.z);
+        // Written so that a NaN anywhere, and the fillers' infinite distance, fail it.
+        if (!(dx * dx + dy * dy + dz * dz <= p.w * p.w)) continue;
+        positions_out.push_back(p);
+        colours_out.push_back(colours[i]);
+    }
 }
 
 WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, int height) {
@@ -282,16 +300,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     // vertex, and most chunks have none or a few of the 32 (the rest are far or fillers).
     int uploaded_lights = -1;
     auto upload_lights_for = [&](const GpuChunk& c) {
-        chunk_light_pos_.clear();
-        chunk_light_color_.clear();
-        for (int i = 0; i < lights; ++i) {
-            const engine::Vector4& p = positions[std::size_t(i)];
-            auto outside = [](float v, float lo) { return std::max({lo - v, v - (lo + world::kChunkSize), 0.0f}); };
-            const float dx = outside(p.x, c.origin.x), dy = outside(p.y, c.origin.y), dz = outside(p.z, c.origin.z);
-            if (dx * dx + dy * dy + dz * dz > p.w * p.w) continue;   // NaN and fillers fail too
-            chunk_light_pos_.push_back(p);
-            chunk_light_color_.push_back(colours[std::size_t(i)]);
-        }
+        lights_reaching_chunk(c.origin, positions, colours, lights, chunk_light_pos_, chunk_light_color_);
         const int n = int(chunk_light_pos_.size());
         if (n == 0 && uploaded_lights == 0) return;
         if (n > 0) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -37,6 +38,16 @@ struct WorldDrawStats {
     std::size_t gpu_bytes = 0;   // vertex buffers of resident chunks
     bool camera_inside_solid = false;
 };
+
+// Whether the camera's eye is inside an opaque voxel (where the world's faces all point away).
+bool camera_inside_solid(const world::VoxelWorld& world);
+
+// The first `count` published point lights that reach the chunk whose minimum corner is
+// `chunk_min` (a light at p with reach w lights points within w of p), into `positions_out`
+// and `colours_out`; fillers and lights that are not numbers reach nothing.
+void lights_reaching_chunk(engine::Vector3 chunk_min, std::span<const engine::Vector4> positions,
+                           std::span<const engine::Vector4> colours, int count,
+                           std::vector<engine::Vector4>& positions_out, std::vector<engine::Vector4>& colours_out);
 
 class WorldRenderer {
 public:
@@ -77,7 +88,6 @@ private:
         }
     };
 
-    static bool camera_inside_solid(const world::VoxelWorld& world);
     void upload_textures(const world::VoxelWorld& world);
     void free_all();
 
