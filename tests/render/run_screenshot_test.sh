@@ -3,7 +3,8 @@
 # then checks the picture. Exit 77 (skipped) only when no X server can be had.
 #   run_screenshot_test.sh BRICKYARD CHECKER MODE AFTER [play options...] [-- other play options...]
 # With "--", a second picture is taken with the options after it and handed to the checker as
-# the one to compare with (the same view, one thing changed).
+# the one to compare with (the same view, one thing changed); a first option "@SECONDS" there
+# takes that picture at another time.
 set -uo pipefail
 brickyard=$1
 checker=$2
@@ -66,9 +67,15 @@ for n in $(shuf -i 100-400 -n 40); do
 done
 [ -n "$display" ] || skip "Xvfb would not start: $(tail -n 3 "$work/xvfb.log" 2>/dev/null)"
 
+second_after=$after
+if [ ${#second[@]} -gt 0 ] && [ "${second[0]#@}" != "${second[0]}" ]; then
+    second_after=${second[0]#@}
+    second=("${second[@]:1}")
+fi
+
 shot() {
     DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
-        "$brickyard" play --data-dir "$work/data-$1" --screenshot "$work/$1.png" --after "$after" "${@:2}" >"$work/play.log" 2>&1
+        "$brickyard" play --data-dir "$work/data-$1" --screenshot "$work/$1.png" --after "$2" "${@:3}" >"$work/play.log" 2>&1
     local code=$?
     if [ $code -ne 0 ]; then
         echo "brickyard play exited with $code:"
@@ -76,9 +83,9 @@ shot() {
         exit 1
     fi
 }
-shot shot "${first[@]}"
+shot shot "$after" "${first[@]}"
 if $compare; then
-    shot other "${second[@]}"
+    shot other "$second_after" "${second[@]}"
     "$checker" "$work/shot.png" "$mode" "$work/other.png"
 else
     "$checker" "$work/shot.png" "$mode"

@@ -12,6 +12,7 @@
 //   screenshot_check FILE night_burst      the night world with an explosion's yellow sparks in the middle
 //   screenshot_check FILE torchlit OTHER   a night view lit by torches, OTHER the same view with them off
 //   screenshot_check FILE debug OTHER      the debug overlay's panel and lines, OTHER the view without it
+//   screenshot_check FILE water OTHER      OTHER the same view later: the water has moved, the land not
 // Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
 #include <stb_image.h>
 
@@ -259,6 +260,33 @@ bool check_debug(const Image& on, const Image& off) {
     return text_ok && panel_ok;
 }
 
+// Between two pictures of one view a moment apart the water's surface moves and the land stays.
+bool check_water(const Image& now, const Image& later) {
+    if (now.width != later.width || now.height != later.height) {
+        std::printf("FAIL the two pictures differ in size\n");
+        return false;
+    }
+    long water = 0, water_moved = 0, land = 0, land_moved = 0;
+    for (int y = now.height / 3; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            Rgb a = now.at(x, y), b = later.at(x, y);
+            const bool moved = std::abs(luma(a) - luma(b)) > 4 || std::abs(a.b - b.b) > 6;
+            if (a.b > a.r + 60 && a.b > a.g + 30 && b.b > b.r + 60) {
+                ++water;
+                water_moved += moved;
+            } else if (a.g > a.b + 20 && b.g > b.b + 20) {
+                ++land;
+                land_moved += moved;
+            }
+        }
+    const double water_share = double(water) / double(long(now.width) * (now.height - now.height / 3));
+    const double moved = water ? double(water_moved) / double(water) : 0, still = land ? double(land_moved) / double(land) : 1;
+    bool ok = water_share > 0.05 && moved >= 0.3 && still < 0.05;
+    std::printf("%s water: %.0f%% of the lower frame, %.0f%% of it changed (at least 30%%); land changed %.1f%% (under 5%%)\n",
+                ok ? "ok  " : "FAIL", water_share * 100, moved * 100, still * 100);
+    return ok;
+}
+
 bool load(const char* file, Image& img) {
     int channels = 0;
     stbi_uc* data = stbi_load(file, &img.width, &img.height, &channels, 3);
@@ -277,7 +305,7 @@ bool load(const char* file, Image& img) {
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause|daily|wheel|night\n");
-        std::fprintf(stderr, "       screenshot_check FILE torchlit|debug OTHER\n");
+        std::fprintf(stderr, "       screenshot_check FILE torchlit|debug|water OTHER\n");
         return 2;
     }
     Image img;
@@ -331,13 +359,15 @@ int main(int argc, char** argv) {
         ok = check_night(img);
     else if (mode == "night_burst")
         ok = check_night(img) && check_burst(img);
-    else if ((mode == "torchlit" || mode == "debug") && argc != 4) {
+    else if ((mode == "torchlit" || mode == "debug" || mode == "water") && argc != 4) {
         std::fprintf(stderr, "mode '%s' compares with a second picture\n", argv[2]);
         return 2;
     } else if (mode == "torchlit")
         ok = check_torchlit(img, other);
     else if (mode == "debug")
         ok = check_debug(img, other);
+    else if (mode == "water")
+        ok = check_water(img, other);
     else {
         std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
         return 2;
