@@ -41,6 +41,21 @@ void DebugOverlay::place_marker(const world::VoxelWorld* world) {
     d->transform().set_position(at);
 }
 
+std::vector<DebugOverlay::Box> DebugOverlay::boxes(const world::VoxelWorld* world) const {
+    std::vector<Box> out;
+    engine::GameObject* m = engine::find_object(Brickwise::DebugPosition::kMarkerName);
+    if (!shown_ || !world || !m) return out;
+    const engine::Vector3 centre = m->transform().position(), half = m->transform().local_scale * 0.5f;
+    out.push_back({centre - half, centre + half, false});
+    const auto* d = m->get_component<Brickwise::DebugPosition>();
+    if (d && d->type) {
+        const world::Int3 v = world::VoxelWorld::voxel_coord(world->to_world_position(centre));
+        const engine::Vector3 min = world->to_engine_position({double(v.x), double(v.y), double(v.z)});
+        out.push_back({min, min + engine::Vector3{1, 1, 1}, true});
+    }
+    return out;
+}
+
 std::string DebugOverlay::text(double frame_seconds, const DrawFigures& stats, const world::VoxelWorld* world) {
     smoothed_seconds_ = smoothed_seconds_ <= 0 ? frame_seconds : smoothed_seconds_ * 0.9 + frame_seconds * 0.1;
     char line[256];

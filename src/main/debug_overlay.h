@@ -7,6 +7,7 @@
 #include <string>
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/engine/ref.h"
 #include "voxel/debug/debug_position.h"
@@ -32,6 +33,13 @@ public:
     // After the frame's step: moves the marker (making one when the scene has none) onto the
     // voxel under the crosshair, within reach of the camera.
     void place_marker(const world::VoxelWorld* world);
+    // The marker's cube and, when the place holds a voxel, that voxel's cell: corners in engine
+    // space, for the window to outline. Empty while the overlay is hidden.
+    struct Box {
+        engine::Vector3 min, max;
+        bool voxel = false;
+    };
+    std::vector<Box> boxes(const world::VoxelWorld* world) const;
     // The overlay's lines for this frame; `frame_seconds` is the time since the last frame.
     std::string text(double frame_seconds, const DrawFigures& stats, const world::VoxelWorld* world);
 

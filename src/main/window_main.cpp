@@ -27,6 +27,7 @@
 #include "platform/engine/render_events.h"
 #include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
+#include "render/box_outline_renderer.h"
 #include "render/particle_renderer.h"
 #include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
@@ -200,6 +201,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
     render::WorldRenderer world_renderer;
     render::ParticleRenderer particle_renderer;
+    render::BoxOutlineRenderer outline_renderer;
+    std::vector<render::OutlineBox> outlines;
     render::VoxelObjectRenderer object_renderer;
     game.start();
     if (first_scene > 0) {
@@ -269,6 +272,10 @@ int run_window(GameOptions options, const PlayRequest& request) {
         if (camera && !drawn.camera_inside_solid) {
             object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
             particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
+            outlines.clear();
+            for (const DebugOverlay::Box& b : state.overlay.boxes(world))
+                outlines.push_back({b.min, b.max, b.voxel ? engine::Color{1, 1, 1, 0.8f} : engine::Color{1, 0.85f, 0.2f, 1}});
+            outline_renderer.draw(outlines, *camera, w, h);
         }
         ui.draw(frame, pointer, w, h);
         if (state.overlay.shown())
