@@ -475,7 +475,8 @@ struct WorldSettings {
     Vector3d world_pivot;
     float damage_duration = 2.0f;   // seconds a damaged voxel shows its damage before it recovers
     // Template (assets/templates/NAME.json) of voxel placeholders: an object carrying a
-    // VoxelPlaceholderBase, with a child "DamageIndicator" carrying a MeshRenderer.
+    // VoxelPlaceholderBase, with a child "DamageIndicator" carrying a MeshRenderer (registered as
+    // "VoxelMeshRenderer").
     std::string placeholder_template = "VoxelPlaceholder";
     // Point lights: whether the world's shaders take bright point lights, and whether they use
     // the render pipeline's own lights instead; light scattering and intensity.

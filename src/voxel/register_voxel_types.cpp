@@ -15,9 +15,9 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
-    engine::register_type<world::MeshFilter>("MeshFilter");
-    engine::register_type<world::MeshRenderer>("MeshRenderer");
-    engine::register_type<world::RigidBody>("RigidBody");
+    engine::register_type<world::MeshFilter>("VoxelMeshFilter");
+    engine::register_type<world::MeshRenderer>("VoxelMeshRenderer");
+    engine::register_type<world::RigidBody>("VoxelRigidBody");
     engine::register_type<Brickwise::VoxelPlaceholder>("Brickwise.VoxelPlaceholder");
     engine::register_type<TestModel::DemoModel>("TestModel.DemoModel");
     engine::register_type<Brickwise::DebugPosition>("Brickwise.DebugPosition");

@@ -21,6 +21,8 @@ Vector3d voxel_centre(const Chunk& chunk, int index) {
     return {o.x + (index & 15) + 0.5, o.y + (index >> 8) + 0.5, o.z + ((index >> 4) & 15) + 0.5};
 }
 
+constexpr float kLooseVoxelSeconds = 5;
+
 int crack_step(int left, int full) {
     if (full <= 0 || left >= full) return 0;
     const int step = static_cast<int>(std::ceil(static_cast<double>(full - left) * kCrackSteps / full));
@@ -165,11 +167,12 @@ void WorldPlaceholders::on_chunk_unloaded(Int3 c) {
             ++it;
         }
     }
+    // A dynamic voxel goes with the chunk it came from and with the chunk it is falling through.
     for (auto it = dynamic_.begin(); it != dynamic_.end();) {
-        if (it->second.chunk == c || world_.chunk_coord(world_.to_world_position(
-                                         it->second.placeholder ? it->second.placeholder->transform().position() : engine::Vector3{})) == c) {
+        VoxelPlaceholderBase* p = it->second.placeholder.get();
+        if (!p || it->second.chunk == c || VoxelWorld::chunk_coord(world_.to_world_position(p->transform().position())) == c) {
             physics_of(world_).remove_body(it->first);
-            if (VoxelPlaceholderBase* p = it->second.placeholder.get()) drop(*p);
+            if (p) drop(*p);
             it = dynamic_.erase(it);
         } else {
             ++it;
@@ -333,8 +336,11 @@ void loosen_after_blast(VoxelWorld& world, Vector3d center, int radius) {
                 }
                 if (!supported) loose.insert(loose.end(), group.begin(), group.end());
             }
+    // They merge back where they come to rest; one that never settles (rolling, wedged) is
+    // consolidated once its chunk is far or out of view.
     DynamicOptions options;
     options.merge_when_resting = true;
+    options.duration = kLooseVoxelSeconds;
     for (Int3 v : loose) world.make_voxel_dynamic({v.x + 0.5, v.y + 0.5, v.z + 0.5}, options);
 }
 

@@ -22,10 +22,13 @@ physics::PhysicsSettings settings_around(const VoxelWorld& world) {
     return s;
 }
 
+// The owner's path, and the template file it was built from when it was.
 std::string owner_name(const engine::Object* owner) {
-    if (auto* object = dynamic_cast<const engine::GameObject*>(owner)) return object->path();
-    if (auto* component = dynamic_cast<const engine::Component*>(owner)) return component->game_object().path();
-    return "(no object)";
+    const engine::GameObject* object = dynamic_cast<const engine::GameObject*>(owner);
+    if (auto* component = dynamic_cast<const engine::Component*>(owner)) object = &component->game_object();
+    if (!object) return "(no object)";
+    const std::string named = "'" + object->path() + "'";
+    return object->source_template().empty() ? named : named + " (template " + object->source_template() + ")";
 }
 
 }  // namespace
@@ -92,7 +95,7 @@ BodyId WorldPhysics::throw_body(const ThrownBody& body, ContactHandler on_first_
     desc.restitution = body.bounciness;
     const BodyId id = physics_.add_grenade(desc);
     if (id == 0) {
-        engine::log_warning("thrown body of '" + owner_name(body.owner) + "' not spawned: " + physics_.last_error(), body.owner);
+        engine::log_warning("thrown body of " + owner_name(body.owner) + " not spawned: " + physics_.last_error(), body.owner);
         return 0;
     }
     if (on_first_contact) contact_handlers_.emplace(id, std::move(on_first_contact));

@@ -153,8 +153,11 @@ TEST_F(PlaceholderTest, ToggleRenderersRemembersEachRendererAndStartsFromFalse) 
     p->modelMeshRenderers = renderers;
 
     p->ToggleRenderers(false);
-    for (auto& r : renderers)
-        if (r) EXPECT_FALSE(r->enabled());
+    for (auto& r : renderers) {
+        if (r) {
+            EXPECT_FALSE(r->enabled());
+        }
+    }
     p->ToggleRenderers(true);
     EXPECT_TRUE(renderers[0]->enabled());
     EXPECT_FALSE(renderers[1]->enabled());
@@ -164,8 +167,11 @@ TEST_F(PlaceholderTest, ToggleRenderersRemembersEachRendererAndStartsFromFalse) 
     auto* fresh = engine::create_object("Other")->add_component<VoxelPlaceholder>();
     fresh->modelMeshRenderers = renderers;
     fresh->ToggleRenderers(true);
-    for (auto& r : renderers)
-        if (r) EXPECT_FALSE(r->enabled());
+    for (auto& r : renderers) {
+        if (r) {
+            EXPECT_FALSE(r->enabled());
+        }
+    }
     EXPECT_EQ(fresh->remembered_enable_state()->size(), 4u);
     EXPECT_EQ(fresh->modelMeshFilter(), nullptr);
     EXPECT_EQ(fresh->modelMeshRenderer(), renderers[0].get());
