@@ -6,7 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/engine/math.h"
 #include "render/gl_program.h"

@@ -87,7 +87,8 @@ void main() {
 }
 
 // Fog fades into the sky's horizon colour, which is the sky's own colour below the horizon,
-// where distant land is seen. The transparent pass (water) drifts and ripples its texture.
+// where distant land is seen. The transparent pass (water) drifts and ripples its texture;
+// its waves repeat whole times across a face, so neighbouring faces meet without a seam.
 constexpr const char* kFragment = R"(#version 330 core
 in vec3 v_uvw;
 in vec4 v_tint;
@@ -104,7 +105,7 @@ void main() {
     float ripple = 1.0;
     if (u_waves > 0.5) {
         uv += vec2(0.06, 0.035) * u_time + 0.035 * vec2(sin(uv.y * 12.566 + u_time * 1.7), cos(uv.x * 12.566 + u_time * 1.3));
-        ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 9.0);
+        ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 12.566);
     }
     vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
     if (texel.a < u_alpha_cut) discard;
