@@ -1,16 +1,24 @@
 // Gameplay hot paths: the point-light manager with 10,000 registered lights (the per-frame
 // publication, its worst case with every light culled, and a re-sort, with the allocations
 // each makes), a physics step with 1,000 dynamic voxels, a navigation tile build on one thread
-// and a crowd update with 50 agents; and the same two through the world's own wiring: a column
-// rebuilt on one worker, and 50 foes' agents walking the world's crowd.
+// and a crowd update with 50 agents; the same two through the world's own wiring (a column
+// rebuilt on one worker, and 50 foes' agents walking the world's crowd); and the whole gameplay
+// frame (the "GamePlay" scene's step, and with a window its drawing on the GL driver in use)
+// with three foes, 20 torches and one explosion in view.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/runtime.h"
+#include "main/game.h"
 #include "platform/engine/engine.h"
 #include "platform/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
@@ -18,6 +26,18 @@
 #include "world/navigation/navigation.h"
 #include "world/physics/physics_world.h"
 #include "world/world_internals.h"
+
+#ifdef BRICKYARD_HAS_WINDOW
+#include <epoxy/gl.h>
+
+#include "render/gl_window.h"
+#include "render/particle_renderer.h"
+#include "render/ui_layout.h"
+#include "render/ui_pointer.h"
+#include "render/ui_renderer.h"
+#include "render/voxel_object_renderer.h"
+#include "render/world_renderer.h"
+#endif
 
 // Allocations made on the benchmark's thread while it counts (not the world's workers).
 namespace {
@@ -295,6 +315,140 @@ void BM_WorldCrowdFoes(benchmark::State& state) {
     state.counters["agents"] = joined;
 }
 BENCHMARK(BM_WorldCrowdFoes)->Arg(50)->Unit(benchmark::kMicrosecond);
+// The "GamePlay" scene at view distance 6, settled, its camera looking over the hills, with 20
+// torches, three foes walking in circles and an explosion going off every 1.5 s, all in view.
+// The foes are stand-ins until the demo foes land: three objects drawing the shipped tower
+// model, moved every frame as walking foes would be.
+struct GameplayScene {
+    std::filesystem::path data = std::filesystem::temp_directory_path() / ("brickyard-bench-gameplay-" + std::to_string(::getpid()));
+    std::unique_ptr<brickyard::Game> game;
+    world::VoxelWorld* world = nullptr;
+    std::vector<engine::GameObject*> foes;
+    long frame = 0;
+
+    GameplayScene() {
+        std::filesystem::remove_all(data);
+        brickyard::GameOptions options;
+        options.data_dir = data;
+        options.console_log = false;
+        game = std::make_unique<brickyard::Game>(options);
+        game->start();
+        engine::Runtime& runtime = game->runtime();
+        runtime.step(1.0 / 60);
+        runtime.load_scene_now(runtime.build_index_of("GamePlay"));
+        runtime.step(1.0 / 60);
+        world = world::VoxelWorld::instance();
+        if (!world) return;
+        world->settle();
+        // The scene's ad break would pause the game after 90 s; a benchmark runs longer.
+        if (engine::Component* ads = engine::find_first_component([](engine::Component& c) { return c.type_name() == "adCheck"; }))
+            ads->set_enabled(false);
+        if (!engine::find_first_of_type<BrickwiseLightManager>())
+            engine::create_object("Lighting")->add_component<BrickwiseLightManager>();
+        for (int i = 0; i < 20; ++i) {
+            engine::GameObject* o = engine::create_object("Torch " + std::to_string(i + 1));
+            o->transform().local_position = {float(4 + (i % 5) * 6), 40, float(-4 + (i / 5) * 8)};
+            o->set_active(false);
+            auto* light = o->add_component<BrickwiseLight>();
+            light->virtualLight = true;
+            light->lightColor = {1, 0.6f, 0.3f, 1};
+            light->lightRange = 8;
+            o->set_active(true);
+        }
+        std::string error;
+        if (auto model = world->load_voxel_model(engine::asset_path("voxels/models/tower.json").string(), error))
+            for (int i = 0; i < 3; ++i)
+                if (engine::GameObject* foe = world->build_model_object(*model, {}, {0.2f, 0.2f, 0.2f})) foes.push_back(foe);
+        for (int i = 0; i < 30; ++i) step();
+        world->settle();
+    }
+    ~GameplayScene() {
+        game.reset();
+        std::filesystem::remove_all(data);
+    }
+    void step() {
+        const float t = float(frame) / 60.0f;
+        for (std::size_t i = 0; i < foes.size(); ++i) {
+            const float a = t + float(i) * 2.1f;
+            foes[i]->transform().local_position = {14 + 6 * std::cos(a), 38, 6 + 6 * std::sin(a)};
+        }
+        if (frame % 90 == 0) {
+            engine::ParticleBurst burst;
+            burst.style = engine::ParticleStyle::Explosion;
+            burst.position = {12, 40, 2};
+            burst.count = 50;
+            burst.intensity = 10;
+            burst.gradient.keys = {{{1, 1, 0, 1}, 0}, {{1, 0.5f, 0.5f, 1}, 1}};
+            engine::emit_particle_burst(burst);
+        }
+        game->runtime().step(1.0 / 60);
+        ++frame;
+    }
+};
+
+// The scene's frame without drawing: every component, the world's streaming, the light
+// manager, physics and particles.
+void BM_GameplayStep(benchmark::State& state) {
+    GameplayScene scene;
+    if (!scene.world) return state.SkipWithError("the GamePlay scene has no voxel world");
+    for (auto _ : state) scene.step();
+    state.counters["foes"] = double(scene.foes.size());
+    state.counters["particles"] = double(scene.game->runtime().particles().particles().size());
+}
+BENCHMARK(BM_GameplayStep)->Unit(benchmark::kMillisecond);
+
+#ifdef BRICKYARD_HAS_WINDOW
+// The whole frame as the window runs it: the step, then the world, its objects, the particles
+// and the UI drawn at 1280 x 720, waiting for the driver to finish (with software GL that is
+// CPU work too, spread over its threads).
+void BM_GameplayFrame(benchmark::State& state) {
+    std::unique_ptr<render::GlWindow> window;
+    try {
+        window = std::make_unique<render::GlWindow>(render::WindowOptions{"bench", 1280, 720, false});
+    } catch (const render::WindowError&) {
+        return state.SkipWithError("no display: run under Xvfb");
+    }
+    GameplayScene scene;
+    if (!scene.world) return state.SkipWithError("the GamePlay scene has no voxel world");
+    const int w = window->pixel_width(), h = window->pixel_height();
+    render::WorldRenderer world_renderer;
+    render::VoxelObjectRenderer object_renderer;
+    render::ParticleRenderer particle_renderer;
+    render::UiRenderer ui(scene.game->options().assets_dir, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    render::UiPointer pointer;
+    render::UiFrame ui_frame;
+    render::WorldDrawStats drawn;
+    std::size_t objects = 0, particles = 0;
+    auto frame = [&] {
+        scene.step();
+        world_renderer.sync(scene.world);
+        drawn = world_renderer.draw(scene.world, w, h);
+        engine::RenderCamera camera;
+        const world::CameraView& view = *scene.world->camera();
+        camera.position = view.position;
+        camera.forward = view.forward;
+        camera.up = view.up;
+        camera.vertical_fov_degrees = view.vertical_fov_degrees;
+        camera.aspect = float(w) / float(h);
+        camera.near_plane = view.near_plane;
+        camera.far_plane = std::min(view.far_plane, float(scene.world->settings().view_distance * 16) * 1.5f + 32);
+        engine::begin_camera_rendering({scene.game->runtime().frame_count(), w, h}, camera);
+        objects = object_renderer.draw(*scene.world, camera, w, h, world_renderer.texture_array());
+        particles = particle_renderer.draw(scene.game->runtime().particles().particles(), camera, w, h);
+        render::build_ui_frame(scene.game->runtime().roots(), {float(w), float(h)}, ui_frame);
+        ui.draw(ui_frame, pointer, w, h);
+        glFinish();
+    };
+    for (int i = 0; i < 10; ++i) frame();   // shaders compiled, meshes uploaded
+    for (auto _ : state) frame();
+    state.counters["chunks_drawn"] = double(drawn.chunks_drawn);
+    state.counters["triangles"] = double(drawn.triangles);
+    state.counters["objects"] = double(objects);
+    state.counters["particles"] = double(particles);
+    state.counters["view_distance"] = double(scene.world->settings().view_distance);
+}
+BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+#include "main/debug_overlay.h"
 #include "main/interrupt.h"
 #include "platform/engine/application.h"
 #include "platform/engine/scene.h"
@@ -24,7 +25,9 @@
 #include "render/ui_renderer.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/render_events.h"
+#include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
+#include "render/box_outline_renderer.h"
 #include "render/particle_renderer.h"
 #include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
@@ -89,16 +92,33 @@ private:
     render::PixelRect rect_;
 };
 
-// Delivers one SDL event to the engine and the UI pointer; false when the window closes.
+// The scene whose mouse look holds the pointer in the window while the game runs.
+constexpr const char* kPointerScene = "GamePlay";
+
+struct WindowState {
+    bool focused = true;
+    DebugOverlay overlay;
+};
+
+// Delivers one SDL event to the engine and the UI pointer; false when the window closes. While
+// the pointer is captured the mouse only looks and acts in the world: the UI gets no clicks.
 bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow& window, const render::UiFrame& ui,
-                  render::UiPointer& pointer, JoystickDrag& joystick) {
+                  render::UiPointer& pointer, JoystickDrag& joystick, WindowState& state) {
     engine::InputState& input = runtime.input();
     switch (e.type) {
         case SDL_QUIT: return false;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode == SDL_SCANCODE_F3 && !e.key.repeat) state.overlay.toggle();
+            break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) runtime.set_focus(true);
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                runtime.set_focus(true);
+                state.focused = true;
+            }
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 runtime.set_focus(false);
+                state.focused = false;
+                window.set_pointer_captured(false);
                 render::release_all(input);
                 pointer.cancel();
                 joystick.release();
@@ -113,6 +133,7 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
     render::apply_input_event(e, input, window.pixel_scale(), window_height);
     // A drag of the on-screen joystick walks; it does not turn the player's view.
     if (joystick.dragging()) input.mouse_delta = look_delta;
+    if (window.pointer_captured()) return true;
     const bool left = (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) && e.button.button == SDL_BUTTON_LEFT;
     if (e.type == SDL_MOUSEMOTION) {
         pointer.move(ui, input.mouse);
@@ -183,6 +204,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
     render::WorldRenderer world_renderer;
     render::ParticleRenderer particle_renderer;
+    render::BoxOutlineRenderer outline_renderer;
+    std::vector<render::OutlineBox> outlines;
     render::VoxelObjectRenderer object_renderer;
     game.start();
     if (first_scene > 0) {
@@ -199,6 +222,9 @@ int run_window(GameOptions options, const PlayRequest& request) {
     int exit_code = 0;
     std::size_t next_press = 0;
     int applied_sleep_timeout = engine::kSleepSystemSetting;
+    WindowState state;
+    state.overlay.set_shown(request.debug_overlay);
+    const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
 
     for (bool open = true; open;) {
@@ -206,7 +232,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // Presses land on the layout the player saw, i.e. the one of the frame before the step.
         render::build_ui_frame(runtime.roots(), pixels, frame);
         SDL_Event e;
-        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer, joystick);
+        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
         // Ctrl-C in the terminal closes the window as the close button does.
         if (!open || InterruptGuard::interrupted()) break;
         while (next_press < request.presses.size() && runtime.unscaled_time() >= request.presses[next_press].after) {
@@ -219,7 +245,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
 
         auto now = std::chrono::steady_clock::now();
         // A stall (a dragged window, a breakpoint) counts as a quarter second, not a jump.
-        double dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+        const double frame_seconds = std::chrono::duration<double>(now - last).count();
+        double dt = std::min(frame_seconds, 0.25);
         last = now;
         runtime.step(dt);
         if (runtime.quit_requested()) break;
@@ -232,16 +259,35 @@ int run_window(GameOptions options, const PlayRequest& request) {
         int w = window->pixel_width(), h = window->pixel_height();
         render::build_ui_frame(runtime.roots(), {float(w), float(h)}, frame);
         world::VoxelWorld* world = world::VoxelWorld::instance();
+        // Mouse look holds the pointer while the game runs; a pause (Escape) lets it go.
+        window->set_pointer_captured(state.focused && world && world->camera() && runtime.time_scale() > 0 &&
+                                     runtime.active_scene_name() == kPointerScene);
+        state.overlay.place_marker(world);
         world_renderer.sync(world);
+        world_renderer.look().clock = float(runtime.unscaled_time());
+        world_renderer.look().sky.daylight = 1 - std::clamp(engine::get_global_float(darkness_id), 0.0f, 1.0f);
         std::optional<engine::RenderCamera> camera;
         if (world && world->camera()) {
             camera = render_camera(*world, w, h);
             engine::begin_camera_rendering({runtime.frame_count(), w, h}, *camera);
         }
-        world_renderer.draw(world, w, h);
-        if (camera) object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
-        if (camera) particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
+        const render::WorldDrawStats drawn = world_renderer.draw(world, w, h);
+        if (camera && !drawn.camera_inside_solid) {
+            object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
+            particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
+            outlines.clear();
+            for (const DebugOverlay::Box& b : state.overlay.boxes(world))
+                outlines.push_back({b.min, b.max, b.voxel ? engine::Color{1, 1, 1, 0.8f} : engine::Color{1, 0.85f, 0.2f, 1}});
+            outline_renderer.draw(outlines, *camera, w, h);
+        }
         ui.draw(frame, pointer, w, h);
+        if (state.overlay.shown())
+            ui.draw_text_panel(state.overlay.text(frame_seconds,
+                                                  {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls,
+                                                   drawn.triangles, drawn.camera_inside_solid},
+                                                  world),
+                               // Below the scene's help line, at the left.
+                               std::max(14, h / 45), std::max(12, h / 50), h * 3 / 20, w, h);
 
         if (taking_screenshot && runtime.unscaled_time() >= request.screenshot_after) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));

@@ -22,6 +22,7 @@ struct PlayRequest {
     std::filesystem::path screenshot;   // empty: none; else a PNG written after screenshot_after
     double screenshot_after = 0;        // seconds since start (real time, so a paused game too)
     std::vector<PlannedPress> presses;  // in time order
+    bool debug_overlay = false;         // start with the F3 overlay shown
 };
 
 // Whether this build has the window and the environment names a display to open it on.

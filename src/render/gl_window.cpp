@@ -39,6 +39,7 @@ GlWindow::GlWindow(const WindowOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw WindowError("no window: SDL could not create an OpenGL window (" + error + ")" + kHeadlessHint);
     }
+    SDL_SetWindowMinimumSize(window_, options.min_width, options.min_height);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_ || epoxy_gl_version() < 33) {
         std::string error = context_ ? "the driver offers OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
@@ -80,6 +81,12 @@ engine::Vector2 GlWindow::pixel_scale() const {
 }
 
 void GlWindow::swap() { SDL_GL_SwapWindow(window_); }
+
+void GlWindow::set_pointer_captured(bool captured) {
+    if (captured == captured_) return;
+    // Some drivers refuse relative mode (no pointer grab); the pointer then stays free.
+    if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) == 0) captured_ = captured;
+}
 
 void GlWindow::set_screen_saver(bool allowed) {
     if (allowed)

@@ -21,6 +21,9 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool vsync = true;
+    // The window cannot be made smaller than this: the HUD and the menus are laid out for it.
+    int min_width = 640;
+    int min_height = 360;
 };
 
 // One window with its GL context, current on the thread that opened it (the main thread).
@@ -39,11 +42,16 @@ public:
     engine::Vector2 pixel_scale() const;
     void swap();
     void set_screen_saver(bool allowed);
+    // Relative mouse mode: the pointer is hidden and held in the window, and motion keeps
+    // arriving however far the mouse moves (mouse look). Off shows the pointer again.
+    void set_pointer_captured(bool captured);
+    bool pointer_captured() const { return captured_; }
     SDL_Window* sdl_window() const { return window_; }
 
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    bool captured_ = false;
 };
 
 }  // namespace render

@@ -129,6 +129,27 @@ UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int
     return stats_;
 }
 
+void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height) {
+    const GlTexture* t = texts_.get(text, pixel_size, 0, TextHAlign::Left);
+    if (!t) return;
+    BY_GL(glViewport(0, 0, width, height));
+    BY_GL(glDisable(GL_DEPTH_TEST));
+    BY_GL(glDisable(GL_CULL_FACE));
+    BY_GL(glEnable(GL_BLEND));
+    BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    BY_GL(glUseProgram(program_->id()));
+    BY_GL(glUniform2f(u_viewport_, float(width), float(height)));
+    BY_GL(glUniform4f(u_linear_, 1, 0, 0, 1));
+    BY_GL(glUniform2f(u_offset_, 0, 0));
+    BY_GL(glActiveTexture(GL_TEXTURE0));
+    BY_GL(glBindVertexArray(vao_));
+    const float pad = float(pixel_size) * 0.5f;
+    const float x = float(left), y = float(height - top) - float(t->height);
+    quad({x - pad, y - pad, float(t->width) + 2 * pad, float(t->height) + 2 * pad}, {0, 0, 0, 0.62f}, nullptr, -1, 1);
+    quad({x, y, float(t->width), float(t->height)}, {1, 1, 1, 1}, t, -1, 1);
+    BY_GL(glBindVertexArray(0));
+}
+
 void UiRenderer::quad(const PixelRect& rect, Color color, const GlTexture* texture, int fill_method, float fill) {
     if (color.a <= 0 || rect.w <= 0 || rect.h <= 0) return;
     BY_GL(glUniform4f(u_rect_, rect.x, rect.y, rect.w, rect.h));

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "render/gl_program.h"
 #include "render/picture_cache.h"
@@ -27,6 +28,9 @@ public:
 
     // Draws over whatever the framebuffer holds, in the frame's order.
     UiDrawStats draw(const UiFrame& frame, const UiPointer& pointer, int width, int height);
+    // A block of lines (split at line breaks) in white on a dark panel, the text's top left
+    // corner `left` and `top` pixels from the window's; for the debug overlay, over the rest.
+    void draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height);
 
 private:
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);

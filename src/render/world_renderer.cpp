@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
 #include "render/gl_check.h"
+#include "render/sky.h"
 
 namespace render {
 
@@ -42,6 +43,7 @@ uniform vec3 u_origin;
 uniform vec3 u_camera;
 uniform vec2 u_fog;
 uniform float u_ambient;
+uniform float u_daylight;
 uniform vec4 _BWPointLightPosition[32];
 uniform vec4 _BWPointLightColor[32];
 uniform int _BWPointLightCount;
@@ -65,7 +67,7 @@ void main() {
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
-    float sun = level(light_byte >> 4);
+    float sun = level(light_byte >> 4) * u_daylight;
     float torch = level(light_byte & 15u);
     vec3 light = max(vec3(sun), vec3(1.0, 0.85, 0.6) * torch);
     int count = min(_BWPointLightCount, 32);
@@ -79,24 +81,35 @@ void main() {
     v_uvw = vec3(kTexel[int(face) * 4 + k] / 16.0, float(record.x >> 16));
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
-    v_fog = smoothstep(u_fog.x, u_fog.y, length((world - u_camera).xz));
+    v_fog = smoothstep(u_fog.x, u_fog.y, length(world - u_camera));
 }
 )";
 }
 
+// Fog fades into the sky's horizon colour, which is the sky's own colour below the horizon,
+// where distant land is seen. The transparent pass (water) drifts and ripples its texture;
+// its waves repeat whole times across a face, so neighbouring faces meet without a seam.
 constexpr const char* kFragment = R"(#version 330 core
 in vec3 v_uvw;
 in vec4 v_tint;
 in vec3 v_light;
 in float v_fog;
 uniform sampler2DArray u_layers;
-uniform vec4 u_sky;
 uniform float u_alpha_cut;
+uniform float u_waves;
+uniform float u_time;
+uniform vec3 u_fog_colour;
 out vec4 frag;
 void main() {
-    vec4 texel = texture(u_layers, v_uvw) * v_tint;
+    vec2 uv = v_uvw.xy;
+    float ripple = 1.0;
+    if (u_waves > 0.5) {
+        uv += vec2(0.06, 0.035) * u_time + 0.035 * vec2(sin(uv.y * 12.566 + u_time * 1.7), cos(uv.x * 12.566 + u_time * 1.3));
+        ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 12.566);
+    }
+    vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
     if (texel.a < u_alpha_cut) discard;
-    frag = vec4(mix(texel.rgb * v_light, u_sky.rgb, v_fog), texel.a);
+    frag = vec4(mix(texel.rgb * v_light * ripple, u_fog_colour, v_fog), texel.a);
 }
 )";
 
@@ -104,10 +117,13 @@ void main() {
 
 WorldRenderer::WorldRenderer() {
     program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), kFragment);
+    u_fog_colour_ = program_->uniform("u_fog_colour");
     u_view_proj_ = program_->uniform("u_view_proj");
     u_origin_ = program_->uniform("u_origin");
     u_camera_ = program_->uniform("u_camera");
-    u_sky_ = program_->uniform("u_sky");
+    u_daylight_ = program_->uniform("u_daylight");
+    u_waves_ = program_->uniform("u_waves");
+    u_time_ = program_->uniform("u_time");
     u_fog_ = program_->uniform("u_fog");
     u_ambient_ = program_->uniform("u_ambient");
     u_alpha_cut_ = program_->uniform("u_alpha_cut");
@@ -205,20 +221,44 @@ void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
     texture_layers_ = layers.size();
 }
 
+bool camera_inside_solid(const world::VoxelWorld& world) {
+    if (!world.camera()) return false;
+    const world::VoxelDefinition* d = world.definition_at(world.to_world_position(world.camera()->position));
+    return d && d->render_type == world::RenderType::Opaque;
+}
+
+void lights_reaching_chunk(Vector3 chunk_min, std::span<const engine::Vector4> positions,
+                           std::span<const engine::Vector4> colours, int count,
+                           std::vector<engine::Vector4>& positions_out, std::vector<engine::Vector4>& colours_out) {
+    positions_out.clear();
+    colours_out.clear();
+    const std::size_t n = std::min({positions.size(), colours.size(), std::size_t(std::max(count, 0))});
+    auto outside = [](float v, float lo) { return std::max({lo - v, v - (lo + world::kChunkSize), 0.0f}); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const engine::Vector4& p = positions[i];
+        const float dx = outside(p.x, chunk_min.x), dy = outside(p.y, chunk_min.y), dz = outside(p.z, chunk_min.z);
+        // Written so that a NaN anywhere, and the fillers' infinite distance, fail it.
+        if (!(dx * dx + dy * dy + dz * dz <= p.w * p.w)) continue;
+        positions_out.push_back(p);
+        colours_out.push_back(colours[i]);
+    }
+}
+
 WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, int height) {
     WorldDrawStats stats;
     stats.chunks_resident = chunks_.size();
     for (auto& [coord, c] : chunks_) stats.gpu_bytes += c.bytes;
     const bool drawing = world && world->camera() && width > 0 && height > 0;
     BY_GL(glViewport(0, 0, width, height));
-    if (drawing)
-        BY_GL(glClearColor(look_.sky.r, look_.sky.g, look_.sky.b, 1));
-    else
-        BY_GL(glClearColor(0, 0, 0, 1));
+    BY_GL(glClearColor(0, 0, 0, 1));
+    if (drawing && camera_inside_solid(*world)) {
+        // Seen from inside a voxel the world's faces all point away; what shows is the dark.
+        stats.camera_inside_solid = true;
+        BY_GL(glClearColor(look_.inside.r, look_.inside.g, look_.inside.b, 1));
+    }
     BY_GL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
-    if (!drawing) return stats;
+    if (!drawing || stats.camera_inside_solid) return stats;
     upload_textures(*world);
-    if (!texture_array_) return stats;
 
     const world::CameraView& cam = *world->camera();
     float aspect = float(width) / float(height);
@@ -243,20 +283,34 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glUseProgram(program_->id()));
     BY_GL(glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, view_proj.m.data()));
     BY_GL(glUniform3f(u_camera_, cam.position.x, cam.position.y, cam.position.z));
-    BY_GL(glUniform4f(u_sky_, look_.sky.r, look_.sky.g, look_.sky.b, 1));
+    const SkyView sky = sky_view(cam.position, cam.forward, cam.up, cam.vertical_fov_degrees, width, height, look_.clock);
+    const engine::Color fog = look_.sky.horizon_colour();
+    BY_GL(glUniform3f(u_fog_colour_, fog.r, fog.g, fog.b));
+    BY_GL(glUniform1f(u_daylight_, std::clamp(look_.sky.daylight, 0.0f, 1.0f)));
+    BY_GL(glUniform1f(u_time_, std::fmod(look_.clock, 3600.0f)));
+    BY_GL(glUniform1f(u_waves_, 0));
     BY_GL(glUniform2f(u_fog_, view_distance * look_.fog_start, view_distance));
     BY_GL(glUniform1f(u_ambient_, look_.ambient));
     BY_GL(glUniform1i(u_layers_, 0));
     BY_GL(glUniform1i(u_faces_, 1));
     auto positions = engine::get_global_vector_array(light_pos_id_);
     auto colours = engine::get_global_vector_array(light_color_id_);
-    int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
-                            int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
-    if (lights > 0) {
-        BY_GL(glUniform4fv(u_light_pos_, lights, &positions[0].x));
-        BY_GL(glUniform4fv(u_light_color_, lights, &colours[0].x));
-    }
-    BY_GL(glUniform1i(u_light_count_, lights));
+    const int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
+                                  int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
+    // Each chunk gets only the lights that reach its box: the vertex shader walks them per
+    // vertex, and most chunks have none or a few of the 32 (the rest are far or fillers).
+    int uploaded_lights = -1;
+    auto upload_lights_for = [&](const GpuChunk& c) {
+        lights_reaching_chunk(c.origin, positions, colours, lights, chunk_light_pos_, chunk_light_color_);
+        const int n = int(chunk_light_pos_.size());
+        if (n == 0 && uploaded_lights == 0) return;
+        if (n > 0) {
+            BY_GL(glUniform4fv(u_light_pos_, n, &chunk_light_pos_[0].x));
+            BY_GL(glUniform4fv(u_light_color_, n, &chunk_light_color_[0].x));
+        }
+        BY_GL(glUniform1i(u_light_count_, n));
+        uploaded_lights = n;
+    };
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindTexture(GL_TEXTURE_2D_ARRAY, texture_array_));
 
@@ -271,6 +325,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glActiveTexture(GL_TEXTURE1));
     auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
         if (quads == 0) return;
+        upload_lights_for(c);
         BY_GL(glUniform3f(u_origin_, c.origin.x, c.origin.y, c.origin.z));
         BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
         BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
@@ -282,14 +337,23 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glDepthMask(GL_TRUE));
     BY_GL(glUniform1f(u_alpha_cut_, 0.5f));
     // Opaque and cutout quads follow one another, so one call draws both with the alpha test.
-    for (const GpuChunk* c : visible_) draw_quads(*c, 0, c->section_quads[0] + c->section_quads[1]);
+    if (texture_array_)
+        for (const GpuChunk* c : visible_) draw_quads(*c, 0, c->section_quads[0] + c->section_quads[1]);
+
+    // The sky fills what the opaque world left empty; the water is blended over both.
+    sky_->draw(look_.sky, sky);
+    BY_GL(glUseProgram(program_->id()));
+    BY_GL(glBindVertexArray(empty_vao_));
+    BY_GL(glActiveTexture(GL_TEXTURE1));
 
     BY_GL(glEnable(GL_BLEND));
     BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     BY_GL(glDepthMask(GL_FALSE));
     BY_GL(glDisable(GL_CULL_FACE));
     BY_GL(glUniform1f(u_alpha_cut_, 0.01f));
-    for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
+    BY_GL(glUniform1f(u_waves_, 1));
+    if (texture_array_)
+        for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
         draw_quads(**it, (*it)->section_quads[0] + (*it)->section_quads[1], (*it)->section_quads[2]);
 
     BY_GL(glDepthMask(GL_TRUE));

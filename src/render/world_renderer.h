@@ -1,26 +1,33 @@
 // Draws the live voxel world from its camera: chunk meshes uploaded as the mesher delivers
 // them and freed when their chunks unload, the world's texture array, per-vertex light and
-// ambient occlusion, tint, fog into the sky colour, frustum culling per chunk, and the point
-// lights published in the global shader properties. Main thread, context current.
+// ambient occlusion, tint, fog by distance into the sky's horizon, the sky itself (see sky.h),
+// water that drifts, frustum culling per chunk, and the point lights published in the global
+// shader properties. A camera inside an opaque voxel sees dark, not the world beyond.
+// Main thread, context current.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
 #include "render/gl_program.h"
+#include "render/sky.h"
 #include "render/view_math.h"
 
 namespace render {
 
 struct WorldLook {
-    engine::Color sky{0.53f, 0.74f, 0.95f, 1};
+    SkyLook sky;               // its daylight also scales the sunlight on the voxels
+    engine::Color inside{0.02f, 0.02f, 0.025f, 1};   // seen from inside an opaque voxel
     float ambient = 0.12f;     // light in the darkest cave
     float fog_start = 0.6f;    // fraction of the view distance where fog begins
+    float clock = 0;           // seconds; moves the clouds and the water
 };
 
 struct WorldDrawStats {
@@ -29,7 +36,18 @@ struct WorldDrawStats {
     std::size_t draw_calls = 0;
     std::size_t triangles = 0;
     std::size_t gpu_bytes = 0;   // vertex buffers of resident chunks
+    bool camera_inside_solid = false;
 };
+
+// Whether the camera's eye is inside an opaque voxel (where the world's faces all point away).
+bool camera_inside_solid(const world::VoxelWorld& world);
+
+// The first `count` published point lights that reach the chunk whose minimum corner is
+// `chunk_min` (a light at p with reach w lights points within w of p), into `positions_out`
+// and `colours_out`; fillers and lights that are not numbers reach nothing.
+void lights_reaching_chunk(engine::Vector3 chunk_min, std::span<const engine::Vector4> positions,
+                           std::span<const engine::Vector4> colours, int count,
+                           std::vector<engine::Vector4>& positions_out, std::vector<engine::Vector4>& colours_out);
 
 class WorldRenderer {
 public:
@@ -75,13 +93,15 @@ private:
 
     WorldLook look_;
     std::unique_ptr<GlProgram> program_;
+    std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
     unsigned texture_array_ = 0;
     std::size_t texture_layers_ = 0;
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
-    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_sky_ = -1, u_fog_ = -1, u_ambient_ = -1,
+    std::vector<engine::Vector4> chunk_light_pos_, chunk_light_color_;   // the lights of one chunk
+    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_daylight_ = -1, u_waves_ = -1, u_time_ = -1, u_fog_ = -1, u_fog_colour_ = -1, u_ambient_ = -1,
         u_alpha_cut_ = -1, u_layers_ = -1, u_faces_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "voxel/demos/foe_controller.h"
 #include "voxel/demos/grenade_exploder.h"
 #include "voxel/demos/grenade_thrower.h"
+#include "voxel/debug/debug_position.h"
 #include "voxel/free_fly_camera.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -32,4 +33,5 @@ void register_voxel_types() {
     engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
     engine::register_type<BrickwiseDemos::GrenadeThrower>("BrickwiseDemos.GrenadeThrower");
     player::register_player_types();
+    engine::register_type<Brickwise::DebugPosition>("Brickwise.DebugPosition");
 }

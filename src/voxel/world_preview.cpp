@@ -2,12 +2,16 @@
 
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
+#include "platform/engine/shader_globals.h"
 #include "platform/engine/time.h"
 #include "platform/voxel_world.h"
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
-    b.setting("viewDistance", &WorldPreview::viewDistance).setting("seed", &WorldPreview::seed).setting("navigation", &WorldPreview::navigation);
+    b.setting("viewDistance", &WorldPreview::viewDistance)
+        .setting("seed", &WorldPreview::seed)
+        .setting("darkness", &WorldPreview::darkness)
+        .setting("navigation", &WorldPreview::navigation);
 }
 
 WorldPreview::WorldPreview() = default;
@@ -37,6 +41,7 @@ void WorldPreview::fixed_update() {
 
 void WorldPreview::update() {
     if (!world_) return;
+    engine::set_global_float("_BWDarkness", darkness);
     engine::Vector3 anchor = transform().position();
     if (const auto& camera = world_->camera()) anchor = camera->position;
     world_->update(world_->to_world_position(anchor));

@@ -1,6 +1,7 @@
 // The world of the "WorldPreview" scene: a voxel world of hills around the origin, built from
 // assets/voxels, streamed around the object's camera each frame. It shows the renderer until
-// the gameplay scene brings the game's own world. Called on the main thread.
+// the gameplay scene brings the game's own world; its darkness sets the time of day the window
+// draws. Called on the main thread.
 #pragma once
 
 #include <memory>
@@ -21,6 +22,9 @@ public:
     int viewDistance = 6;   // chunks
     int seed = 1;
     bool navigation = false;   // navigation meshes and a crowd for the world's agents
+    // 0 full day .. 1 night: published every frame as the shader global "_BWDarkness", which
+    // darkens the sky and the sunlight on the voxels (torches and point lights stay bright).
+    float darkness = 0;
 
     static void bind(engine::TypeBinder<WorldPreview>& b);
 

@@ -1,13 +1,18 @@
 // Checks a screenshot of `brickyard play --screenshot` for the pixels a screen must show.
 //   screenshot_check FILE launch    the consent panel with its text and buttons
 //   screenshot_check FILE loading   the loading bar part-way: both its fill and its back
-//   screenshot_check FILE world     sky above lit, varied ground
+//   screenshot_check FILE world     sky (blue, clouds) above lit, varied ground
 //   screenshot_check FILE burst     the world, with an explosion's yellow sparks in the middle
 //   screenshot_check FILE menu      the main menu: its panel, exit, link and offer buttons, coins
 //   screenshot_check FILE settings  the settings panel with its three "on" toggles
 //   screenshot_check FILE pause     the pause panel's buttons over the darkened world
 //   screenshot_check FILE daily     the daily rewards window: panel, day cards, day 1 glowing, coins, claim
 //   screenshot_check FILE wheel     the spin wheel mid-spin: all eight sectors and the needle kicked aside
+//   screenshot_check FILE night     a night world: a dark blue sky
+//   screenshot_check FILE night_burst      the night world with an explosion's yellow sparks in the middle
+//   screenshot_check FILE torchlit OTHER   a night view lit by torches, OTHER the same view with them off
+//   screenshot_check FILE debug OTHER      the debug overlay's panel and lines, OTHER the view without it
+//   screenshot_check FILE water OTHER      OTHER the same view later: the water has moved, the land not
 // Prints what it found; exit code 0 when every expectation holds, 1 otherwise.
 #include <stb_image.h>
 
@@ -73,12 +78,19 @@ Rgb mean(const Image& img, int y0, int y1) {
     return {int(r / n), int(g / n), int(b / n)};
 }
 
+// Sky: blue fading to a pale horizon, or white cloud; never the green, brown or sand of the land.
+bool sky_like(Rgb c) { return c.b >= c.r && c.b >= c.g && c.b > 150; }
+
 bool check_world(const Image& img) {
     int sky_rows = img.height / 10;
     Rgb sky = mean(img, 0, sky_rows);
-    bool sky_ok = sky.b > sky.r + 20 && sky.b > 120 && share(img, sky, 12, 0, sky_rows) > 0.9;
-    std::printf("%s sky: the top tenth averages (%d, %d, %d), blue and even\n", sky_ok ? "ok  " : "FAIL", sky.r, sky.g,
-                sky.b);
+    long sky_pixels = 0;
+    for (int y = 0; y < sky_rows; ++y)
+        for (int x = 0; x < img.width; ++x) sky_pixels += sky_like(img.at(x, y));
+    double sky_share = double(sky_pixels) / double(long(img.width) * sky_rows);
+    bool sky_ok = sky.b > sky.r + 20 && sky.b > 120 && sky_share > 0.9;
+    std::printf("%s sky: the top tenth averages (%d, %d, %d), %.0f%% of it blue or cloud\n", sky_ok ? "ok  " : "FAIL",
+                sky.r, sky.g, sky.b, sky_share * 100);
 
     int ground_from = img.height * 7 / 10;
     double sky_in_ground = share(img, sky, 12, ground_from, img.height);
@@ -162,24 +174,144 @@ bool check_wheel(const Image& img) {
     return ok && kicked;
 }
 
-}  // namespace
+int luma(Rgb c) { return (3 * c.r + 6 * c.g + c.b) / 10; }
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause\n");
-        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|daily|wheel\n");
-        return 2;
+double mean_luma(const Image& img, int y0, int y1) {
+    long sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x) sum += luma(img.at(x, y));
+    return double(sum) / double(long(img.width) * (y1 - y0));
+}
+
+bool check_night(const Image& img) {
+    int sky_rows = img.height / 10;
+    Rgb sky = mean(img, 0, sky_rows);
+    bool sky_ok = sky.b > sky.r && luma(sky) < 40;
+    std::printf("%s night sky: the top tenth averages (%d, %d, %d), dark blue\n", sky_ok ? "ok  " : "FAIL", sky.r, sky.g,
+                sky.b);
+    return sky_ok;
+}
+
+// The torches light the ground and the trees around them, warmly; the same view without them
+// is dark, and the sky is the same in both.
+bool check_torchlit(const Image& on, const Image& off) {
+    if (on.width != off.width || on.height != off.height) {
+        std::printf("FAIL the two pictures differ in size\n");
+        return false;
     }
-    Image img;
+    const int from = on.height * 3 / 10;
+    const double lit_on = mean_luma(on, from, on.height), lit_off = mean_luma(off, from, off.height);
+    bool dark_ok = check_night(off) && lit_off < 45;
+    std::printf("%s torches off: the lower seven tenths average luma %.0f (below 45)\n", dark_ok ? "ok  " : "FAIL", lit_off);
+    long brighter = 0, warmer = 0, n = 0;
+    for (int y = from; y < on.height; ++y)
+        for (int x = 0; x < on.width; ++x, ++n) {
+            Rgb a = on.at(x, y), b = off.at(x, y);
+            if (luma(a) - luma(b) < 25) continue;
+            ++brighter;
+            warmer += (a.r - a.b) > (b.r - b.b);
+        }
+    const double share_lit = double(brighter) / double(n);
+    bool lit_ok = share_lit >= 0.15 && lit_on >= 1.5 * lit_off && warmer * 10 >= brighter * 8;
+    std::printf("%s torches on: %.0f%% of the lower frame brighter by 25 or more (at least 15%%), luma %.0f vs %.0f, "
+                "%.0f%% of those warmer\n",
+                lit_ok ? "ok  " : "FAIL", share_lit * 100, lit_on, lit_off,
+                brighter ? 100.0 * double(warmer) / double(brighter) : 0.0);
+    double sky_change = 0;
+    const int sky_rows = on.height / 10;
+    for (int y = 0; y < sky_rows; ++y)
+        for (int x = 0; x < on.width; ++x) sky_change += std::abs(luma(on.at(x, y)) - luma(off.at(x, y))) > 12;
+    sky_change /= double(long(on.width) * sky_rows);
+    bool same_view = sky_change < 0.05;
+    std::printf("%s same view: %.1f%% of the top tenth differs (under 5%%)\n", same_view ? "ok  " : "FAIL",
+                sky_change * 100);
+    return dark_ok && lit_ok && same_view;
+}
+
+// The overlay sits at the left below the help line: a dark panel with white lines on it.
+bool check_debug(const Image& on, const Image& off) {
+    if (on.width != off.width || on.height != off.height) {
+        std::printf("FAIL the two pictures differ in size\n");
+        return false;
+    }
+    const int x1 = on.width * 2 / 5, y0 = on.height * 16 / 100, y1 = on.height * 36 / 100;
+    long white_on = 0, white_off = 0, rest = 0, n = 0;
+    double rest_on = 0, rest_off = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < x1; ++x, ++n) {
+            Rgb a = on.at(x, y), b = off.at(x, y);
+            bool wa = a.r > 235 && a.g > 235 && a.b > 235, wb = b.r > 235 && b.g > 235 && b.b > 235;
+            white_on += wa;
+            white_off += wb;
+            if (wa || wb) continue;
+            ++rest;
+            rest_on += luma(a);
+            rest_off += luma(b);
+        }
+    const double text = double(white_on) / double(n), text_before = double(white_off) / double(n);
+    bool text_ok = text >= 0.02 && text_before < 0.005;
+    std::printf("%s overlay lines: %.1f%% of the area white (at least 2%%), %.2f%% without the overlay\n",
+                text_ok ? "ok  " : "FAIL", text * 100, text_before * 100);
+    rest_on /= double(rest ? rest : 1);
+    rest_off /= double(rest ? rest : 1);
+    bool panel_ok = rest_on < 0.6 * rest_off;
+    std::printf("%s overlay panel: the area behind the lines averages luma %.0f, %.0f without it\n",
+                panel_ok ? "ok  " : "FAIL", rest_on, rest_off);
+    return text_ok && panel_ok;
+}
+
+// Between two pictures of one view a moment apart the water's surface moves and the land stays.
+bool check_water(const Image& now, const Image& later) {
+    if (now.width != later.width || now.height != later.height) {
+        std::printf("FAIL the two pictures differ in size\n");
+        return false;
+    }
+    long water = 0, water_moved = 0, land = 0, land_moved = 0;
+    for (int y = now.height / 3; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            Rgb a = now.at(x, y), b = later.at(x, y);
+            const bool moved = std::abs(luma(a) - luma(b)) > 4 || std::abs(a.b - b.b) > 6;
+            if (a.b > a.r + 60 && a.b > a.g + 30 && b.b > b.r + 60) {
+                ++water;
+                water_moved += moved;
+            } else if (a.g > a.b + 20 && b.g > b.b + 20) {
+                ++land;
+                land_moved += moved;
+            }
+        }
+    const double water_share = double(water) / double(long(now.width) * (now.height - now.height / 3));
+    const double moved = water ? double(water_moved) / double(water) : 0, still = land ? double(land_moved) / double(land) : 1;
+    bool ok = water_share > 0.05 && moved >= 0.3 && still < 0.05;
+    std::printf("%s water: %.0f%% of the lower frame, %.0f%% of it changed (at least 30%%); land changed %.1f%% (under 5%%)\n",
+                ok ? "ok  " : "FAIL", water_share * 100, moved * 100, still * 100);
+    return ok;
+}
+
+bool load(const char* file, Image& img) {
     int channels = 0;
-    stbi_uc* data = stbi_load(argv[1], &img.width, &img.height, &channels, 3);
+    stbi_uc* data = stbi_load(file, &img.width, &img.height, &channels, 3);
     if (!data) {
-        std::fprintf(stderr, "cannot read '%s': %s\n", argv[1], stbi_failure_reason());
-        return 1;
+        std::fprintf(stderr, "cannot read '%s': %s\n", file, stbi_failure_reason());
+        return false;
     }
     img.rgb.assign(data, data + static_cast<size_t>(img.width) * img.height * 3);
     stbi_image_free(data);
-    std::printf("%s: %d x %d\n", argv[1], img.width, img.height);
+    std::printf("%s: %d x %d\n", file, img.width, img.height);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause|daily|wheel|night\n");
+        std::fprintf(stderr, "       screenshot_check FILE torchlit|debug|water OTHER\n");
+        return 2;
+    }
+    Image img;
+    if (!load(argv[1], img)) return 1;
+    Image other;
+    if (argc == 4 && !load(argv[3], other)) return 1;
 
     std::string mode = argv[2];
     bool ok = false;
@@ -223,6 +355,19 @@ int main(int argc, char** argv) {
                                   {"white titles and labels", {0xff, 0xff, 0xff}, 0.003}});
     else if (mode == "wheel")
         ok = check_wheel(img);
+    else if (mode == "night")
+        ok = check_night(img);
+    else if (mode == "night_burst")
+        ok = check_night(img) && check_burst(img);
+    else if ((mode == "torchlit" || mode == "debug" || mode == "water") && argc != 4) {
+        std::fprintf(stderr, "mode '%s' compares with a second picture\n", argv[2]);
+        return 2;
+    } else if (mode == "torchlit")
+        ok = check_torchlit(img, other);
+    else if (mode == "debug")
+        ok = check_debug(img, other);
+    else if (mode == "water")
+        ok = check_water(img, other);
     else {
         std::fprintf(stderr, "unknown mode '%s'\n", argv[2]);
         return 2;
