@@ -1,6 +1,12 @@
 #include "voxel/connected_voxel.h"
 
+#include <bit>
 #include <span>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Brickwise {
 namespace {
@@ -67,6 +73,9 @@ void ConnectedVoxel::Init(world::VoxelWorld* world) {
                                    a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
                 return resolve(&w, p, vd, n);
             };
+            voxelDefinition->render_batch_hook = [this](const world::RenderBatch& batch, VoxelDefinition* vd) {
+                resolve_batch(batch, vd);
+            };
         }
     }
     if (!env) return;
@@ -125,27 +134,147 @@ VoxelDefinition* ConnectedVoxel::resolve(const world::VoxelWorld* world, Vector3
             }
         }
         if (!match) continue;
-        const auto& set = rule.replacementVoxelDefinitionSet;
-        const int count = static_cast<int>(set.size());
-        switch (rule.action) {
-            case ConnectedVoxelConfigAction::Nothing: return nullptr;
-            case ConnectedVoxelConfigAction::Replace: return rule.replacementVoxelDefinition;
-            case ConnectedVoxelConfigAction::Random:
-                if (count == 0 || !world) return vd;
-                return set[static_cast<size_t>(world->get_random_int(0, count, position))];
-            case ConnectedVoxelConfigAction::Cycle: {
-                if (count == 0) return vd;
-                // One atomic step per call, so concurrent meshes never index past the set.
-                int32_t current = cycleIndex.load(std::memory_order_relaxed), next;
-                do {
-                    next = current >= count - 1 || current < -1 ? 0 : current + 1;
-                } while (!cycleIndex.compare_exchange_weak(current, next, std::memory_order_relaxed));
-                return set[static_cast<size_t>(next)];
-            }
-            default: return vd;
-        }
+        return apply(rule, world, position, vd);
     }
     return vd;
+}
+
+VoxelDefinition* ConnectedVoxel::apply(const ConnectedVoxelConfig& rule, const world::VoxelWorld* world, Vector3d position,
+                                       VoxelDefinition* vd) {
+    const auto& set = rule.replacementVoxelDefinitionSet;
+    const int count = static_cast<int>(set.size());
+    switch (rule.action) {
+        case ConnectedVoxelConfigAction::Nothing: return nullptr;
+        case ConnectedVoxelConfigAction::Replace: return rule.replacementVoxelDefinition;
+        case ConnectedVoxelConfigAction::Random:
+            if (count == 0 || !world) return vd;
+            return set[static_cast<size_t>(world->get_random_int(0, count, position))];
+        case ConnectedVoxelConfigAction::Cycle: {
+            if (count == 0) return vd;
+            // One atomic step per call, so concurrent meshes never index past the set.
+            int32_t current = cycleIndex.load(std::memory_order_relaxed), next;
+            do {
+                next = current >= count - 1 || current < -1 ? 0 : current + 1;
+            } while (!cycleIndex.compare_exchange_weak(current, next, std::memory_order_relaxed));
+            return set[static_cast<size_t>(next)];
+        }
+        default: return vd;
+    }
+}
+
+namespace {
+
+constexpr int kWide = 20, kCells = 18;
+
+// One condition of a rule as a test on a row of voxels: which row of the wide block (relative
+// to the voxel's), shifted by how much, and whether it reads the rows of the asset's own type
+// or of the non-empty voxels, inverted or not.
+struct RowTest {
+    int row_delta;
+    int shift;   // 1 + dx: bit x of the cell row is bit x + 1 + dx of the wide row
+    bool own_rows;
+    bool inverted;
+};
+
+// Bit x set where row[x] == type, for the 20 voxels of a wide row. SSE2 (in every x86-64)
+// compares 16 and then the last 8 at once.
+uint32_t same_type_row(const world::TypeIndex* row, int type) {
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), t);
+    const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu;
+    return low | high << 12;
+#else
+    uint32_t bits = 0;
+    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
+    return bits;
+#endif
+}
+
+}  // namespace
+
+void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd) {
+    const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
+    if (config) voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
+    const size_t rules = config ? config->size() : 0;
+    // Scratch kept per thread: the compiled rules, and where each one's tests start.
+    thread_local std::vector<RowTest> tests;
+    thread_local std::vector<uint32_t> first_test;
+    // Per rule: whether its answer depends on the voxel (Random, Cycle), else that answer.
+    thread_local std::vector<uint8_t> per_voxel;
+    thread_local std::vector<VoxelDefinition*> fixed;
+    tests.clear();
+    first_test.assign(rules + 1, 0);
+    per_voxel.assign(rules, 0);
+    fixed.assign(rules, nullptr);
+    bool own_rows_used = false, any_cycle = false;
+    for (size_t r = 0; r < rules; ++r) {
+        first_test[r] = static_cast<uint32_t>(tests.size());
+        const ConnectedVoxelConfig& rule = (*config)[r];
+        const bool varies = !rule.replacementVoxelDefinitionSet.empty() &&
+                            (rule.action == ConnectedVoxelConfigAction::Cycle ||
+                             (rule.action == ConnectedVoxelConfigAction::Random && batch.world));
+        per_voxel[r] = varies;
+        any_cycle |= varies && rule.action == ConnectedVoxelConfigAction::Cycle;
+        if (!varies) fixed[r] = apply(rule, batch.world, {}, vd);
+        for (const Condition& c : kConditions) {
+            const ConnectedVoxelConfigMatch m = rule.*c.field;
+            const bool own_rows = m == ConnectedVoxelConfigMatch::Equals || m == ConnectedVoxelConfigMatch::NotEquals;
+            if (!own_rows && m != ConnectedVoxelConfigMatch::Empty && m != ConnectedVoxelConfigMatch::NotEmpty) continue;
+            const int dx = c.slot % 3 - 1, dz = c.slot / 3 % 3 - 1, dy = c.slot / 9 - 1;
+            tests.push_back({dy * kWide + dz, 1 + dx, own_rows,
+                             m == ConnectedVoxelConfigMatch::NotEquals || m == ConnectedVoxelConfigMatch::Empty});
+            own_rows_used |= own_rows;
+        }
+    }
+    first_test[rules] = static_cast<uint32_t>(tests.size());
+    uint32_t own_type[kWide * kWide];
+    if (own_rows_used)
+        for (int r = 0; r < kWide * kWide; ++r) own_type[r] = same_type_row(batch.types + r * kWide, own);
+    auto position_of = [&batch](int x, int y, int z) {
+        return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
+                        static_cast<double>(batch.origin.z + z)};
+    };
+    thread_local std::vector<uint32_t> matched;   // per rule: the row's voxels it is first to match
+    matched.resize(rules);
+    for (int y = 0; y < kCells; ++y) {
+        for (int z = 0; z < kCells; ++z) {
+            const uint32_t cells = batch.cells[y * kCells + z];
+            if (!cells) continue;
+            const int wide_row = (y + 1) * kWide + (z + 1);
+            uint32_t left = cells;
+            for (size_t r = 0; r < rules; ++r) {
+                uint32_t m = left;
+                for (uint32_t t = first_test[r]; t < first_test[r + 1] && m; ++t) {
+                    const RowTest& test = tests[t];
+                    const uint32_t row = (test.own_rows ? own_type : batch.not_empty)[wide_row + test.row_delta] >> test.shift;
+                    m &= test.inverted ? ~row : row;
+                }
+                matched[r] = m;
+                left &= ~m;
+            }
+            VoxelDefinition** answers = batch.answers + (y * kCells + z) * kCells;
+            for (uint32_t bits = left; bits; bits &= bits - 1) answers[std::countr_zero(bits)] = vd;
+            if (!any_cycle) {
+                for (size_t r = 0; r < rules; ++r)
+                    for (uint32_t bits = matched[r]; bits; bits &= bits - 1) {
+                        const int x = std::countr_zero(bits);
+                        answers[x] = per_voxel[r] ? apply((*config)[r], batch.world, position_of(x, y, z), vd) : fixed[r];
+                    }
+                continue;
+            }
+            // In x order, so Cycle steps come as they would voxel by voxel.
+            for (uint32_t bits = cells & ~left; bits; bits &= bits - 1) {
+                const int x = std::countr_zero(bits);
+                size_t r = 0;
+                while (!((matched[r] >> x) & 1)) ++r;
+                answers[x] = per_voxel[r] ? apply((*config)[r], batch.world, position_of(x, y, z), vd) : fixed[r];
+            }
+        }
+    }
 }
 
 bool ConnectedVoxel::CheckConfigRuleMatch(ConnectedVoxelConfigMatch match, int typeIndex) const {

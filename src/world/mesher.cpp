@@ -1,5 +1,6 @@
 #include "world/mesher.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -114,6 +115,15 @@ struct Scratch {
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
+    // Batch render hooks: the voxels of each batched definition, the wide block's non-empty
+    // rows, and the answers by padded index.
+    struct Batch {
+        VoxelDefinition* vd = nullptr;
+        std::array<uint32_t, kPad * kPad> cells{};
+    };
+    std::vector<Batch> batches;
+    std::array<uint32_t, kWide * kWide> not_empty;
+    std::array<VoxelDefinition*, kPadVolume> answers;
 };
 
 // What culling reads: the stored block, or the block as the render hooks draw it.
@@ -203,64 +213,190 @@ bool cull_faces(const Drawn& in, Scratch& s) {
     return any_face != 0;
 }
 
+// Bit x set where row[x] == type, for the 18 voxels of a padded row.
+inline uint32_t types_equal(const TypeIndex* row, TypeIndex type) {
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 10)), t);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 10;
+#else
+    uint32_t bits = 0;
+    for (int x = 0; x < kPad; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
+    return bits;
+#endif
+}
+
+// Bit x set where row[x] != 0, for the 20 voxels of a wide row.
+inline uint32_t not_empty_row(const TypeIndex* row) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), zero);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), zero);
+    const uint32_t empty = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
+                           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 12;
+    return ~empty & 0xFFFFFu;
+#else
+    uint32_t bits = 0;
+    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] != 0) << x;
+    return bits;
+#endif
+}
+
+// Writes what the render hook answered for the voxel at padded (x, y, z) into the block as
+// drawn: none (or a definition the chunk mesh does not draw) empties the place, another
+// definition takes it with its own occupancy. The first change copies the stored block.
+void draw_as(const MeshInput& in, Scratch& s, bool& copied, int x, int y, int z, const VoxelDefinition* vd,
+             const VoxelDefinition* shown) {
+    if (shown == vd) return;
+    if (!copied) {
+        copied = true;
+        s.types = in.types;
+        s.opaque = in.opaque;
+        s.translucent = in.translucent;
+    }
+    const int pi = pad_index(x, y, z);
+    const int section = shown ? section_of(shown->render_type) : -1;
+    const size_t row = static_cast<size_t>(pad_row(y, z));
+    s.opaque[row] &= ~(1u << x);
+    s.translucent[row] &= ~(1u << x);
+    if (section < 0) {
+        s.types[static_cast<size_t>(pi)] = 0;
+        return;
+    }
+    (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
+    s.types[static_cast<size_t>(pi)] = shown->type_index();
+    // A definition no world registered has no index to look up by: kept by pointer.
+    if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
+        s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
+        s.overrides.emplace_back(pi, shown);
+    }
+}
+
 // Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
-// block as drawn into the scratch: an answer of none (or of a definition the chunk mesh does
-// not draw) empties the place, another definition takes it with its own occupancy. Answers
-// whether any voxel changed.
+// block as drawn into the scratch. Definitions with a batch hook are asked once for all their
+// voxels. Answers whether any voxel changed.
 bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     VoxelDefinition* const* defs = in.definitions;
     bool changed = false;
+    size_t batches = 0;
+    // The definition of the last voxel looked at, as neighbours mostly share theirs: -1 not
+    // hooked, -2 hooked one by one, else its batch.
+    TypeIndex last_type = 0;
+    VoxelDefinition* vd = nullptr;
+    int slot = -1;
     for (int y = 0; y < kPad; ++y) {
         for (int z = 0; z < kPad; ++z) {
-            for (int x = 0; x < kPad; ++x) {
-                const int pi = pad_index(x, y, z);
-                const TypeIndex type = in.types[static_cast<size_t>(pi)];
-                VoxelDefinition* vd = type ? defs[type] : nullptr;
-                if (!vd || !vd->render_hook) continue;
-                // A border voxel matters only for the face of the chunk voxel beside it: not on
-                // the padding's edges and corners, nor where that chunk voxel is empty.
-                const int outside = (x == 0 || x == 17) + (y == 0 || y == 17) + (z == 0 || z == 17);
-                if (outside > 1) continue;
-                if (outside == 1) {
-                    const int inward = x == 0 ? 1 : x == 17 ? -1 : y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
-                    if (in.types[static_cast<size_t>(pi + inward)] == 0) continue;
+            // A border voxel matters only for the face of the chunk voxel beside it: not on the
+            // padding's edges and corners, nor where that chunk voxel is empty.
+            const int row_outside = (y == 0 || y == 17) + (z == 0 || z == 17);
+            if (row_outside > 1) continue;
+            const TypeIndex* row = &in.types[static_cast<size_t>(pad_index(0, y, z))];
+            const uint32_t filled = ~types_equal(row, 0) & 0x3FFFFu;
+            if (!filled) continue;
+            uint32_t allowed;
+            if (row_outside == 0) {
+                allowed = 0x1FFFEu | ((filled >> 1) & 1u) | ((filled >> 16) & 1u) << 17;
+            } else {
+                const int inward = y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
+                allowed = ~types_equal(row + inward, 0) & 0x1FFFEu;
+            }
+            // A type at a time: rows are mostly one or two kinds of voxel.
+            for (uint32_t todo = filled & allowed; todo;) {
+                const TypeIndex type = row[std::countr_zero(todo)];
+                const uint32_t same = types_equal(row, type) & todo;
+                todo &= ~same;
+                if (type != last_type) {
+                    last_type = type;
+                    vd = defs[type];
+                    slot = !vd || !vd->render_hook ? -1 : -2;
+                    if (slot == -2 && vd->render_batch_hook) {
+                        size_t b = 0;
+                        while (b < batches && s.batches[b].vd != vd) ++b;
+                        if (b == batches) {
+                            if (b == s.batches.size()) s.batches.emplace_back();
+                            s.batches[b].vd = vd;
+                            s.batches[b].cells.fill(0);
+                            ++batches;
+                        }
+                        slot = static_cast<int>(b);
+                    }
                 }
-                int n[26];
-                const int wi = wide_index(x + 1, y + 1, z + 1);
-                for (int k = 0; k < 26; ++k) {
-                    const Offset& o = kHookNeighbours[k];
-                    n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
-                }
-                const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
-                                        static_cast<double>(in.origin.z + z - 1)};
-                VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
-                                                         n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
-                                                         n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
-                if (shown == vd) continue;
-                if (!changed) {
-                    changed = true;
-                    s.types = in.types;
-                    s.opaque = in.opaque;
-                    s.translucent = in.translucent;
-                }
-                const int section = shown ? section_of(shown->render_type) : -1;
-                const size_t row = static_cast<size_t>(pad_row(y, z));
-                s.opaque[row] &= ~(1u << x);
-                s.translucent[row] &= ~(1u << x);
-                if (section < 0) {
-                    s.types[static_cast<size_t>(pi)] = 0;
+                if (slot == -1) continue;
+                if (slot >= 0) {
+                    s.batches[static_cast<size_t>(slot)].cells[static_cast<size_t>(pad_row(y, z))] |= same;
                     continue;
                 }
-                (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
-                s.types[static_cast<size_t>(pi)] = shown->type_index();
-                // A definition no world registered has no index to look up by: kept by pointer.
-                if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
-                    s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
-                    s.overrides.emplace_back(pi, shown);
+                for (uint32_t bits = same; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    int n[26];
+                    const int wi = wide_index(x + 1, y + 1, z + 1);
+                    for (int k = 0; k < 26; ++k) {
+                        const Offset& o = kHookNeighbours[k];
+                        n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
+                    }
+                    const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                            static_cast<double>(in.origin.z + z - 1)};
+                    VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
+                                                             n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
+                                                             n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
+                    draw_as(in, s, changed, x, y, z, vd, shown);
                 }
             }
         }
     }
+    if (batches == 0) return changed;
+    for (int r = 0; r < kWide * kWide; ++r) s.not_empty[static_cast<size_t>(r)] = not_empty_row(&in.wide[static_cast<size_t>(r * kWide)]);
+    RenderBatch batch;
+    batch.world = in.world;
+    batch.origin = {in.origin.x - 1, in.origin.y - 1, in.origin.z - 1};
+    batch.types = in.wide.data();
+    batch.not_empty = s.not_empty.data();
+    batch.answers = s.answers.data();
+    for (size_t b = 0; b < batches; ++b) {
+        VoxelDefinition* vd = s.batches[b].vd;
+        const auto& cells = s.batches[b].cells;
+        batch.cells = cells.data();
+        vd->render_batch_hook(batch, vd);
+        // The answers are mostly a few definitions: the last one's section and type are kept.
+        const VoxelDefinition* last = vd;
+        int section = -1;
+        TypeIndex shown_type = 0;
+        for (int y = 0; y < kPad; ++y)
+            for (int z = 0; z < kPad; ++z) {
+                const size_t row = static_cast<size_t>(pad_row(y, z));
+                const int first = pad_index(0, y, z);
+                uint32_t cleared = 0, opaque = 0, translucent = 0;
+                for (uint32_t bits = cells[row]; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    const VoxelDefinition* shown = s.answers[static_cast<size_t>(first + x)];
+                    if (shown == vd) continue;
+                    if (shown != last) {
+                        last = shown;
+                        section = shown ? section_of(shown->render_type) : -1;
+                        shown_type = shown ? shown->type_index() : 0;
+                    }
+                    // The first change, and hidden or unregistered answers, one voxel at a time.
+                    if (!changed || section < 0 || shown_type == 0) {
+                        draw_as(in, s, changed, x, y, z, vd, shown);
+                        continue;
+                    }
+                    // A registered definition the mesh draws, as the last voxel's.
+                    cleared |= 1u << x;
+                    (section == 0 ? opaque : translucent) |= 1u << x;
+                    s.types[static_cast<size_t>(first + x)] = shown_type;
+                }
+                if (cleared) {
+                    s.opaque[row] = (s.opaque[row] & ~cleared) | opaque;
+                    s.translucent[row] = (s.translucent[row] & ~cleared) | translucent;
+                }
+            }
+    }
+    // The emitter looks overrides up by padded index.
+    std::sort(s.overrides.begin(), s.overrides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return changed;
 }
 
