@@ -443,8 +443,64 @@ struct CornerTable {
     }
 };
 
-// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once.
-inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) | static_cast<uint32_t>(light & 15) << 16; }
+// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once; a
+// table, as the blend looks up nine a face.
+constexpr std::array<uint32_t, 256> kLanes = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t light = 0; light < 256; ++light) t[light] = (light >> 4) | (light & 15) << 16;
+    return t;
+}();
+
+// For the 16 voxels x = 1..16 of a row: masks[x] gets bit b set where cell b in front of voxel
+// x is opaque (cells[b], bit x), and the answer has bit x set where a cell that is not opaque
+// has other light than the centre cell. Opaque cells take no part in the averages, so a face
+// without such a cell (ground under the sky, a sunlit wall, a face beside a wall) has the
+// centre's light at every corner. `light` is the row's first padded voxel.
+inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], uint8_t* masks) {
+#if defined(__SSE2__)
+    // Transposes the 8 rows of 16 bits into 16 bytes: bytes 0..7 of `packed` are the rows' bits
+    // 1..8, bytes 8..15 their bits 9..16; shifting each 16-bit lane left by 7 - p brings bit p of
+    // every byte to its top, where the byte mask reads it.
+    const __m128i rows = _mm_setr_epi16(static_cast<short>(cells[0] >> 1), static_cast<short>(cells[1] >> 1),
+                                        static_cast<short>(cells[2] >> 1), static_cast<short>(cells[3] >> 1),
+                                        static_cast<short>(cells[4] >> 1), static_cast<short>(cells[5] >> 1),
+                                        static_cast<short>(cells[6] >> 1), static_cast<short>(cells[7] >> 1));
+    const __m128i packed = _mm_packus_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xFF)), _mm_srli_epi16(rows, 8));
+    auto take = [&](int p, uint32_t m) {
+        masks[1 + p] = static_cast<uint8_t>(m);
+        masks[9 + p] = static_cast<uint8_t>(m >> 8);
+    };
+    take(0, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 7))));
+    take(1, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 6))));
+    take(2, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 5))));
+    take(3, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 4))));
+    take(4, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 3))));
+    take(5, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 2))));
+    take(6, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 1))));
+    take(7, static_cast<uint32_t>(_mm_movemask_epi8(packed)));
+    const uint8_t* first = light + 1;
+    const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[4]));
+    uint32_t uneven = 0;
+    for (int b = 0; b < 8; ++b) {
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[b < 4 ? b : b + 1]));
+        const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cell, centre)));
+        uneven |= ~same & ~(cells[b] >> 1);
+    }
+    return (uneven & 0xFFFFu) << 1;
+#else
+    uint32_t uneven = 0;
+    for (int x = 1; x <= 16; ++x) {
+        uint32_t mask = 0, differs = 0;
+        for (int b = 0; b < 8; ++b) {
+            mask |= ((cells[b] >> x) & 1u) << b;
+            differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != light[x + light_delta[4]]) << b;
+        }
+        masks[x] = static_cast<uint8_t>(mask);
+        uneven |= static_cast<uint32_t>((differs & ~mask) != 0) << x;
+    }
+    return uneven;
+#endif
+}
 
 // What the emitter needs of a definition for faces of one direction.
 struct FaceKind {
@@ -506,10 +562,12 @@ struct Emitter {
                 const uint32_t overridden = s.overridden[static_cast<size_t>(out)];
                 // Bit x of cells[b]: whether cell b in front of voxel x is opaque.
                 uint32_t cells[8];
-                for (int b = 0; b < 8; ++b) {
-                    const uint32_t r = in.opaque[static_cast<size_t>(row + row_delta[b])];
-                    cells[b] = bit_delta[b] >= 0 ? r >> bit_delta[b] : r << -bit_delta[b];
-                }
+                for (int b = 0; b < 8; ++b)
+                    cells[b] = (in.opaque[static_cast<size_t>(row + row_delta[b])] << 2) >> (bit_delta[b] + 2);
+                // For the whole row at once: each voxel's 8-cell occlusion mask, and which
+                // voxels have a lit cell whose light differs from the centre's.
+                uint8_t masks[kPad];
+                const uint32_t uneven = occlusion_masks(cells, &in.light[static_cast<size_t>(row * kPad)], light_delta, masks);
                 while (bits) {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
@@ -542,17 +600,11 @@ struct Emitter {
                     Color32 tint{};
                     if (any_tint && kind.tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
 
-                    uint32_t mask = 0;
-                    for (int b = 0; b < 8; ++b)
-                        mask |= ((cells[b] >> x) & 1u) << b;
+                    const uint32_t mask = masks[x];
                     uint32_t ao[4], lit[4];
                     const uint8_t* front = &in.light[static_cast<size_t>(pi)];
                     const uint8_t centre = front[light_delta[4]];
-                    bool even = true;
-                    for (int c = 0; c < 9 && even; ++c) even = front[light_delta[c]] == centre;
-                    if (even) {
-                        // Evenly lit in front (ground under the sky, a sunlit wall): every average
-                        // is the centre's light, only the occlusion differs.
+                    if (!((uneven >> x) & 1)) {
                         const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
                             ao[k] = (entry >> (8 * k)) & 3;
@@ -560,7 +612,7 @@ struct Emitter {
                         }
                     } else {
                         uint32_t cell[9];
-                        for (int c = 0; c < 9; ++c) cell[c] = lanes(front[light_delta[c]]);
+                        for (int c = 0; c < 9; ++c) cell[c] = kLanes[front[light_delta[c]]];
                         const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
                             const uint32_t e = entry >> (8 * k);
@@ -609,8 +661,10 @@ ChunkMesh build_mesh(const MeshInput& in) {
         drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
     if (!cull_faces(drawn, s)) return mesh;
     size_t faces = 0;
-    for (const auto& f : s.faces)
-        for (uint32_t bits : f) faces += bit_count(bits);
+    for (size_t f = 0; f < kFaceCount; ++f)
+        for (size_t w = 0; w < 4; ++w)
+            for (uint64_t rows = s.face_rows[f][w]; rows; rows &= rows - 1)
+                faces += bit_count(s.faces[f][w * 64 + static_cast<size_t>(std::countr_zero(rows))]);
     s.sections[1].clear();
     s.sections[2].clear();
     mesh.faces.resize(faces);
