@@ -206,11 +206,13 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
     // Per rule: whether its answer depends on the voxel (Random, Cycle), else that answer.
     thread_local std::vector<uint8_t> per_voxel;
     thread_local std::vector<VoxelDefinition*> fixed;
+    thread_local std::vector<uint8_t> is_cycle;
     tests.clear();
     first_test.assign(rules + 1, 0);
     per_voxel.assign(rules, 0);
+    is_cycle.assign(rules, 0);
     fixed.assign(rules, nullptr);
-    bool own_rows_used = false, any_cycle = false;
+    bool own_rows_used = false;
     for (size_t r = 0; r < rules; ++r) {
         first_test[r] = static_cast<uint32_t>(tests.size());
         const ConnectedVoxelConfig& rule = (*config)[r];
@@ -218,7 +220,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
                             (rule.action == ConnectedVoxelConfigAction::Cycle ||
                              (rule.action == ConnectedVoxelConfigAction::Random && batch.world));
         per_voxel[r] = varies;
-        any_cycle |= varies && rule.action == ConnectedVoxelConfigAction::Cycle;
+        is_cycle[r] = varies && rule.action == ConnectedVoxelConfigAction::Cycle;
         if (!varies) fixed[r] = apply(rule, batch.world, {}, vd);
         for (const Condition& c : kConditions) {
             const ConnectedVoxelConfigMatch m = rule.*c.field;
@@ -231,9 +233,19 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         }
     }
     first_test[rules] = static_cast<uint32_t>(tests.size());
+    // The rows of the asset's own type, where a voxel to resolve or its neighbours lie: bit z
+    // of needed[y].
     uint32_t own_type[kWide * kWide];
-    if (own_rows_used)
-        for (int r = 0; r < kWide * kWide; ++r) own_type[r] = same_type_row(batch.types + r * kWide, own);
+    if (own_rows_used) {
+        uint32_t needed[kWide] = {};
+        for (int y = 0; y < kCells; ++y)
+            for (int z = 0; z < kCells; ++z)
+                if (batch.cells[y * kCells + z])
+                    for (int dy = 0; dy < 3; ++dy) needed[y + dy] |= 7u << z;
+        for (int y = 0; y < kWide; ++y)
+            for (int z = 0; z < kWide; ++z)
+                own_type[y * kWide + z] = (needed[y] >> z) & 1 ? same_type_row(batch.types + (y * kWide + z) * kWide, own) : 0;
+    }
     auto position_of = [&batch](int x, int y, int z) {
         return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
                         static_cast<double>(batch.origin.z + z)};
@@ -258,20 +270,29 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
             }
             VoxelDefinition** answers = batch.answers + (y * kCells + z) * kCells;
             for (uint32_t bits = left; bits; bits &= bits - 1) answers[std::countr_zero(bits)] = vd;
-            if (!any_cycle) {
-                for (size_t r = 0; r < rules; ++r)
-                    for (uint32_t bits = matched[r]; bits; bits &= bits - 1) {
-                        const int x = std::countr_zero(bits);
-                        answers[x] = per_voxel[r] ? apply((*config)[r], batch.world, position_of(x, y, z), vd) : fixed[r];
-                    }
-                continue;
+            // Rule by rule, except the Cycle rules' voxels: those in x order, so the counter
+            // steps as it would voxel by voxel.
+            uint32_t cycled = 0;
+            for (size_t r = 0; r < rules; ++r) {
+                if (!matched[r]) continue;
+                if (is_cycle[r]) {
+                    cycled |= matched[r];
+                    continue;
+                }
+                if (!per_voxel[r]) {
+                    for (uint32_t bits = matched[r]; bits; bits &= bits - 1) answers[std::countr_zero(bits)] = fixed[r];
+                    continue;
+                }
+                for (uint32_t bits = matched[r]; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    answers[x] = apply((*config)[r], batch.world, position_of(x, y, z), vd);
+                }
             }
-            // In x order, so Cycle steps come as they would voxel by voxel.
-            for (uint32_t bits = cells & ~left; bits; bits &= bits - 1) {
+            for (uint32_t bits = cycled; bits; bits &= bits - 1) {
                 const int x = std::countr_zero(bits);
                 size_t r = 0;
                 while (!((matched[r] >> x) & 1)) ++r;
-                answers[x] = per_voxel[r] ? apply((*config)[r], batch.world, position_of(x, y, z), vd) : fixed[r];
+                answers[x] = apply((*config)[r], batch.world, position_of(x, y, z), vd);
             }
         }
     }
