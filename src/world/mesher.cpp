@@ -502,6 +502,18 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
 #endif
 }
 
+// The same for voxel x alone.
+inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], int x, uint8_t* masks) {
+    uint32_t mask = 0, differs = 0;
+    const uint8_t centre = light[x + light_delta[4]];
+    for (int b = 0; b < 8; ++b) {
+        mask |= ((cells[b] >> x) & 1u) << b;
+        differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != centre) << b;
+    }
+    masks[x] = static_cast<uint8_t>(mask);
+    return static_cast<uint32_t>((differs & ~mask) != 0) << x;
+}
+
 // What the emitter needs of a definition for faces of one direction.
 struct FaceKind {
     TypeIndex type = 0;
@@ -565,9 +577,12 @@ struct Emitter {
                 for (int b = 0; b < 8; ++b)
                     cells[b] = (in.opaque[static_cast<size_t>(row + row_delta[b])] << 2) >> (bit_delta[b] + 2);
                 // For the whole row at once: each voxel's 8-cell occlusion mask, and which
-                // voxels have a lit cell whose light differs from the centre's.
+                // voxels have a lit cell whose light differs from the centre's; for the voxel
+                // alone when it has the row's only face (most side faces), which is cheaper.
                 uint8_t masks[kPad];
-                const uint32_t uneven = occlusion_masks(cells, &in.light[static_cast<size_t>(row * kPad)], light_delta, masks);
+                const uint8_t* row_light = &in.light[static_cast<size_t>(row * kPad)];
+                const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask(cells, row_light, light_delta, std::countr_zero(bits), masks)
+                                                                 : occlusion_masks(cells, row_light, light_delta, masks);
                 while (bits) {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
