@@ -361,9 +361,10 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
         const auto& cells = s.batches[b].cells;
         batch.cells = cells.data();
         vd->render_batch_hook(batch, vd);
-        // The answers are mostly a few definitions: the last one's section and type are kept.
+        // The answers are mostly a few definitions: the last one's section and type are kept,
+        // and whether it is one the rows can take in bulk (drawn, registered).
         const VoxelDefinition* last = vd;
-        int section = -1;
+        bool bulk = false, bulk_opaque = false;
         TypeIndex shown_type = 0;
         for (int y = 0; y < kPad; ++y)
             for (int z = 0; z < kPad; ++z) {
@@ -376,17 +377,18 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
                     if (shown == vd) continue;
                     if (shown != last) {
                         last = shown;
-                        section = shown ? section_of(shown->render_type) : -1;
+                        const int section = shown ? section_of(shown->render_type) : -1;
                         shown_type = shown ? shown->type_index() : 0;
+                        bulk = changed && section >= 0 && shown_type != 0;
+                        bulk_opaque = section == 0;
                     }
-                    // The first change, and hidden or unregistered answers, one voxel at a time.
-                    if (!changed || section < 0 || shown_type == 0) {
+                    if (!bulk) {
                         draw_as(in, s, changed, x, y, z, vd, shown);
+                        last = vd;   // looked at again, now that the block is copied
                         continue;
                     }
-                    // A registered definition the mesh draws, as the last voxel's.
                     cleared |= 1u << x;
-                    (section == 0 ? opaque : translucent) |= 1u << x;
+                    (bulk_opaque ? opaque : translucent) |= 1u << x;
                     s.types[static_cast<size_t>(first + x)] = shown_type;
                 }
                 if (cleared) {
