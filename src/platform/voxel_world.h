@@ -124,6 +124,9 @@ struct RenderBatch {
     // bit x.
     const TypeIndex* types = nullptr;
     const uint32_t* not_empty = nullptr;
+    // Rows of the same layout: where the type is the hooked definition's own. Set only in the
+    // rows that hold a voxel to resolve or one of its neighbours.
+    const uint32_t* own_type = nullptr;
     // The voxels to resolve: rows y * 18 + z of the cells, bit x.
     const uint32_t* cells = nullptr;
     // Written for each voxel to resolve, at (y * 18 + z) * 18 + x: the answer.

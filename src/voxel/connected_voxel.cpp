@@ -4,10 +4,6 @@
 #include <span>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Brickwise {
 namespace {
 
@@ -176,22 +172,11 @@ struct RowTest {
     bool inverted;
 };
 
-// Bit x set where row[x] == type, for the 20 voxels of a wide row. SSE2 (in every x86-64)
-// compares 16 and then the last 8 at once.
+// Bit x set where row[x] == type, for the 20 voxels of a wide row.
 uint32_t same_type_row(const world::TypeIndex* row, int type) {
-#if defined(__SSE2__)
-    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
-    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), t);
-    const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
-    const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu;
-    return low | high << 12;
-#else
     uint32_t bits = 0;
     for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
     return bits;
-#endif
 }
 
 }  // namespace
@@ -233,18 +218,14 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         }
     }
     first_test[rules] = static_cast<uint32_t>(tests.size());
-    // The rows of the asset's own type, where a voxel to resolve or its neighbours lie: bit z
-    // of needed[y].
-    uint32_t own_type[kWide * kWide];
-    if (own_rows_used) {
-        uint32_t needed[kWide] = {};
-        for (int y = 0; y < kCells; ++y)
-            for (int z = 0; z < kCells; ++z)
-                if (batch.cells[y * kCells + z])
-                    for (int dy = 0; dy < 3; ++dy) needed[y + dy] |= 7u << z;
-        for (int y = 0; y < kWide; ++y)
-            for (int z = 0; z < kWide; ++z)
-                own_type[y * kWide + z] = (needed[y] >> z) & 1 ? same_type_row(batch.types + (y * kWide + z) * kWide, own) : 0;
+    // The rows of the asset's own type: the mesher's when the hooked definition is the asset's
+    // own (always, once the hook is installed), else worked out here.
+    thread_local std::vector<uint32_t> own_rows;
+    const uint32_t* own_type = batch.own_type;
+    if (own_rows_used && (!own_type || vd != voxelDefinition)) {
+        own_rows.resize(kWide * kWide);
+        for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
+        own_type = own_rows.data();
     }
     auto position_of = [&batch](int x, int y, int z) {
         return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),

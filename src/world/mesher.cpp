@@ -123,6 +123,7 @@ struct Scratch {
     };
     std::vector<Batch> batches;
     std::array<uint32_t, kWide * kWide> not_empty;
+    std::array<uint32_t, kWide * kWide> own_type;
     std::array<VoxelDefinition*, kPadVolume> answers;
 };
 
@@ -229,19 +230,18 @@ inline uint32_t types_equal(const TypeIndex* row, TypeIndex type) {
 #endif
 }
 
-// Bit x set where row[x] != 0, for the 20 voxels of a wide row.
-inline uint32_t not_empty_row(const TypeIndex* row) {
+// Bit x set where row[x] == type, for the 20 voxels of a wide row.
+inline uint32_t wide_types_equal(const TypeIndex* row, TypeIndex type) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), zero);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), zero);
-    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), zero);
-    const uint32_t empty = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
-                           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 12;
-    return ~empty & 0xFFFFFu;
+    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), t);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 12;
 #else
     uint32_t bits = 0;
-    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] != 0) << x;
+    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
     return bits;
 #endif
 }
@@ -349,7 +349,7 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
         }
     }
     if (batches == 0) return changed;
-    for (int r = 0; r < kWide * kWide; ++r) s.not_empty[static_cast<size_t>(r)] = not_empty_row(&in.wide[static_cast<size_t>(r * kWide)]);
+    for (int r = 0; r < kWide * kWide; ++r) s.not_empty[static_cast<size_t>(r)] = ~wide_types_equal(&in.wide[static_cast<size_t>(r * kWide)], 0) & 0xFFFFFu;
     RenderBatch batch;
     batch.world = in.world;
     batch.origin = {in.origin.x - 1, in.origin.y - 1, in.origin.z - 1};
@@ -360,6 +360,18 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
         VoxelDefinition* vd = s.batches[b].vd;
         const auto& cells = s.batches[b].cells;
         batch.cells = cells.data();
+        // Rows of vd's own type where a voxel to resolve or a neighbour of one lies: bit z of
+        // needed[y] (wide rows).
+        uint32_t needed[kWide] = {};
+        for (int y = 0; y < kPad; ++y)
+            for (int z = 0; z < kPad; ++z)
+                if (cells[static_cast<size_t>(pad_row(y, z))])
+                    for (int dy = 0; dy < 3; ++dy) needed[y + dy] |= 7u << z;
+        for (int y = 0; y < kWide; ++y)
+            for (int z = 0; z < kWide; ++z)
+                s.own_type[static_cast<size_t>(y * kWide + z)] =
+                    (needed[y] >> z) & 1 ? wide_types_equal(&in.wide[static_cast<size_t>((y * kWide + z) * kWide)], vd->type_index()) : 0;
+        batch.own_type = s.own_type.data();
         vd->render_batch_hook(batch, vd);
         // The answers are mostly a few definitions: the last one's section and type are kept,
         // and whether it is one the rows can take in bulk (drawn, registered).
