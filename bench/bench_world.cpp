@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include <time.h>
+
 #include <unistd.h>
 
 #include "platform/voxel_world.h"
@@ -164,9 +166,28 @@ Terrain& terrain() {
     return t;
 }
 
-void mesh_surface(benchmark::State& state) {
+// CPU time of the calling thread, in seconds.
+double thread_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The goals' figures, from the runs that measure them, for the runs that compare with them.
+struct Baselines {
+    double unhooked_cpu_us = 0;       // one worker, a surface chunk without hooks
+    double one_worker_chunks_per_s = 0;
+};
+Baselines& baselines() {
+    static Baselines b;
+    return b;
+}
+
+// Meshes the surface chunks one after another on this thread; answers the CPU time per chunk.
+double mesh_surface(benchmark::State& state) {
     Terrain& t = terrain();
     size_t i = 0, quads = 0;
+    const double cpu = thread_cpu_seconds();
     for (auto _ : state) {
         ChunkMesh m = build_mesh(*t.surface[i]);
         quads += m.quad_count();
@@ -178,27 +199,38 @@ void mesh_surface(benchmark::State& state) {
     state.counters["ns_per_voxel"] = benchmark::Counter(n * kChunkVolume * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["faces_per_chunk"] = static_cast<double>(quads) / n;
     state.counters["chunks"] = static_cast<double>(t.surface.size());
+    return (thread_cpu_seconds() - cpu) * 1e6 / n;
 }
 
-void BM_MeshSurface_NoHooks(benchmark::State& state) {
+// Goal: <= 10 us per surface chunk (ground and air, light and occlusion) on one worker.
+void BM_Goal_SurfaceChunk_OneWorker_AtMost10us(benchmark::State& state) {
     terrain().clear_hooks();
-    mesh_surface(state);
+    baselines().unhooked_cpu_us = mesh_surface(state);
+    state.counters["cpu_us_per_chunk"] = baselines().unhooked_cpu_us;
 }
-BENCHMARK(BM_MeshSurface_NoHooks);
+BENCHMARK(BM_Goal_SurfaceChunk_OneWorker_AtMost10us);
 
-void BM_MeshSurface_RenderHookOnEverySolidVoxel(benchmark::State& state) {
+// The hooked runs report their CPU time as a multiple of the unhooked run's above.
+void report_times_unhooked(benchmark::State& state, double cpu_us) {
+    state.counters["cpu_us_per_chunk"] = cpu_us;
+    if (baselines().unhooked_cpu_us > 0) state.counters["times_unhooked"] = cpu_us / baselines().unhooked_cpu_us;
+}
+
+// Goal: <= 2 x the unhooked chunk, with a connected-voxel render hook on every solid voxel.
+void BM_Goal_SurfaceChunk_RenderHookOnEverySolidVoxel_AtMost2xUnhooked(benchmark::State& state) {
     terrain().hook_every_solid_voxel();
-    mesh_surface(state);
+    report_times_unhooked(state, mesh_surface(state));
     terrain().clear_hooks();
 }
-BENCHMARK(BM_MeshSurface_RenderHookOnEverySolidVoxel);
+BENCHMARK(BM_Goal_SurfaceChunk_RenderHookOnEverySolidVoxel_AtMost2xUnhooked);
 
-void BM_MeshSurface_TextureHookOnEveryFace(benchmark::State& state) {
+// Goal: <= 1.5 x the unhooked chunk, with a texture-variation hook on every face.
+void BM_Goal_SurfaceChunk_TextureHookOnEveryFace_AtMost1_5xUnhooked(benchmark::State& state) {
     terrain().hook_every_face();
-    mesh_surface(state);
+    report_times_unhooked(state, mesh_surface(state));
     terrain().clear_hooks();
 }
-BENCHMARK(BM_MeshSurface_TextureHookOnEveryFace);
+BENCHMARK(BM_Goal_SurfaceChunk_TextureHookOnEveryFace_AtMost1_5xUnhooked);
 
 void BM_MeshAllAir(benchmark::State& state) {
     Terrain& t = terrain();
@@ -214,32 +246,51 @@ void BM_MeshAllStone(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshAllStone);
 
-// Wall time per chunk when `threads` workers mesh the surface chunks together.
-void BM_MeshPool(benchmark::State& state) {
+// Goal: all workers (one per core) mesh >= 0.7 x cores times as many chunks a second as one.
+// Wall time per chunk when `threads` workers mesh the surface chunks together. Beside the
+// rate: the speed-up over one worker, the workers' CPU time per chunk (it grows with the
+// threads when they slow each other down: shared caches, memory, a lock, cores shared by the
+// machine) and how many workers were busy on average (below the thread count when they wait:
+// for work, for the main thread, or for a core the machine gives to other programs).
+void BM_Goal_MeshPool_AllCoresAtLeast0_7xCoresFasterThanOne(benchmark::State& state) {
     Terrain& t = terrain();
     t.clear_hooks();
     const int threads = static_cast<int>(state.range(0));
     JobPool pool(threads);
     const int per_job = 16;
     const size_t jobs = static_cast<size_t>(threads) * 8;
+    std::atomic<int64_t> worker_ns{0};
+    double wall = 0;
     for (auto _ : state) {
         std::atomic<size_t> sink{0};
+        const auto start = std::chrono::steady_clock::now();
         for (size_t j = 0; j < jobs; ++j) {
-            pool.submit([&t, &sink, j, per_job] {
+            pool.submit([&t, &sink, &worker_ns, j, per_job] {
+                const double cpu = thread_cpu_seconds();
                 for (int k = 0; k < per_job; ++k) {
                     ChunkMesh m = build_mesh(*t.surface[(j * per_job + static_cast<size_t>(k)) % t.surface.size()]);
                     sink.fetch_add(m.quad_count(), std::memory_order_relaxed);
                 }
+                worker_ns.fetch_add(static_cast<int64_t>((thread_cpu_seconds() - cpu) * 1e9), std::memory_order_relaxed);
             });
         }
         pool.wait_idle();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(sink.load());
     }
     const double chunks = static_cast<double>(state.iterations()) * static_cast<double>(jobs) * per_job;
     state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["chunks_per_s"] = benchmark::Counter(chunks, benchmark::Counter::kIsRate);
+    state.counters["worker_cpu_us_per_chunk"] = static_cast<double>(worker_ns.load()) * 1e-3 / chunks;
+    state.counters["busy_workers"] = static_cast<double>(worker_ns.load()) * 1e-9 / wall;
+    const double rate = chunks / wall;
+    if (threads == 1) baselines().one_worker_chunks_per_s = rate;
+    if (baselines().one_worker_chunks_per_s > 0) {
+        state.counters["speedup_over_one_worker"] = rate / baselines().one_worker_chunks_per_s;
+        state.counters["goal_speedup"] = 0.7 * threads;
+    }
 }
-BENCHMARK(BM_MeshPool)->Arg(1)->Arg(4)->Arg(8)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))->UseRealTime();
+BENCHMARK(BM_Goal_MeshPool_AllCoresAtLeast0_7xCoresFasterThanOne)->Arg(1)->Arg(4)->Arg(8)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))->UseRealTime();
 
 void BM_RenderHookCall(benchmark::State& state) {
     Terrain& t = terrain();

@@ -116,6 +116,31 @@ using RenderHook = std::function<VoxelDefinition*(
     int bottomBackRightTypeIndex, int bottomLeftTypeIndex, int bottomRightTypeIndex,
     int bottomForwardLeftTypeIndex, int bottomForwardTypeIndex, int bottomForwardRightTypeIndex)>;
 
+// The render hook for every voxel of the definition in one mesh build at once, for hooks that
+// can resolve many voxels faster together. Set beside `render_hook` (which stays the definition
+// of what each voxel is drawn as); the mesher then calls this instead. It must write, for each
+// voxel it is given, exactly what `render_hook` would answer, called for those voxels one by
+// one in the order of the cell rows (y, then z, then x ascending). Same threading rules.
+struct RenderBatch {
+    const VoxelWorld* world = nullptr;
+    // World position of the block's cell (0, 0, 0). Cells are an 18 x 18 x 18 block: the chunk
+    // at 1..16 and its neighbours' border voxels at 0 and 17.
+    Int3 origin;
+    // Type indices of the 20 x 20 x 20 block around the cells (cell (x, y, z) at (x + 1, y + 1,
+    // z + 1)), index (y * 20 + z) * 20 + x, and which of them are not empty: rows y * 20 + z,
+    // bit x.
+    const TypeIndex* types = nullptr;
+    const uint32_t* not_empty = nullptr;
+    // Rows of the same layout: where the type is the hooked definition's own. Set only in the
+    // rows that hold a voxel to resolve or one of its neighbours.
+    const uint32_t* own_type = nullptr;
+    // The voxels to resolve: rows y * 18 + z of the cells, bit x.
+    const uint32_t* cells = nullptr;
+    // Written for each voxel to resolve, at (y * 18 + z) * 18 + x: the answer.
+    VoxelDefinition** answers = nullptr;
+};
+using RenderBatchHook = std::function<void(const RenderBatch& batch, VoxelDefinition* vd)>;
+
 // Asked once for each drawn face of a voxel of the definition in a hooked direction: answer the
 // texture-array index of that face. The mesher passes iteration 0 for every face, and the world
 // being meshed. Called on mesher threads: must be thread-safe and should not allocate.
@@ -142,6 +167,7 @@ public:
 
     PlacementHook placement_hook;
     RenderHook render_hook;
+    RenderBatchHook render_batch_hook;   // optional, beside render_hook
     std::array<TextureHook, kFaceCount> texture_hooks;
     // Texture-variation assets attached to the definition (see VoxelLibrary::prepare); several
     // only when they hook different faces.

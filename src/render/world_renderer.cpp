@@ -8,6 +8,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
+#include "render/chunk_placement.h"
 #include "render/gl_check.h"
 #include "render/sky.h"
 
@@ -270,10 +271,9 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     visible_.clear();
     for (auto& [coord, c] : chunks_) {
-        // Placed under this frame's pivot, so a moved floating origin moves every chunk at once.
-        c.origin = world->to_engine_position(c.position);
-        Vector3 max = c.origin + Vector3{16, 16, 16};
-        if (frustum.intersects_box(c.origin, max)) visible_.push_back(&c);
+        const PlacedChunk placed = place_chunk(*world, c.position, frustum);
+        c.origin = placed.origin;
+        if (placed.in_view) visible_.push_back(&c);
     }
     // Near to far: opaque overdraw is cheaper; the transparent pass walks it backwards.
     auto distance_to = [&](const GpuChunk* c) { return (c->origin + Vector3{8, 8, 8} - cam.position).magnitude(); };

@@ -77,6 +77,13 @@ public:
 private:
     // The rule evaluation, with the 26 neighbours in the render hook's argument order.
     VoxelDefinition* resolve(const world::VoxelWorld* world, Vector3d position, VoxelDefinition* vd, const int (&n)[26]);
+    // The same for every voxel of a mesh build at once: each rule's conditions are tested on
+    // whole rows of voxels as bit masks. The answers, and the order in which Cycle rules take
+    // their steps, are those of resolve called voxel by voxel.
+    void resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd);
+    // What a matching rule answers for a voxel at `position`.
+    VoxelDefinition* apply(const ConnectedVoxelConfig& rule, const world::VoxelWorld* world, Vector3d position,
+                           VoxelDefinition* vd);
     bool hook_installed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "world/mesher.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -114,6 +115,16 @@ struct Scratch {
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
+    // Batch render hooks: the voxels of each batched definition, the wide block's non-empty
+    // rows, and the answers by padded index.
+    struct Batch {
+        VoxelDefinition* vd = nullptr;
+        std::array<uint32_t, kPad * kPad> cells{};
+    };
+    std::vector<Batch> batches;
+    std::array<uint32_t, kWide * kWide> not_empty;
+    std::array<uint32_t, kWide * kWide> own_type;
+    std::array<VoxelDefinition*, kPadVolume> answers;
 };
 
 // What culling reads: the stored block, or the block as the render hooks draw it.
@@ -203,64 +214,203 @@ bool cull_faces(const Drawn& in, Scratch& s) {
     return any_face != 0;
 }
 
+// Bit x set where row[x] == type, for the 18 voxels of a padded row.
+inline uint32_t types_equal(const TypeIndex* row, TypeIndex type) {
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 10)), t);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 10;
+#else
+    uint32_t bits = 0;
+    for (int x = 0; x < kPad; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
+    return bits;
+#endif
+}
+
+// Bit x set where row[x] == type, for the 20 voxels of a wide row.
+inline uint32_t wide_types_equal(const TypeIndex* row, TypeIndex type) {
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
+    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), t);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 12;
+#else
+    uint32_t bits = 0;
+    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
+    return bits;
+#endif
+}
+
+// Writes what the render hook answered for the voxel at padded (x, y, z) into the block as
+// drawn: none (or a definition the chunk mesh does not draw) empties the place, another
+// definition takes it with its own occupancy. The first change copies the stored block.
+void draw_as(const MeshInput& in, Scratch& s, bool& copied, int x, int y, int z, const VoxelDefinition* vd,
+             const VoxelDefinition* shown) {
+    if (shown == vd) return;
+    if (!copied) {
+        copied = true;
+        s.types = in.types;
+        s.opaque = in.opaque;
+        s.translucent = in.translucent;
+    }
+    const int pi = pad_index(x, y, z);
+    const int section = shown ? section_of(shown->render_type) : -1;
+    const size_t row = static_cast<size_t>(pad_row(y, z));
+    s.opaque[row] &= ~(1u << x);
+    s.translucent[row] &= ~(1u << x);
+    if (section < 0) {
+        s.types[static_cast<size_t>(pi)] = 0;
+        return;
+    }
+    (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
+    s.types[static_cast<size_t>(pi)] = shown->type_index();
+    // A definition no world registered has no index to look up by: kept by pointer.
+    if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
+        s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
+        s.overrides.emplace_back(pi, shown);
+    }
+}
+
 // Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
-// block as drawn into the scratch: an answer of none (or of a definition the chunk mesh does
-// not draw) empties the place, another definition takes it with its own occupancy. Answers
-// whether any voxel changed.
+// block as drawn into the scratch. Definitions with a batch hook are asked once for all their
+// voxels. Answers whether any voxel changed.
 bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     VoxelDefinition* const* defs = in.definitions;
     bool changed = false;
+    size_t batches = 0;
+    // The definition of the last voxel looked at, as neighbours mostly share theirs: -1 not
+    // hooked, -2 hooked one by one, else its batch.
+    TypeIndex last_type = 0;
+    VoxelDefinition* vd = nullptr;
+    int slot = -1;
     for (int y = 0; y < kPad; ++y) {
         for (int z = 0; z < kPad; ++z) {
-            for (int x = 0; x < kPad; ++x) {
-                const int pi = pad_index(x, y, z);
-                const TypeIndex type = in.types[static_cast<size_t>(pi)];
-                VoxelDefinition* vd = type ? defs[type] : nullptr;
-                if (!vd || !vd->render_hook) continue;
-                // A border voxel matters only for the face of the chunk voxel beside it: not on
-                // the padding's edges and corners, nor where that chunk voxel is empty.
-                const int outside = (x == 0 || x == 17) + (y == 0 || y == 17) + (z == 0 || z == 17);
-                if (outside > 1) continue;
-                if (outside == 1) {
-                    const int inward = x == 0 ? 1 : x == 17 ? -1 : y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
-                    if (in.types[static_cast<size_t>(pi + inward)] == 0) continue;
+            // A border voxel matters only for the face of the chunk voxel beside it: not on the
+            // padding's edges and corners, nor where that chunk voxel is empty.
+            const int row_outside = (y == 0 || y == 17) + (z == 0 || z == 17);
+            if (row_outside > 1) continue;
+            const TypeIndex* row = &in.types[static_cast<size_t>(pad_index(0, y, z))];
+            const uint32_t filled = ~types_equal(row, 0) & 0x3FFFFu;
+            if (!filled) continue;
+            uint32_t allowed;
+            if (row_outside == 0) {
+                allowed = 0x1FFFEu | ((filled >> 1) & 1u) | ((filled >> 16) & 1u) << 17;
+            } else {
+                const int inward = y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
+                allowed = ~types_equal(row + inward, 0) & 0x1FFFEu;
+            }
+            // A type at a time: rows are mostly one or two kinds of voxel.
+            for (uint32_t todo = filled & allowed; todo;) {
+                const TypeIndex type = row[std::countr_zero(todo)];
+                const uint32_t same = types_equal(row, type) & todo;
+                todo &= ~same;
+                if (type != last_type) {
+                    last_type = type;
+                    vd = defs[type];
+                    slot = !vd || !vd->render_hook ? -1 : -2;
+                    if (slot == -2 && vd->render_batch_hook) {
+                        size_t b = 0;
+                        while (b < batches && s.batches[b].vd != vd) ++b;
+                        if (b == batches) {
+                            if (b == s.batches.size()) s.batches.emplace_back();
+                            s.batches[b].vd = vd;
+                            s.batches[b].cells.fill(0);
+                            ++batches;
+                        }
+                        slot = static_cast<int>(b);
+                    }
                 }
-                int n[26];
-                const int wi = wide_index(x + 1, y + 1, z + 1);
-                for (int k = 0; k < 26; ++k) {
-                    const Offset& o = kHookNeighbours[k];
-                    n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
-                }
-                const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
-                                        static_cast<double>(in.origin.z + z - 1)};
-                VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
-                                                         n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
-                                                         n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
-                if (shown == vd) continue;
-                if (!changed) {
-                    changed = true;
-                    s.types = in.types;
-                    s.opaque = in.opaque;
-                    s.translucent = in.translucent;
-                }
-                const int section = shown ? section_of(shown->render_type) : -1;
-                const size_t row = static_cast<size_t>(pad_row(y, z));
-                s.opaque[row] &= ~(1u << x);
-                s.translucent[row] &= ~(1u << x);
-                if (section < 0) {
-                    s.types[static_cast<size_t>(pi)] = 0;
+                if (slot == -1) continue;
+                if (slot >= 0) {
+                    s.batches[static_cast<size_t>(slot)].cells[static_cast<size_t>(pad_row(y, z))] |= same;
                     continue;
                 }
-                (section == 0 ? s.opaque : s.translucent)[row] |= 1u << x;
-                s.types[static_cast<size_t>(pi)] = shown->type_index();
-                // A definition no world registered has no index to look up by: kept by pointer.
-                if (shown->type_index() == 0 && x >= 1 && x <= 16 && y >= 1 && y <= 16 && z >= 1 && z <= 16) {
-                    s.overridden[static_cast<size_t>((y - 1) * 16 + (z - 1))] |= 1u << x;
-                    s.overrides.emplace_back(pi, shown);
+                for (uint32_t bits = same; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    int n[26];
+                    const int wi = wide_index(x + 1, y + 1, z + 1);
+                    for (int k = 0; k < 26; ++k) {
+                        const Offset& o = kHookNeighbours[k];
+                        n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
+                    }
+                    const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                            static_cast<double>(in.origin.z + z - 1)};
+                    VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
+                                                             n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
+                                                             n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
+                    draw_as(in, s, changed, x, y, z, vd, shown);
                 }
             }
         }
     }
+    if (batches == 0) return changed;
+    for (int r = 0; r < kWide * kWide; ++r) s.not_empty[static_cast<size_t>(r)] = ~wide_types_equal(&in.wide[static_cast<size_t>(r * kWide)], 0) & 0xFFFFFu;
+    RenderBatch batch;
+    batch.world = in.world;
+    batch.origin = {in.origin.x - 1, in.origin.y - 1, in.origin.z - 1};
+    batch.types = in.wide.data();
+    batch.not_empty = s.not_empty.data();
+    batch.answers = s.answers.data();
+    for (size_t b = 0; b < batches; ++b) {
+        VoxelDefinition* vd = s.batches[b].vd;
+        const auto& cells = s.batches[b].cells;
+        batch.cells = cells.data();
+        // Rows of vd's own type where a voxel to resolve or a neighbour of one lies: bit z of
+        // needed[y] (wide rows).
+        uint32_t needed[kWide] = {};
+        for (int y = 0; y < kPad; ++y)
+            for (int z = 0; z < kPad; ++z)
+                if (cells[static_cast<size_t>(pad_row(y, z))])
+                    for (int dy = 0; dy < 3; ++dy) needed[y + dy] |= 7u << z;
+        for (int y = 0; y < kWide; ++y)
+            for (int z = 0; z < kWide; ++z)
+                s.own_type[static_cast<size_t>(y * kWide + z)] =
+                    (needed[y] >> z) & 1 ? wide_types_equal(&in.wide[static_cast<size_t>((y * kWide + z) * kWide)], vd->type_index()) : 0;
+        batch.own_type = s.own_type.data();
+        vd->render_batch_hook(batch, vd);
+        // The answers are mostly a few definitions: the last one's section and type are kept,
+        // and whether it is one the rows can take in bulk (drawn, registered).
+        const VoxelDefinition* last = vd;
+        bool bulk = false, bulk_opaque = false;
+        TypeIndex shown_type = 0;
+        for (int y = 0; y < kPad; ++y)
+            for (int z = 0; z < kPad; ++z) {
+                const size_t row = static_cast<size_t>(pad_row(y, z));
+                const int first = pad_index(0, y, z);
+                uint32_t cleared = 0, opaque = 0, translucent = 0;
+                for (uint32_t bits = cells[row]; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    const VoxelDefinition* shown = s.answers[static_cast<size_t>(first + x)];
+                    if (shown == vd) continue;
+                    if (shown != last) {
+                        last = shown;
+                        const int section = shown ? section_of(shown->render_type) : -1;
+                        shown_type = shown ? shown->type_index() : 0;
+                        bulk = changed && section >= 0 && shown_type != 0;
+                        bulk_opaque = section == 0;
+                    }
+                    if (!bulk) {
+                        draw_as(in, s, changed, x, y, z, vd, shown);
+                        last = vd;   // looked at again, now that the block is copied
+                        continue;
+                    }
+                    cleared |= 1u << x;
+                    (bulk_opaque ? opaque : translucent) |= 1u << x;
+                    s.types[static_cast<size_t>(first + x)] = shown_type;
+                }
+                if (cleared) {
+                    s.opaque[row] = (s.opaque[row] & ~cleared) | opaque;
+                    s.translucent[row] = (s.translucent[row] & ~cleared) | translucent;
+                }
+            }
+    }
+    // The emitter looks overrides up by padded index.
+    std::sort(s.overrides.begin(), s.overrides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return changed;
 }
 
@@ -307,8 +457,76 @@ struct CornerTable {
     }
 };
 
-// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once.
-inline uint32_t lanes(uint8_t light) { return static_cast<uint32_t>(light >> 4) | static_cast<uint32_t>(light & 15) << 16; }
+// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once; a
+// table, as the blend looks up nine a face.
+constexpr std::array<uint32_t, 256> kLanes = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t light = 0; light < 256; ++light) t[light] = (light >> 4) | (light & 15) << 16;
+    return t;
+}();
+
+// For the 16 voxels x = 1..16 of a row: masks[x] gets bit b set where cell b in front of voxel
+// x is opaque (cells[b], bit x), and the answer has bit x set where a cell that is not opaque
+// has other light than the centre cell. Opaque cells take no part in the averages, so a face
+// without such a cell (ground under the sky, a sunlit wall, a face beside a wall) has the
+// centre's light at every corner. `light` is the row's first padded voxel.
+inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], uint8_t* masks) {
+#if defined(__SSE2__)
+    // Transposes the 8 rows of 16 bits into 16 bytes: bytes 0..7 of `packed` are the rows' bits
+    // 1..8, bytes 8..15 their bits 9..16; shifting each 16-bit lane left by 7 - p brings bit p of
+    // every byte to its top, where the byte mask reads it.
+    const __m128i rows = _mm_setr_epi16(static_cast<short>(cells[0] >> 1), static_cast<short>(cells[1] >> 1),
+                                        static_cast<short>(cells[2] >> 1), static_cast<short>(cells[3] >> 1),
+                                        static_cast<short>(cells[4] >> 1), static_cast<short>(cells[5] >> 1),
+                                        static_cast<short>(cells[6] >> 1), static_cast<short>(cells[7] >> 1));
+    const __m128i packed = _mm_packus_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xFF)), _mm_srli_epi16(rows, 8));
+    auto take = [&](int p, uint32_t m) {
+        masks[1 + p] = static_cast<uint8_t>(m);
+        masks[9 + p] = static_cast<uint8_t>(m >> 8);
+    };
+    take(0, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 7))));
+    take(1, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 6))));
+    take(2, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 5))));
+    take(3, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 4))));
+    take(4, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 3))));
+    take(5, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 2))));
+    take(6, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 1))));
+    take(7, static_cast<uint32_t>(_mm_movemask_epi8(packed)));
+    const uint8_t* first = light + 1;
+    const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[4]));
+    uint32_t uneven = 0;
+    for (int b = 0; b < 8; ++b) {
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[b < 4 ? b : b + 1]));
+        const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cell, centre)));
+        uneven |= ~same & ~(cells[b] >> 1);
+    }
+    return (uneven & 0xFFFFu) << 1;
+#else
+    uint32_t uneven = 0;
+    for (int x = 1; x <= 16; ++x) {
+        uint32_t mask = 0, differs = 0;
+        for (int b = 0; b < 8; ++b) {
+            mask |= ((cells[b] >> x) & 1u) << b;
+            differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != light[x + light_delta[4]]) << b;
+        }
+        masks[x] = static_cast<uint8_t>(mask);
+        uneven |= static_cast<uint32_t>((differs & ~mask) != 0) << x;
+    }
+    return uneven;
+#endif
+}
+
+// The same for voxel x alone.
+inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], int x, uint8_t* masks) {
+    uint32_t mask = 0, differs = 0;
+    const uint8_t centre = light[x + light_delta[4]];
+    for (int b = 0; b < 8; ++b) {
+        mask |= ((cells[b] >> x) & 1u) << b;
+        differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != centre) << b;
+    }
+    masks[x] = static_cast<uint8_t>(mask);
+    return static_cast<uint32_t>((differs & ~mask) != 0) << x;
+}
 
 // What the emitter needs of a definition for faces of one direction.
 struct FaceKind {
@@ -370,10 +588,15 @@ struct Emitter {
                 const uint32_t overridden = s.overridden[static_cast<size_t>(out)];
                 // Bit x of cells[b]: whether cell b in front of voxel x is opaque.
                 uint32_t cells[8];
-                for (int b = 0; b < 8; ++b) {
-                    const uint32_t r = in.opaque[static_cast<size_t>(row + row_delta[b])];
-                    cells[b] = bit_delta[b] >= 0 ? r >> bit_delta[b] : r << -bit_delta[b];
-                }
+                for (int b = 0; b < 8; ++b)
+                    cells[b] = (in.opaque[static_cast<size_t>(row + row_delta[b])] << 2) >> (bit_delta[b] + 2);
+                // For the whole row at once: each voxel's 8-cell occlusion mask, and which
+                // voxels have a lit cell whose light differs from the centre's; for the voxel
+                // alone when it has the row's only face (most side faces), which is cheaper.
+                uint8_t masks[kPad];
+                const uint8_t* row_light = &in.light[static_cast<size_t>(row * kPad)];
+                const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask(cells, row_light, light_delta, std::countr_zero(bits), masks)
+                                                                 : occlusion_masks(cells, row_light, light_delta, masks);
                 while (bits) {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
@@ -406,17 +629,11 @@ struct Emitter {
                     Color32 tint{};
                     if (any_tint && kind.tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
 
-                    uint32_t mask = 0;
-                    for (int b = 0; b < 8; ++b)
-                        mask |= ((cells[b] >> x) & 1u) << b;
+                    const uint32_t mask = masks[x];
                     uint32_t ao[4], lit[4];
                     const uint8_t* front = &in.light[static_cast<size_t>(pi)];
                     const uint8_t centre = front[light_delta[4]];
-                    bool even = true;
-                    for (int c = 0; c < 9 && even; ++c) even = front[light_delta[c]] == centre;
-                    if (even) {
-                        // Evenly lit in front (ground under the sky, a sunlit wall): every average
-                        // is the centre's light, only the occlusion differs.
+                    if (!((uneven >> x) & 1)) {
                         const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
                             ao[k] = (entry >> (8 * k)) & 3;
@@ -424,7 +641,7 @@ struct Emitter {
                         }
                     } else {
                         uint32_t cell[9];
-                        for (int c = 0; c < 9; ++c) cell[c] = lanes(front[light_delta[c]]);
+                        for (int c = 0; c < 9; ++c) cell[c] = kLanes[front[light_delta[c]]];
                         const uint32_t entry = corners.entry[mask];
                         for (int k = 0; k < 4; ++k) {
                             const uint32_t e = entry >> (8 * k);
@@ -473,8 +690,10 @@ ChunkMesh build_mesh(const MeshInput& in) {
         drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
     if (!cull_faces(drawn, s)) return mesh;
     size_t faces = 0;
-    for (const auto& f : s.faces)
-        for (uint32_t bits : f) faces += bit_count(bits);
+    for (size_t f = 0; f < kFaceCount; ++f)
+        for (size_t w = 0; w < 4; ++w)
+            for (uint64_t rows = s.face_rows[f][w]; rows; rows &= rows - 1)
+                faces += bit_count(s.faces[f][w * 64 + static_cast<size_t>(std::countr_zero(rows))]);
     s.sections[1].clear();
     s.sections[2].clear();
     mesh.faces.resize(faces);

@@ -250,30 +250,38 @@ struct Hidden {
 };
 
 // Faces are culled between the voxels as the hooks draw them: a hidden or see-through voxel
-// opens its neighbours' faces.
+// opens its neighbours' faces. The floors float at y = 4, so their bottom faces show.
 TEST(Mesher, RenderHooksResolveBeforeCulling) {
+    enum class Shape { Row, InFloor, OnFloor };
     struct Case {
         const char* what;
-        bool floor;            // a 5 x 5 floor with the hooked voxel in its middle, else a row of three
-        bool glass;            // the hook answers glass, else none
+        Shape shape;   // stone | hooked | stone, or a 5 x 5 floor with the hooked voxel in its
+                       // middle, or standing on its middle
+        bool glass;    // the hook answers glass, else none
         size_t opaque, cutout;
     };
     const Case cases[] = {
-        {"stone | hidden | stone: two lone stones", false, false, 12, 0},
-        {"stone | glass | stone", false, true, 12, 6 - 2},
-        {"hidden voxel in a 5 x 5 floor: 24 stones with the hole's four walls", true, false, 24 * 2 + 20 + 4, 0},
-        {"glass in a 5 x 5 floor: the walls beside it show", true, true, 24 * 2 + 20 + 4, 2},
+        {"stone | hidden | stone: two lone stones", Shape::Row, false, 12, 0},
+        {"stone | glass | stone", Shape::Row, true, 12, 6 - 2},
+        {"hidden voxel in a 5 x 5 floor: 24 stones with the hole's four walls", Shape::InFloor, false, 24 * 2 + 20 + 4, 0},
+        {"glass in a 5 x 5 floor: the walls beside it show", Shape::InFloor, true, 24 * 2 + 20 + 4, 2},
+        // 25 tops, 25 bottoms and the 20 faces of the rim: 70, the top under the hidden voxel
+        // included (culling from the stored voxel lost it: 69).
+        {"hidden voxel on a 5 x 5 floor: the whole floor", Shape::OnFloor, false, 25 * 2 + 20, 0},
+        {"glass on a 5 x 5 floor: the floor's top under it shows", Shape::OnFloor, true, 25 * 2 + 20, 6 - 1},
     };
     for (const Case& c : cases) {
         Hidden h;
         if (c.glass) h.answer = h.t.glass;
-        if (c.floor) {
-            for (int x = 0; x < 5; ++x)
-                for (int z = 0; z < 5; ++z) h.t.place(x + 2, 4, z + 2, x == 2 && z == 2 ? h.hooked : h.t.stone);
-        } else {
+        if (c.shape == Shape::Row) {
             h.t.place(3, 4, 4, h.t.stone);
             h.t.place(4, 4, 4, h.hooked);
             h.t.place(5, 4, 4, h.t.stone);
+        } else {
+            for (int x = 0; x < 5; ++x)
+                for (int z = 0; z < 5; ++z)
+                    h.t.place(x + 2, 4, z + 2, c.shape == Shape::InFloor && x == 2 && z == 2 ? h.hooked : h.t.stone);
+            if (c.shape == Shape::OnFloor) h.t.place(4, 5, 4, h.hooked);
         }
         auto n = h.t.mesh_counts();
         EXPECT_EQ(n.opaque, c.opaque) << c.what;
