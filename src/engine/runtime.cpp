@@ -1,6 +1,7 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,12 +17,18 @@
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
+#include "platform/game_local.h"
 
 namespace engine {
 
 namespace {
 
-Runtime* g_current = nullptr;
+// The runtime of the calling thread's game (its workers see it too).
+struct CurrentRuntime {
+    std::atomic<Runtime*> runtime{nullptr};
+};
+
+std::atomic<Runtime*>& current_runtime() { return platform::game_local<CurrentRuntime>().runtime; }
 
 void mark_created(GameObject& object, bool created);
 
@@ -62,8 +69,7 @@ void mark_created(GameObject& object, bool created) {
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
-    previous_ = g_current;
-    g_current = this;
+    previous_ = current_runtime().exchange(this);
     clock_ = std::make_shared<SystemWallClock>();
     audio_ = std::make_shared<SilentAudio>(options_.assets_dir / "sounds");
     settings_ = std::make_unique<MemorySettings>();
@@ -81,15 +87,16 @@ Runtime::~Runtime() {
         }
     }
     retired_.clear();
-    g_current = previous_;
+    current_runtime().store(previous_);
 }
 
 Runtime& Runtime::current() {
-    if (!g_current) throw std::logic_error("no engine runtime exists");
-    return *g_current;
+    Runtime* runtime = current_runtime().load(std::memory_order_acquire);
+    if (!runtime) throw std::logic_error("no engine runtime exists");
+    return *runtime;
 }
 
-bool Runtime::exists() { return g_current != nullptr; }
+bool Runtime::exists() { return current_runtime().load(std::memory_order_acquire) != nullptr; }
 
 void Runtime::load_build_list() {
     auto file = options_.assets_dir / "scenes" / "build_list.json";

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/game_local.h"
 
 namespace engine {
 class GameObject;
@@ -565,8 +566,8 @@ public:
     VoxelWorld(const VoxelWorld&) = delete;
     VoxelWorld& operator=(const VoxelWorld&) = delete;
 
-    // The live world, or nullptr. Any thread may read it.
-    static VoxelWorld* instance() { return instance_.load(std::memory_order_acquire); }
+    // The live world of the calling thread's game, or nullptr. Any thread of that game may read it.
+    static VoxelWorld* instance() { return instance_slot().load(std::memory_order_acquire); }
 
     // Registers the library's definitions (in library order), builds the texture array,
     // attaches texture-variation assets to their definitions, adds their textures, calls their
@@ -748,7 +749,10 @@ public:
     struct Impl;
 
 private:
-    static inline std::atomic<VoxelWorld*> instance_{nullptr};
+    struct LiveWorld {
+        std::atomic<VoxelWorld*> world{nullptr};
+    };
+    static std::atomic<VoxelWorld*>& instance_slot() { return platform::game_local<LiveWorld>().world; }
     std::optional<Vector3d> held_anchor_;
     VoxelLibrary& library_;
     WorldSettings settings_;

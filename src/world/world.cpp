@@ -107,7 +107,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     impl_->store = std::make_unique<ChunkStore>(settings_.chunk_store);
     impl_->store_error = impl_->store->error();
     impl_->store_notice = impl_->store->take_notice();
-    instance_.store(this, std::memory_order_release);
+    instance_slot().store(this, std::memory_order_release);
     load();
 }
 
@@ -117,7 +117,7 @@ VoxelWorld::~VoxelWorld() {
     // The store commits what it holds when it closes.
     WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;
-    instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    instance_slot().compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void VoxelWorld::load() {
