@@ -43,11 +43,6 @@ void guarded(Component& c, const char* what, Fn&& fn) {
     }
 }
 
-void collect_components(GameObject& object, std::vector<Component*>& out) {
-    for (auto& c : object.components()) out.push_back(c.get());
-    for (GameObject* child : object.children()) collect_components(*child, out);
-}
-
 }  // namespace
 
 // Object internals the runtime needs, kept out of the public headers.
@@ -58,6 +53,16 @@ struct ObjectAccess {
     static GameObject*& parent(GameObject& o) { return o.parent_; }
     static bool& survives(GameObject& o) { return o.survives_; }
 };
+
+namespace {
+
+// Every frame walks the whole tree: through the owned lists, without copying them.
+void collect_components(GameObject& object, std::vector<Component*>& out) {
+    for (auto& c : ObjectAccess::components(object)) out.push_back(c.get());
+    for (auto& child : ObjectAccess::children(object)) collect_components(*child, out);
+}
+
+}  // namespace
 
 namespace {
 
