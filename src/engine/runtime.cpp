@@ -52,6 +52,7 @@ struct ObjectAccess {
     static std::vector<std::unique_ptr<Component>>& components(GameObject& o) { return o.components_; }
     static GameObject*& parent(GameObject& o) { return o.parent_; }
     static bool& survives(GameObject& o) { return o.survives_; }
+    static void refresh_active(GameObject& o) { o.refresh_active_in_hierarchy(); }
 };
 
 namespace {
@@ -158,6 +159,7 @@ void Runtime::replace_scene(int build_index) {
         log_error(e.what());
         return;
     }
+    tree_changed();
     while (!scene_roots_.empty()) {
         std::unique_ptr<GameObject> old = std::move(scene_roots_.back());
         scene_roots_.pop_back();
@@ -219,15 +221,38 @@ void Runtime::set_focus(bool has_focus) { focus_events_.push_back(has_focus); }
 // Objects and components are only deleted at the end of a frame, so the frame's phases can
 // walk plain pointers taken once at its start. Components added during the frame join the next.
 void Runtime::take_snapshot() {
+    // The tree changes seldom: the last snapshot stands until an object or component is added,
+    // moved or removed.
+    if (snapshot_version_ == tree_version_) return;
+    snapshot_version_ = tree_version_;
     frame_components_.clear();
     for (auto* list : {&surviving_, &scene_roots_})
         for (auto& root : *list) collect_components(*root, frame_components_);
+    // Per step, the components that may have it: a component's missing steps are only ever
+    // learnt, never forgotten (each pass checks again), so the passes see the same components
+    // they would see walking the whole snapshot; the fixed steps run several passes a frame.
+    for (auto& [step, list] : stepping_) {
+        list.clear();
+        for (Component* c : frame_components_)
+            if (!(c->steps_none_ & step)) list.push_back(c);
+    }
 }
 
 template <class Fn>
 void Runtime::for_each_live_component(Fn&& fn) {
     for (Component* c : frame_components_)
         if (c->live_ && c->is_active_and_enabled()) fn(*c);
+}
+
+// The same, for components past their first start whose type has the step `step` (a
+// Component::kNo... bit): most components have no per-frame step at all.
+template <class Fn>
+void Runtime::for_each_started_component(unsigned char step, Fn&& fn) {
+    for (auto& [listed, list] : stepping_) {
+        if (listed != step) continue;
+        for (Component* c : list)
+            if (!(c->steps_none_ & step) && c->started_ && c->live_ && c->is_active_and_enabled()) fn(*c);
+    }
 }
 
 void Runtime::run_focus_events() {
@@ -238,11 +263,12 @@ void Runtime::run_focus_events() {
 }
 
 void Runtime::run_starts() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) return;
-        c.started_ = true;
-        guarded(c, "start", [&] { c.start(); });
-    });
+    // The started flag first: nearly every live component has started long ago.
+    for (Component* c : frame_components_)
+        if (!c->started_ && c->live_ && c->is_active_and_enabled()) {
+            c->started_ = true;
+            guarded(*c, "start", [&] { c->start(); });
+        }
 }
 
 void Runtime::run_fixed_updates() {
@@ -250,17 +276,13 @@ void Runtime::run_fixed_updates() {
     // A long frame runs at most a few steps, so a stall does not snowball.
     for (int steps = 0; fixed_accumulator_ + 1e-9 >= fixed_delta_time() && steps < 8; ++steps) {
         fixed_accumulator_ -= fixed_delta_time();
-        for_each_live_component([](Component& c) {
-            if (c.started_) guarded(c, "fixed update", [&] { c.fixed_update(); });
-        });
+        for_each_started_component(Component::kNoFixedUpdate, [](Component& c) { guarded(c, "fixed update", [&] { c.fixed_update(); }); });
     }
     if (fixed_accumulator_ > fixed_delta_time()) fixed_accumulator_ = 0;
 }
 
 void Runtime::run_updates() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) guarded(c, "update", [&] { c.update(); });
-    });
+    for_each_started_component(Component::kNoUpdate, [](Component& c) { guarded(c, "update", [&] { c.update(); }); });
 }
 
 void Runtime::run_triggers_2d() {
@@ -270,9 +292,7 @@ void Runtime::run_triggers_2d() {
 }
 
 void Runtime::run_late_updates() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) guarded(c, "late update", [&] { c.late_update(); });
-    });
+    for_each_started_component(Component::kNoLateUpdate, [](Component& c) { guarded(c, "late update", [&] { c.late_update(); }); });
 }
 
 void Runtime::resume_routine(Component& component, std::size_t index) {
@@ -373,6 +393,7 @@ GameObject* Runtime::create_root(std::string name) {
     ObjectAccess::created(*object) = true;
     GameObject* raw = object.get();
     scene_roots_.push_back(std::move(object));
+    tree_changed();
     return raw;
 }
 
@@ -382,6 +403,7 @@ std::unique_ptr<GameObject> Runtime::take_root(GameObject* object) {
         if (it != list->end()) {
             auto owned = std::move(*it);
             list->erase(it);
+            tree_changed();
             return owned;
         }
     }
@@ -390,6 +412,7 @@ std::unique_ptr<GameObject> Runtime::take_root(GameObject* object) {
 
 void Runtime::adopt_root(std::unique_ptr<GameObject> object) {
     (ObjectAccess::survives(*object) ? surviving_ : scene_roots_).push_back(std::move(object));
+    tree_changed();
 }
 
 void Runtime::make_surviving(GameObject* object) {
@@ -397,6 +420,7 @@ void Runtime::make_surviving(GameObject* object) {
     if (it == scene_roots_.end()) return;
     surviving_.push_back(std::move(*it));
     scene_roots_.erase(it);
+    tree_changed();
 }
 
 void Runtime::destroy_later(GameObject* object) {
@@ -412,6 +436,7 @@ void Runtime::destroy_later(Component* component) {
 void Runtime::finish_frame() {
     // Destruction callbacks may destroy more; a few rounds settle it.
     for (int round = 0; round < 4 && (!doomed_objects_.empty() || !doomed_components_.empty()); ++round) {
+        tree_changed();
         auto components = std::move(doomed_components_);
         doomed_components_.clear();
         for (auto& ref : components) {
@@ -478,9 +503,11 @@ GameObject* Runtime::instantiate_template(std::string_view name, GameObject* par
     if (parent) {
         ObjectAccess::parent(*root) = parent;
         ObjectAccess::children(*parent).push_back(std::move(root));
+        ObjectAccess::refresh_active(*raw);
     } else {
         scene_roots_.push_back(std::move(root));
     }
+    tree_changed();
     activate_tree(*raw);
     return raw;
 }

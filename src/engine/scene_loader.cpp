@@ -172,6 +172,7 @@ public:
                 fail(at, "unknown object member \"" + key + "\"");
             }
         }
+        obj->refresh_active_in_hierarchy();
         return obj;
     }
 
@@ -252,6 +253,7 @@ private:
                 fail(member_at, "an included template takes only name, active, position, rotation and scale");
             }
         }
+        obj->refresh_active_in_hierarchy();
         return obj;
     }
 
