@@ -298,6 +298,8 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
         return r;
     };
     std::vector<std::string> failures;
+    // The same for any --threads, so that the mesher's pace is the same too.
+    const sim::PoolThreadsPerGame one_mesher_thread(1);
     sim::ParallelOptions parallel;
     parallel.threads = o.threads;
     parallel.stop = [] { return InterruptGuard::interrupted(); };

@@ -13,7 +13,22 @@
 #include <utility>
 #include <vector>
 
+#include "platform/pool_threads.h"
+
 namespace brickyard::sim {
+
+// While it lives, each game's worker pools (the world's mesher) start `threads` threads: with a
+// game per core, a pool per core per game would only crowd the cores.
+class PoolThreadsPerGame {
+public:
+    explicit PoolThreadsPerGame(int threads) : previous_(platform::pool_threads_per_game().exchange(threads)) {}
+    ~PoolThreadsPerGame() { platform::pool_threads_per_game().store(previous_); }
+    PoolThreadsPerGame(const PoolThreadsPerGame&) = delete;
+    PoolThreadsPerGame& operator=(const PoolThreadsPerGame&) = delete;
+
+private:
+    int previous_;
+};
 
 struct ParallelOptions {
     // 0: one per hardware thread.
