@@ -211,10 +211,10 @@ void AppLovinFullScreenSlot::on_hidden() {
 template <class Ad>
 void AdmobFullScreenSlot<Ad>::request_load() {
     if (!m_.isAdmobInitialized || available()) return;
-    if ((s_.status && *s_.status == AdLoadingStatus::Loading) || Ads_Manager::adsStatus == AdType::NoAds) return;
+    if ((s_.status && s_.status() == AdLoadingStatus::Loading) || Ads_Manager::adsStatus == AdType::NoAds) return;
     if (!Ads_Manager::admob_reachable() || !m_.flag(s_.on)) return;
     engine::log_info(s_.load_request_line);
-    if (s_.status) *s_.status = AdLoadingStatus::Loading;
+    if (s_.status) s_.status() = AdLoadingStatus::Loading;
     load(m_.ADMOB_ID.*s_.unit);
 }
 
@@ -227,7 +227,7 @@ void AdmobFullScreenSlot<Ad>::load(const std::string& unit) {
         if (!self) return;
         const AdmobFullScreenSpec& s = slot->s_;
         if (error || !ad) {
-            if (s.status) *s.status = AdLoadingStatus::NoInventory;
+            if (s.status) s.status() = AdLoadingStatus::NoInventory;
             engine::log_info(error ? s.load_error_line + error->message : std::string(s.load_empty_line));
             return;
         }
@@ -239,7 +239,7 @@ void AdmobFullScreenSlot<Ad>::load(const std::string& unit) {
 
 template <class Ad>
 void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
-    if (s_.status) *s_.status = AdLoadingStatus::Loaded;
+    if (s_.status) s_.status() = AdLoadingStatus::Loaded;
     engine::log_info(s_.loaded_line);
     ad_ = ad;
     if (s_.expires) expiry_ = engine::local_now() + kAppOpenValidity;
@@ -247,14 +247,14 @@ void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
     auto& cb = ad->callbacks;
     cb.on_full_screen_opened = [this, self = m_.self(), marks] {
         if (!self) return;
-        if (s_.status) *s_.status = AdLoadingStatus::NotLoaded;
+        if (s_.status) s_.status() = AdLoadingStatus::NotLoaded;
         if (marks) Ads_Manager::set_not_shown(last_show_);
         engine::log_info(s_.opened_line);
     };
     cb.on_full_screen_closed = [this, self = m_.self(), marks] {
         if (!self) return;
         m_.end_full_screen(s_.id);
-        if (s_.status) *s_.status = AdLoadingStatus::NotLoaded;
+        if (s_.status) s_.status() = AdLoadingStatus::NotLoaded;
         if (marks) Ads_Manager::set_not_shown(last_show_);
         engine::log_info(s_.closed_line);
         request_load();
@@ -273,8 +273,8 @@ void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
     cb.on_paid_event = [text = s_.paid_text](const admob::AdValue& value) {
         engine::log_info(ad_revenue::paid_event_line(text, value));
     };
-    if (s_.first_load && *s_.first_load) {
-        *s_.first_load = false;
+    if (s_.first_load && s_.first_load()) {
+        s_.first_load() = false;
         engine::log_info("FirstOpen AppOpen Ad");
         // Only the app-open rows have a first-load flag; their ids run 1, 2, 3 in order.
         const int slot = static_cast<int>(s_.id) - static_cast<int>(SlotId::AdmobAppOpen1) + 1;

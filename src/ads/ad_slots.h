@@ -137,10 +137,12 @@ private:
 struct AdmobFullScreenSpec {
     SlotId id;
     std::string AdmobId::*unit;
-    AdLoadingStatus* status;   // the slot's load state, or nullptr when it keeps none
+    // The slot's load state, or nullptr when it keeps none. Reached through a function: the
+    // state is a class-wide field of the running game's thread, not one address for the process.
+    AdLoadingStatus& (*status)();
     RemoteKey on;
     bool expires;              // a loaded ad is usable for kAppOpenValidity only
-    bool* first_load;          // true until the slot's first load, or nullptr
+    bool& (*first_load)();     // true until the slot's first load, or nullptr (as status)
     RemoteKey first_open_key;  // shows that first load at once
     bool events_set_not_shown; // opening, closing and clicking mark the next focus return
     const char* load_request_line;

@@ -6,24 +6,24 @@
 #include "platform/ad_consent.h"
 #include "platform/engine/installation.h"
 
-engine::Ref<Ads_Manager> Ads_Manager::instance;
-bool Ads_Manager::OppenApp_Not_Shown = false;
-Ads_Manager::RewardUserDelegate Ads_Manager::NotifyReward;
-engine::WallTime Ads_Manager::TimeForAppOpenAds = ads_time::kNever;
-engine::WallTime Ads_Manager::TimeForInterAds = ads_time::kNever;
-bool Ads_Manager::firstOpen = true;
-bool Ads_Manager::firstOpen2 = true;
-bool Ads_Manager::firstOpen3 = true;
-bool Ads_Manager::interReward = false;
-AdType Ads_Manager::adsStatus = AdType::NoAds;
-AdLoadingStatus Ads_Manager::smallBannerStatus = AdLoadingStatus::NotLoaded;
-AdLoadingStatus Ads_Manager::iAdStatus = AdLoadingStatus::NotLoaded;
-bool Ads_Manager::isSmallBannerLoaded = false;
-std::uint64_t Ads_Manager::shows_ = 0;
-std::uint64_t Ads_Manager::moments_ = 0;
-std::uint64_t Ads_Manager::not_shown_owner_ = 0;
-std::uint64_t Ads_Manager::not_shown_at_ = 0;
-std::uint64_t Ads_Manager::focus_lost_at_ = 0;
+thread_local engine::Ref<Ads_Manager> Ads_Manager::instance;
+thread_local bool Ads_Manager::OppenApp_Not_Shown = false;
+thread_local Ads_Manager::RewardUserDelegate Ads_Manager::NotifyReward;
+thread_local engine::WallTime Ads_Manager::TimeForAppOpenAds = ads_time::kNever;
+thread_local engine::WallTime Ads_Manager::TimeForInterAds = ads_time::kNever;
+thread_local bool Ads_Manager::firstOpen = true;
+thread_local bool Ads_Manager::firstOpen2 = true;
+thread_local bool Ads_Manager::firstOpen3 = true;
+thread_local bool Ads_Manager::interReward = false;
+thread_local AdType Ads_Manager::adsStatus = AdType::NoAds;
+thread_local AdLoadingStatus Ads_Manager::smallBannerStatus = AdLoadingStatus::NotLoaded;
+thread_local AdLoadingStatus Ads_Manager::iAdStatus = AdLoadingStatus::NotLoaded;
+thread_local bool Ads_Manager::isSmallBannerLoaded = false;
+thread_local std::uint64_t Ads_Manager::shows_ = 0;
+thread_local std::uint64_t Ads_Manager::moments_ = 0;
+thread_local std::uint64_t Ads_Manager::not_shown_owner_ = 0;
+thread_local std::uint64_t Ads_Manager::not_shown_at_ = 0;
+thread_local std::uint64_t Ads_Manager::focus_lost_at_ = 0;
 
 namespace {
 

@@ -52,23 +52,23 @@ public:
     };
 
     // The live manager; the first one created keeps it.
-    static engine::Ref<Ads_Manager> instance;
+    static thread_local engine::Ref<Ads_Manager> instance;
     // The next focus return follows an ad: the focus handler consumes it instead of showing an
     // app-open ad.
-    static bool OppenApp_Not_Shown;
+    static thread_local bool OppenApp_Not_Shown;
     // Reward of the rewarded ad being shown; kept after use until the next show replaces it.
-    static RewardUserDelegate NotifyReward;
+    static thread_local RewardUserDelegate NotifyReward;
     // Last time the focus path allowed an app-open ad / the interstitial pacing query passed.
-    static engine::WallTime TimeForAppOpenAds;
-    static engine::WallTime TimeForInterAds;
+    static thread_local engine::WallTime TimeForAppOpenAds;
+    static thread_local engine::WallTime TimeForInterAds;
     // True until the first successful load of app-open slot 1 (shared with AppLovin) / 2 / 3.
-    static bool firstOpen, firstOpen2, firstOpen3;
+    static thread_local bool firstOpen, firstOpen2, firstOpen3;
     // Grant the pending reward when an AppLovin interstitial is dismissed.
-    static bool interReward;
-    static AdType adsStatus;
-    static AdLoadingStatus smallBannerStatus;
-    static AdLoadingStatus iAdStatus;
-    static bool isSmallBannerLoaded;
+    static thread_local bool interReward;
+    static thread_local AdType adsStatus;
+    static thread_local AdLoadingStatus smallBannerStatus;
+    static thread_local AdLoadingStatus iAdStatus;
+    static thread_local bool isSmallBannerLoaded;
 
     // Settings.
     engine::Ref<RemoteConfigurationSetting> remoteSetting;
@@ -288,10 +288,11 @@ private:
 
     std::vector<OnScreen> on_screen_;
     int show_depth_ = 0;
-    // Show numbers, and the moments of the focus-return hand-over, counted for the process.
-    static std::uint64_t shows_;
-    static std::uint64_t moments_;
-    static std::uint64_t not_shown_owner_;
-    static std::uint64_t not_shown_at_;
-    static std::uint64_t focus_lost_at_;
+    // Show numbers, and the moments of the focus-return hand-over, counted for the game (each
+    // game runs on its own thread; class-wide fields are that thread's).
+    static thread_local std::uint64_t shows_;
+    static thread_local std::uint64_t moments_;
+    static thread_local std::uint64_t not_shown_owner_;
+    static thread_local std::uint64_t not_shown_at_;
+    static thread_local std::uint64_t focus_lost_at_;
 };

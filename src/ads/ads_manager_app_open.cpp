@@ -23,7 +23,7 @@ namespace {
 
 // The three AdMob slots differ only in unit, first-load flag and first-open key; all three write
 // the same log lines.
-AdmobFullScreenSpec admob_app_open_row(SlotId id, std::string AdmobId::*unit, bool* first_load, RemoteKey first_open_key) {
+AdmobFullScreenSpec admob_app_open_row(SlotId id, std::string AdmobId::*unit, bool& (*first_load)(), RemoteKey first_open_key) {
     return {id, unit, nullptr, &RCS::AdAppopen, true, first_load, first_open_key, false,
             "GG >> Admob: AppOpen Ad : LoadRequest", nullptr, "GG >> Admob: AppOpen Ad : failed to load with error: ",
             "GG >> Admob: AppOpen Ad : failed to load : ",
@@ -36,9 +36,9 @@ AdmobFullScreenSpec admob_app_open_row(SlotId id, std::string AdmobId::*unit, bo
 }  // namespace
 
 const AdmobFullScreenSpec Ads_Manager::kAdmobAppOpenSpecs[3] = {
-    admob_app_open_row(SlotId::AdmobAppOpen1, &AdmobId::ADMOB_AppOpen_AD_ID, &Ads_Manager::firstOpen, &RCS::FirstAppOpen),
-    admob_app_open_row(SlotId::AdmobAppOpen2, &AdmobId::ADMOB_AppOpen_AD_ID2, &Ads_Manager::firstOpen2, &RCS::FirstAppOpen2),
-    admob_app_open_row(SlotId::AdmobAppOpen3, &AdmobId::ADMOB_AppOpen_AD_ID3, &Ads_Manager::firstOpen3, &RCS::FirstAppOpen3),
+    admob_app_open_row(SlotId::AdmobAppOpen1, &AdmobId::ADMOB_AppOpen_AD_ID, []() -> bool& { return Ads_Manager::firstOpen; }, &RCS::FirstAppOpen),
+    admob_app_open_row(SlotId::AdmobAppOpen2, &AdmobId::ADMOB_AppOpen_AD_ID2, []() -> bool& { return Ads_Manager::firstOpen2; }, &RCS::FirstAppOpen2),
+    admob_app_open_row(SlotId::AdmobAppOpen3, &AdmobId::ADMOB_AppOpen_AD_ID3, []() -> bool& { return Ads_Manager::firstOpen3; }, &RCS::FirstAppOpen3),
 };
 
 AdmobFullScreenSlot<admob::AppOpenAd>& Ads_Manager::app_open_slot(int n) {

@@ -37,7 +37,7 @@ const AppLovinFullScreenSpec Ads_Manager::kInterstitialSpec = {
 };
 
 const AdmobFullScreenSpec Ads_Manager::kAdmobInterstitialSpec = {
-    SlotId::AdmobInterstitial, &AdmobId::ADMOB_INTERTITIAL_AD_ID, &Ads_Manager::iAdStatus, &RCS::AdInter,
+    SlotId::AdmobInterstitial, &AdmobId::ADMOB_INTERTITIAL_AD_ID, []() -> AdLoadingStatus& { return Ads_Manager::iAdStatus; }, &RCS::AdInter,
     false, nullptr, nullptr, true,
     "GG >> Admob: inter ad :LoadRequest", "GG >> Admob:Interstitial Ad Destroyed.",
     "GG >> Admob:Interstitial Ad failed to load with error: ", "GG >> Admob:Interstitial Ad failed to load.",

@@ -2,7 +2,7 @@
 
 #include "ads/rewarded_video_adz.h"
 
-engine::Ref<RewardedLoadingAds> RewardedLoadingAds::ins;
+thread_local engine::Ref<RewardedLoadingAds> RewardedLoadingAds::ins;
 
 void RewardedLoadingAds::on_enable() {
     ins = engine::Ref<RewardedLoadingAds>(this);

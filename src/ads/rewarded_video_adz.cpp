@@ -2,7 +2,7 @@
 
 #include <array>
 
-engine::Ref<RewardedVideoAdz> RewardedVideoAdz::ins;
+thread_local engine::Ref<RewardedVideoAdz> RewardedVideoAdz::ins;
 
 namespace {
 

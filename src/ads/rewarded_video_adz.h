@@ -9,7 +9,7 @@
 class RewardedVideoAdz : public engine::Component {
 public:
     // The router that started last.
-    static engine::Ref<RewardedVideoAdz> ins;
+    static thread_local engine::Ref<RewardedVideoAdz> ins;
 
     void ShowrewardedAD();
     void SpinWheelReward();

@@ -4,7 +4,7 @@
 #include "app/preference_keys.h"
 #include "app/sound_manager.h"
 
-engine::Ref<MainMenuHandler> MainMenuHandler::Instance;
+thread_local engine::Ref<MainMenuHandler> MainMenuHandler::Instance;
 
 namespace {
 

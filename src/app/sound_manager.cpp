@@ -3,7 +3,7 @@
 #include "app/preference_keys.h"
 
 engine::Ref<SoundManager>& SoundManager::registered() {
-    static engine::Ref<SoundManager> manager;
+    thread_local engine::Ref<SoundManager> manager;
     return manager;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/installation.h"
 
-engine::Ref<RemoteConfigurationSetting> RemoteConfigurationSetting::instance;
+thread_local engine::Ref<RemoteConfigurationSetting> RemoteConfigurationSetting::instance;
 
 namespace {
 

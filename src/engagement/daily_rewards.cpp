@@ -9,7 +9,7 @@
 
 namespace Quillon {
 
-engine::Ref<DailyRewardItem> DailyRewardItem::selectedItem;
+thread_local engine::Ref<DailyRewardItem> DailyRewardItem::selectedItem;
 
 namespace {
 

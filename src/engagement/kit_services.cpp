@@ -5,16 +5,19 @@
 #include <set>
 #include <utility>
 
+#include "platform/game_local.h"
+
 namespace Quillon {
 
 namespace {
 
 const std::string kCoins = "Coins";
 
-std::set<std::pair<std::string, std::string>>& reported() {
-    static std::set<std::pair<std::string, std::string>> texts;
-    return texts;
-}
+struct ReportedTexts {
+    std::set<std::pair<std::string, std::string>> texts;
+};
+
+std::set<std::pair<std::string, std::string>>& reported() { return platform::game_local<ReportedTexts>().texts; }
 
 engine::Component* live_component_named(std::string_view type) {
     return engine::find_first_component([&](engine::Component& c) {

@@ -10,7 +10,7 @@
 
 namespace Quillon {
 
-engine::Ref<Main> Main::instance;
+thread_local engine::Ref<Main> Main::instance;
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 namespace Quillon {
 
-engine::Ref<QuestManager> QuestManager::instance;
-engine::Ref<QuestWindow> QuestWindow::instance;
+thread_local engine::Ref<QuestManager> QuestManager::instance;
+thread_local engine::Ref<QuestWindow> QuestWindow::instance;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 namespace Quillon {
 
-engine::Ref<SoundController> SoundController::instance;
+thread_local engine::Ref<SoundController> SoundController::instance;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace Quillon {
 
-engine::Ref<SpinWheelController> SpinWheelController::ins;
+thread_local engine::Ref<SpinWheelController> SpinWheelController::ins;
 
 namespace {
 

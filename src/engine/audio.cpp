@@ -8,12 +8,16 @@
 #include "engine/runtime.h"
 #include "platform/engine/application.h"
 #include "platform/engine/registry.h"
+#include "platform/game_local.h"
 
 namespace engine {
 
 namespace {
 
-bool g_audio_paused = false;
+// The game's global pause, as the game set it.
+struct AudioPause {
+    bool paused = false;
+};
 
 }  // namespace
 
@@ -90,11 +94,11 @@ std::string clip_problem(const std::string& clip_name) {
 void set_audio_backend(std::shared_ptr<AudioBackend> backend) { Runtime::current().set_audio(std::move(backend)); }
 
 void set_audio_paused(bool paused) {
-    g_audio_paused = paused;
+    platform::game_local<AudioPause>().paused = paused;
     if (Runtime::exists()) Runtime::current().audio().pause_all(paused);
 }
 
-bool audio_paused() { return g_audio_paused; }
+bool audio_paused() { return platform::game_local<AudioPause>().paused; }
 
 float wav_length(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

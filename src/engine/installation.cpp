@@ -7,19 +7,16 @@
 
 #include "json/bounded_json.h"
 #include "platform/engine/installation.h"
+#include "platform/game_local.h"
 
 namespace engine {
 namespace {
 
-std::mutex& current_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Installation& current() {
-    static Installation installation;
-    return installation;
-}
+// One per game; its workers may read it while the main thread sets it.
+struct CurrentInstallation {
+    std::mutex mutex;
+    Installation installation;
+};
 
 }  // namespace
 
@@ -79,13 +76,15 @@ std::string resolve_asset_path(const std::string& value, const std::filesystem::
 }
 
 void set_installation(Installation installation) {
-    std::lock_guard lock(current_mutex());
-    current() = std::move(installation);
+    CurrentInstallation& current = platform::game_local<CurrentInstallation>();
+    std::lock_guard lock(current.mutex);
+    current.installation = std::move(installation);
 }
 
 std::string installation_setting(std::string_view key, std::string_view fallback) {
-    std::lock_guard lock(current_mutex());
-    return current().get(key, fallback);
+    CurrentInstallation& current = platform::game_local<CurrentInstallation>();
+    std::lock_guard lock(current.mutex);
+    return current.installation.get(key, fallback);
 }
 
 }  // namespace engine

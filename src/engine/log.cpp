@@ -7,10 +7,12 @@
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
+#include "platform/game_local.h"
 
 namespace engine {
 namespace {
 
+// One per game: a game's sinks see its own lines only, from its main thread and its workers.
 struct LogState {
     std::mutex mutex;   // held while a line goes through the sinks, so lines never interleave
     std::vector<std::shared_ptr<LogSink>> sinks;
@@ -20,10 +22,7 @@ struct LogState {
     double stamped_time = 0;
 };
 
-LogState& log_state() {
-    static LogState state;
-    return state;
-}
+LogState& log_state() { return platform::game_local<LogState>(); }
 
 std::string context_path(const Object* context) {
     if (!context) return {};

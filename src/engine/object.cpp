@@ -95,14 +95,18 @@ std::string GameObject::path() const {
     return parent_ ? parent_->path() + "/" + name_ : name_;
 }
 
-bool GameObject::active_in_hierarchy() const {
-    return active_self_ && (!parent_ || parent_->active_in_hierarchy());
+bool GameObject::active_in_hierarchy() const { return active_in_hierarchy_; }
+
+void GameObject::refresh_active_in_hierarchy() {
+    active_in_hierarchy_ = active_self_ && (!parent_ || parent_->active_in_hierarchy_);
+    for (auto& child : children_) child->refresh_active_in_hierarchy();
 }
 
 void GameObject::set_active(bool active) {
     if (active == active_self_) return;
     bool was = active_in_hierarchy();
     active_self_ = active;
+    refresh_active_in_hierarchy();
     refresh_hierarchy_state(was);
 }
 
@@ -129,11 +133,13 @@ void GameObject::set_parent(GameObject* new_parent) {
     }
     Runtime& rt = Runtime::current();
     if (!self) self = rt.take_root(this);
+    rt.tree_changed();
     parent_ = new_parent;
     if (new_parent)
         new_parent->children_.push_back(std::move(self));
     else
         rt.adopt_root(std::move(self));
+    refresh_active_in_hierarchy();
     refresh_hierarchy_state(was);
 }
 
@@ -167,7 +173,9 @@ void GameObject::attach(std::unique_ptr<Component> component, std::type_index ty
     component->type_ = Registry::global().find(type);
     Component* raw = component.get();
     components_.push_back(std::move(component));
-    if (created_ && active_in_hierarchy() && Runtime::exists()) Runtime::current().activate_component(*raw);
+    if (!Runtime::exists()) return;
+    Runtime::current().tree_changed();
+    if (created_ && active_in_hierarchy()) Runtime::current().activate_component(*raw);
 }
 
 Component* GameObject::add_component(std::string_view type_name) {

@@ -58,8 +58,15 @@ bool quads_overlap(const std::array<Vector2, 4>& a, const std::array<Vector2, 4>
 void step_triggers_2d(const std::vector<Component*>& frame_components, TriggerState& state,
                       const std::function<void(Component&, BoxCollider2D&)>& enter) {
     state.live.clear();
-    for (Component* c : frame_components)
-        if (auto* box = dynamic_cast<BoxCollider2D*>(c); box && box->is_active_and_enabled()) state.live.push_back(box);
+    // Every component of the scene passes here each frame: its registered type tells colliders
+    // apart far faster than a dynamic_cast (no registered type derives from BoxCollider2D; only
+    // a component made outside the registry needs the cast).
+    const TypeInfo* box_type = Registry::global().find(typeid(BoxCollider2D));
+    for (Component* c : frame_components) {
+        if (c->type() && c->type() != box_type) continue;
+        auto* box = c->type() ? static_cast<BoxCollider2D*>(c) : dynamic_cast<BoxCollider2D*>(c);
+        if (box && box->is_active_and_enabled()) state.live.push_back(box);
+    }
     if (state.live.empty() && state.touching.empty()) return;
 
     state.quads.clear();

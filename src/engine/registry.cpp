@@ -106,23 +106,24 @@ Registry& Registry::global() {
     return registry;
 }
 
-TypeInfo& Registry::add(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create) {
-    auto info = std::make_unique<TypeInfo>();
-    info->name = name;
-    info->type = type;
-    info->create = std::move(create);
-    TypeInfo& ref = *info;
-    by_type_[type] = &ref;
-    by_name_[std::move(name)] = std::move(info);
-    return ref;
+const TypeInfo& Registry::add(std::unique_ptr<TypeInfo> info) {
+    std::unique_lock lock(mutex_);
+    auto [it, added] = by_name_.try_emplace(info->name, nullptr);
+    if (added) {
+        it->second = std::move(info);
+        by_type_[it->second->type] = it->second.get();
+    }
+    return *it->second;
 }
 
 const TypeInfo* Registry::find(std::string_view name) const {
+    std::shared_lock lock(mutex_);
     auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : it->second.get();
 }
 
 const TypeInfo* Registry::find(std::type_index type) const {
+    std::shared_lock lock(mutex_);
     auto it = by_type_.find(type);
     return it == by_type_.end() ? nullptr : it->second;
 }

@@ -2,14 +2,19 @@
 
 #include <vector>
 
+#include "platform/game_local.h"
+
 namespace engine {
 
 namespace {
 
-// The render path is one per process (one window), so its subscribers are too.
+// Each game renders its own cameras (main thread), so each has its own subscribers.
+struct BeginCameraHandlers {
+    std::vector<std::weak_ptr<BeginCameraRenderingHandler>> handlers;
+};
+
 std::vector<std::weak_ptr<BeginCameraRenderingHandler>>& begin_camera_handlers() {
-    static std::vector<std::weak_ptr<BeginCameraRenderingHandler>> handlers;
-    return handlers;
+    return platform::game_local<BeginCameraHandlers>().handlers;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/runtime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,12 +17,18 @@
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
+#include "platform/game_local.h"
 
 namespace engine {
 
 namespace {
 
-Runtime* g_current = nullptr;
+// The runtime of the calling thread's game (its workers see it too).
+struct CurrentRuntime {
+    std::atomic<Runtime*> runtime{nullptr};
+};
+
+std::atomic<Runtime*>& current_runtime() { return platform::game_local<CurrentRuntime>().runtime; }
 
 void mark_created(GameObject& object, bool created);
 
@@ -36,11 +43,6 @@ void guarded(Component& c, const char* what, Fn&& fn) {
     }
 }
 
-void collect_components(GameObject& object, std::vector<Component*>& out) {
-    for (auto& c : object.components()) out.push_back(c.get());
-    for (GameObject* child : object.children()) collect_components(*child, out);
-}
-
 }  // namespace
 
 // Object internals the runtime needs, kept out of the public headers.
@@ -50,7 +52,18 @@ struct ObjectAccess {
     static std::vector<std::unique_ptr<Component>>& components(GameObject& o) { return o.components_; }
     static GameObject*& parent(GameObject& o) { return o.parent_; }
     static bool& survives(GameObject& o) { return o.survives_; }
+    static void refresh_active(GameObject& o) { o.refresh_active_in_hierarchy(); }
 };
+
+namespace {
+
+// Every frame walks the whole tree: through the owned lists, without copying them.
+void collect_components(GameObject& object, std::vector<Component*>& out) {
+    for (auto& c : ObjectAccess::components(object)) out.push_back(c.get());
+    for (auto& child : ObjectAccess::children(object)) collect_components(*child, out);
+}
+
+}  // namespace
 
 namespace {
 
@@ -62,8 +75,7 @@ void mark_created(GameObject& object, bool created) {
 }  // namespace
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)), random_(options_.seed) {
-    previous_ = g_current;
-    g_current = this;
+    previous_ = current_runtime().exchange(this);
     clock_ = std::make_shared<SystemWallClock>();
     audio_ = std::make_shared<SilentAudio>(options_.assets_dir / "sounds");
     settings_ = std::make_unique<MemorySettings>();
@@ -81,15 +93,16 @@ Runtime::~Runtime() {
         }
     }
     retired_.clear();
-    g_current = previous_;
+    current_runtime().store(previous_);
 }
 
 Runtime& Runtime::current() {
-    if (!g_current) throw std::logic_error("no engine runtime exists");
-    return *g_current;
+    Runtime* runtime = current_runtime().load(std::memory_order_acquire);
+    if (!runtime) throw std::logic_error("no engine runtime exists");
+    return *runtime;
 }
 
-bool Runtime::exists() { return g_current != nullptr; }
+bool Runtime::exists() { return current_runtime().load(std::memory_order_acquire) != nullptr; }
 
 void Runtime::load_build_list() {
     auto file = options_.assets_dir / "scenes" / "build_list.json";
@@ -146,6 +159,7 @@ void Runtime::replace_scene(int build_index) {
         log_error(e.what());
         return;
     }
+    tree_changed();
     while (!scene_roots_.empty()) {
         std::unique_ptr<GameObject> old = std::move(scene_roots_.back());
         scene_roots_.pop_back();
@@ -208,15 +222,38 @@ void Runtime::set_focus(bool has_focus) { focus_events_.push_back(has_focus); }
 // Objects and components are only deleted at the end of a frame, so the frame's phases can
 // walk plain pointers taken once at its start. Components added during the frame join the next.
 void Runtime::take_snapshot() {
+    // The tree changes seldom: the last snapshot stands until an object or component is added,
+    // moved or removed.
+    if (snapshot_version_ == tree_version_) return;
+    snapshot_version_ = tree_version_;
     frame_components_.clear();
     for (auto* list : {&surviving_, &scene_roots_})
         for (auto& root : *list) collect_components(*root, frame_components_);
+    // Per step, the components that may have it: a component's missing steps are only ever
+    // learnt, never forgotten (each pass checks again), so the passes see the same components
+    // they would see walking the whole snapshot; the fixed steps run several passes a frame.
+    for (auto& [step, list] : stepping_) {
+        list.clear();
+        for (Component* c : frame_components_)
+            if (!(c->steps_none_ & step)) list.push_back(c);
+    }
 }
 
 template <class Fn>
 void Runtime::for_each_live_component(Fn&& fn) {
     for (Component* c : frame_components_)
         if (c->live_ && c->is_active_and_enabled()) fn(*c);
+}
+
+// The same, for components past their first start whose type has the step `step` (a
+// Component::kNo... bit): most components have no per-frame step at all.
+template <class Fn>
+void Runtime::for_each_started_component(unsigned char step, Fn&& fn) {
+    for (auto& [listed, list] : stepping_) {
+        if (listed != step) continue;
+        for (Component* c : list)
+            if (!(c->steps_none_ & step) && c->started_ && c->live_ && c->is_active_and_enabled()) fn(*c);
+    }
 }
 
 void Runtime::run_focus_events() {
@@ -227,11 +264,12 @@ void Runtime::run_focus_events() {
 }
 
 void Runtime::run_starts() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) return;
-        c.started_ = true;
-        guarded(c, "start", [&] { c.start(); });
-    });
+    // The started flag first: nearly every live component has started long ago.
+    for (Component* c : frame_components_)
+        if (!c->started_ && c->live_ && c->is_active_and_enabled()) {
+            c->started_ = true;
+            guarded(*c, "start", [&] { c->start(); });
+        }
 }
 
 void Runtime::run_fixed_updates() {
@@ -239,17 +277,13 @@ void Runtime::run_fixed_updates() {
     // A long frame runs at most a few steps, so a stall does not snowball.
     for (int steps = 0; fixed_accumulator_ + 1e-9 >= fixed_delta_time() && steps < 8; ++steps) {
         fixed_accumulator_ -= fixed_delta_time();
-        for_each_live_component([](Component& c) {
-            if (c.started_) guarded(c, "fixed update", [&] { c.fixed_update(); });
-        });
+        for_each_started_component(Component::kNoFixedUpdate, [](Component& c) { guarded(c, "fixed update", [&] { c.fixed_update(); }); });
     }
     if (fixed_accumulator_ > fixed_delta_time()) fixed_accumulator_ = 0;
 }
 
 void Runtime::run_updates() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) guarded(c, "update", [&] { c.update(); });
-    });
+    for_each_started_component(Component::kNoUpdate, [](Component& c) { guarded(c, "update", [&] { c.update(); }); });
 }
 
 void Runtime::run_triggers_2d() {
@@ -259,9 +293,7 @@ void Runtime::run_triggers_2d() {
 }
 
 void Runtime::run_late_updates() {
-    for_each_live_component([](Component& c) {
-        if (c.started_) guarded(c, "late update", [&] { c.late_update(); });
-    });
+    for_each_started_component(Component::kNoLateUpdate, [](Component& c) { guarded(c, "late update", [&] { c.late_update(); }); });
 }
 
 void Runtime::resume_routine(Component& component, std::size_t index) {
@@ -362,6 +394,7 @@ GameObject* Runtime::create_root(std::string name) {
     ObjectAccess::created(*object) = true;
     GameObject* raw = object.get();
     scene_roots_.push_back(std::move(object));
+    tree_changed();
     return raw;
 }
 
@@ -371,6 +404,7 @@ std::unique_ptr<GameObject> Runtime::take_root(GameObject* object) {
         if (it != list->end()) {
             auto owned = std::move(*it);
             list->erase(it);
+            tree_changed();
             return owned;
         }
     }
@@ -379,6 +413,7 @@ std::unique_ptr<GameObject> Runtime::take_root(GameObject* object) {
 
 void Runtime::adopt_root(std::unique_ptr<GameObject> object) {
     (ObjectAccess::survives(*object) ? surviving_ : scene_roots_).push_back(std::move(object));
+    tree_changed();
 }
 
 void Runtime::make_surviving(GameObject* object) {
@@ -386,6 +421,7 @@ void Runtime::make_surviving(GameObject* object) {
     if (it == scene_roots_.end()) return;
     surviving_.push_back(std::move(*it));
     scene_roots_.erase(it);
+    tree_changed();
 }
 
 void Runtime::destroy_later(GameObject* object) {
@@ -401,6 +437,7 @@ void Runtime::destroy_later(Component* component) {
 void Runtime::finish_frame() {
     // Destruction callbacks may destroy more; a few rounds settle it.
     for (int round = 0; round < 4 && (!doomed_objects_.empty() || !doomed_components_.empty()); ++round) {
+        tree_changed();
         auto components = std::move(doomed_components_);
         doomed_components_.clear();
         for (auto& ref : components) {
@@ -467,9 +504,11 @@ GameObject* Runtime::instantiate_template(std::string_view name, GameObject* par
     if (parent) {
         ObjectAccess::parent(*root) = parent;
         ObjectAccess::children(*parent).push_back(std::move(root));
+        ObjectAccess::refresh_active(*raw);
     } else {
         scene_roots_.push_back(std::move(root));
     }
+    tree_changed();
     activate_tree(*raw);
     return raw;
 }

@@ -10,11 +10,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/physics2d_step.h"
 #include "platform/engine/application.h"
 #include "platform/engine/audio.h"
+#include "platform/engine/component.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/input.h"
 #include "platform/engine/object.h"
@@ -137,6 +139,10 @@ public:
     // Builds a template under parent (nullptr = scene root). Throws SceneError when malformed.
     GameObject* instantiate_template(std::string_view name, GameObject* parent);
 
+    // Every change to which objects and components the runtime holds (added, moved, removed)
+    // calls this; the frame's snapshot of components is taken again only after one.
+    void tree_changed() { ++tree_version_; }
+
     // Runs the creation and enabling of components on objects that just became active.
     void activate_tree(GameObject& object);
     void deactivate_tree(GameObject& object);
@@ -158,6 +164,8 @@ private:
     void replace_scene(int build_index);
     template <class Fn>
     void for_each_live_component(Fn&& fn);
+    template <class Fn>
+    void for_each_started_component(unsigned char step, Fn&& fn);
     void take_snapshot();
     void teardown(GameObject& object);
     void destroy_callbacks(GameObject& object);
@@ -175,6 +183,11 @@ private:
     std::vector<std::weak_ptr<std::function<void()>>> frame_hooks_;
     std::vector<Routine> retired_;
     std::vector<Component*> frame_components_;
+    std::uint64_t tree_version_ = 0;
+    std::uint64_t snapshot_version_ = ~std::uint64_t{0};
+    // Of frame_components_, per frame step (a Component::kNo... bit), those that may have it.
+    std::pair<unsigned char, std::vector<Component*>> stepping_[3] = {
+        {Component::kNoFixedUpdate, {}}, {Component::kNoUpdate, {}}, {Component::kNoLateUpdate, {}}};
     TriggerState triggers_2d_;
 
     std::unique_ptr<StoredSettings> settings_;

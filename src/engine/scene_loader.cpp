@@ -4,6 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +82,49 @@ private:
 // itself.
 thread_local int include_depth = 0;
 
+// Parsed scene and template files, kept for the process: every game (the simulator starts
+// thousands) builds the same files, and parsing them was most of a game's start. An entry is
+// used only while the file holds the very text it was parsed from; documents are never changed.
+class ParsedFiles {
+public:
+    std::shared_ptr<const json> get(const std::filesystem::path& file, bounded_json::Problem& problem) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream read;
+        if (in) read << in.rdbuf();
+        if (!in || in.bad()) {
+            problem = {};
+            problem.reason = "cannot be read";
+            return nullptr;
+        }
+        std::string text = read.str();
+        const std::string key = file.lexically_normal().string();
+        {
+            std::lock_guard lock(mutex_);
+            auto it = files_.find(key);
+            if (it != files_.end() && it->second.text == text) return it->second.doc;
+        }
+        auto doc = bounded_json::parse(text, problem);
+        if (!doc) return nullptr;
+        auto parsed = std::make_shared<const json>(std::move(*doc));
+        std::lock_guard lock(mutex_);
+        files_[key] = Entry{std::move(text), parsed};
+        return parsed;
+    }
+
+private:
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const json> doc;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Entry> files_;
+};
+
+ParsedFiles& parsed_files() {
+    static ParsedFiles files;
+    return files;
+}
+
 struct PendingSettings {
     Component* component;
     const TypeInfo* type;
@@ -92,12 +138,11 @@ class SceneLoader::Build {
 public:
     Build(std::filesystem::path file, bool resolve_live) : file_(std::move(file)), resolve_live_(resolve_live) {
         bounded_json::Problem problem;
-        auto doc = bounded_json::parse_file(file_, problem);
-        if (!doc) fail("", problem.line ? "malformed JSON: " + problem.describe() : "cannot read the file");
-        doc_ = std::move(*doc);
+        doc_ = parsed_files().get(file_, problem);
+        if (!doc_) fail("", problem.line ? "malformed JSON: " + problem.describe() : "cannot read the file");
     }
 
-    const json& doc() const { return doc_; }
+    const json& doc() const { return *doc_; }
 
     std::unique_ptr<GameObject> object(const json& node, const std::string& where, GameObject* parent) {
         if (!node.is_object()) fail(where, "expected an object description");
@@ -127,6 +172,7 @@ public:
                 fail(at, "unknown object member \"" + key + "\"");
             }
         }
+        obj->refresh_active_in_hierarchy();
         return obj;
     }
 
@@ -207,6 +253,7 @@ private:
                 fail(member_at, "an included template takes only name, active, position, rotation and scale");
             }
         }
+        obj->refresh_active_in_hierarchy();
         return obj;
     }
 
@@ -259,7 +306,7 @@ private:
 
     std::filesystem::path file_;
     bool resolve_live_;
-    json doc_;
+    std::shared_ptr<const json> doc_;
     std::vector<PendingSettings> pending_;
     std::filesystem::path assets_dir_;
     std::map<std::string, json> data_files_;

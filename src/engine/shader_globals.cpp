@@ -1,8 +1,11 @@
 #include "platform/engine/shader_globals.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "platform/game_local.h"
 
 namespace engine {
 
@@ -15,35 +18,40 @@ struct Property {
     bool array_sized = false;
 };
 
-struct Globals {
+// Identifiers are the process's: components keep them in class-wide constants, and every game
+// of the process must read the same name under the same identifier. Values are each game's.
+struct Identifiers {
+    std::mutex mutex;
     std::unordered_map<std::string, int> ids;
-    std::vector<Property> properties;   // by id
 };
 
-Globals& globals() {
-    static Globals g;
-    return g;
+Identifiers& identifiers() {
+    static Identifiers table;
+    return table;
 }
 
+struct Globals {
+    std::vector<Property> properties;   // by id
+    Property nowhere;
+};
+
 Property& property(int id) {
-    auto& props = globals().properties;
+    Globals& g = platform::game_local<Globals>();
     // No name has a negative id: such a property holds nothing, whatever was written to it.
     if (id < 0) {
-        static Property nowhere;
-        nowhere = Property{};
-        return nowhere;
+        g.nowhere = Property{};
+        return g.nowhere;
     }
-    if (static_cast<size_t>(id) >= props.size()) props.resize(static_cast<size_t>(id) + 1);
-    return props[static_cast<size_t>(id)];
+    if (static_cast<size_t>(id) >= g.properties.size()) g.properties.resize(static_cast<size_t>(id) + 1);
+    return g.properties[static_cast<size_t>(id)];
 }
 
 }  // namespace
 
 int shader_property_id(std::string_view name) {
-    Globals& g = globals();
-    auto [it, added] = g.ids.try_emplace(std::string(name), static_cast<int>(g.ids.size()));
-    if (added) g.properties.resize(g.ids.size());
-    return it->second;
+    Identifiers& table = identifiers();
+    std::lock_guard lock(table.mutex);
+    return table.ids.try_emplace(std::string(name), static_cast<int>(table.ids.size())).first->second;
 }
 
 void set_global_float(int id, float value) { property(id).number = value; }
@@ -73,7 +81,7 @@ Vector4 get_global_vector(int id) { return property(id).vector; }
 std::span<const Vector4> get_global_vector_array(int id) { return property(id).array; }
 
 void clear_global_shader_properties() {
-    for (Property& p : globals().properties) p = Property{};
+    for (Property& p : platform::game_local<Globals>().properties) p = Property{};
 }
 
 }  // namespace engine

@@ -155,6 +155,9 @@ int run_cli(int argc, char** argv) {
         ->type_name("S")
         ->check(kSeed)
         ->capture_default_str();
+    simulate->add_option("--threads", sim.threads, "Sessions run at once; default: one per hardware thread")
+        ->type_name("N")
+        ->check(whole_number(1, 4096));
     simulate->add_option("--out", out, "Also write events.csv, timeline.png, sweep.csv and report.txt here")->type_name("DIR");
     simulate->add_option("--sweep", sweep, "Run once per value of one remote key")
         ->type_name("KEY=v1,v2,...")

@@ -11,6 +11,7 @@
 
 #include "engine/runtime.h"
 #include "platform/engine/log.h"
+#include "platform/game_local.h"
 
 namespace engine {
 class CaptureSink;
@@ -33,10 +34,17 @@ struct GameOptions {
     std::filesystem::path log_file;
 };
 
-// Every component type of the game, registered once.
+// Every component type of the game, registered once for the process (later calls return at
+// once; safe from any thread).
 void register_game_types();
+// The class-wide fields of the calling thread back to their first-use values.
 void reset_class_wide_state();
 
+// A game owns everything it runs on: its runtime, services, log sinks, installation and the rest
+// of its per-game values (platform/game_local.h). It is built, run and destroyed on one thread,
+// which sees that game's values for the game's life; class-wide fields of the game's types are
+// that thread's, reset when a game is built. Games on different threads do not meet, so each
+// thread may run one game at a time.
 class Game {
 public:
     // Builds the runtime and checks every scene and template. Throws engine::SceneError or
@@ -62,6 +70,13 @@ public:
     engine::ManualWallClock* manual_clock() const { return manual_clock_.get(); }
 
 private:
+    // First member: every other one is made and destroyed inside the game's own values.
+    struct OwnValues {
+        platform::GameLocals locals;
+        platform::GameScope scope{locals};
+        ~OwnValues() { locals.clear(); }
+    };
+    OwnValues own_;
     GameOptions options_;
     std::filesystem::path data_dir_;
     std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone

@@ -1,12 +1,17 @@
+#include <mutex>
+
 #include "ads/register_ads_types.h"
 #include "engine/headless/clock_script_commands.h"
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
+#include "config/remote_configuration_setting.h"
 #include "engagement/register_engagement_types.h"
 #include "main/ad_services.h"
 #include "ads/ads_manager.h"
 #include "main/blast_script_commands.h"
 #include "main/demo_script_commands.h"
+#include "ads/rewarded_loading_ads.h"
+#include "ads/rewarded_video_adz.h"
 #include "main/game.h"
 #include "main/world_script_commands.h"
 #include "main/player_script_commands.h"
@@ -14,12 +19,13 @@
 #include "main/screen_script_commands.h"
 #include "main/touch_services.h"
 #include "main/tour_script_commands.h"
-#include "platform/ad_consent.h"
 #include "voxel/register_voxel_types.h"
 
 namespace brickyard {
 
-void register_game_types() {
+namespace {
+
+void register_all_types() {
     register_app_types();
     register_config_types();
     register_ad_sandbox_types();
@@ -36,13 +42,25 @@ void register_game_types() {
     register_tour_script_commands();
 }
 
-// Class-wide fields live for a run; a process that runs the game again (the simulator, tests)
-// starts each run from their first-use values, as a fresh process would.
+}  // namespace
+
+void register_game_types() {
+    // Before the first game runs; from then on the tables are only read.
+    static std::once_flag registered;
+    std::call_once(registered, register_all_types);
+}
+
+// Class-wide fields live for a run; a thread that runs the game again (the simulator, tests)
+// starts each run from their first-use values, as a fresh process would. Per-game values
+// (platform/game_local.h: the consent notice, services, log sinks, ...) need no reset: each
+// game has its own.
 void reset_class_wide_state() {
     Ads_Manager::reset_static_state();
+    RewardedLoadingAds::ins = nullptr;
+    RewardedVideoAdz::ins = nullptr;
+    RemoteConfigurationSetting::instance = nullptr;
     Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
     reset_app_static_state();
-    ad_consent::set_notice_showing(false);
     Quillon::reset_class_wide_state();
 }
 

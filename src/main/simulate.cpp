@@ -24,6 +24,7 @@
 #include "main/game.h"
 #include "main/interrupt.h"
 #include "main/progress.h"
+#include "main/sim/parallel_runner.h"
 #include "main/temp_dir.h"
 #include "main/timeline_picture.h"
 
@@ -272,39 +273,60 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
     const TempDir work("brickyard-simulate-");
     const Inputs in = prepare_inputs(o, work.path());
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
-    int done = 0;
-    progress.update(done);
+    progress.update(0);
     const auto started = std::chrono::steady_clock::now();
     SimulationRun run;
     for (const Config& config : in.configs) {
-        ConfigReport report;
-        report.name = config.name;
-        for (int i = 0; i < o.sessions; ++i) {
-            if (InterruptGuard::interrupted()) throw Interrupted();
-            SessionSetup setup;
-            setup.assets_dir = in.assets;
-            setup.installation = in.installation_file;
-            setup.remote_config = config.file;
-            setup.data_dir = work.path() / ("session-" + std::to_string(i));
-            setup.seed = o.seed + static_cast<std::uint64_t>(i);
-            setup.minutes = o.minutes;
-            std::filesystem::remove_all(setup.data_dir);
-            std::filesystem::create_directories(setup.data_dir);
-            const SessionResult r = run_session(setup);
-            std::filesystem::remove_all(setup.data_dir);
-
-            report.sessions.push_back(summarise(r));
-            report.rewarded_watched += r.rewarded_watched;
-            report.rewards_granted += r.rewards_granted;
-            report.granted_twice += r.rewards_granted_twice;
-            report.focus_return_app_opens += r.focus_return_app_opens;
-            report.analytics_impressions += r.analytics_impressions;
-            report.attribution_records += r.attribution_records;
-            report.simulated_seconds += r.simulated_seconds;
-            observe(config.name, static_cast<std::size_t>(i), r);
-            progress.update(++done);
+        run.reports.emplace_back();
+        run.reports.back().name = config.name;
+    }
+    // Every session of every configuration is one job, run on the worker threads; outcomes come
+    // back in job order, so the report is the same for any number of threads.
+    const std::size_t per_config = static_cast<std::size_t>(o.sessions);
+    const std::function<SessionResult(std::size_t)> session = [&](std::size_t job) {
+        SessionSetup setup;
+        setup.assets_dir = in.assets;
+        setup.installation = in.installation_file;
+        setup.remote_config = in.configs[job / per_config].file;
+        setup.data_dir = work.path() / ("session-" + std::to_string(job));
+        setup.seed = o.seed + static_cast<std::uint64_t>(job % per_config);
+        setup.minutes = o.minutes;
+        std::filesystem::remove_all(setup.data_dir);
+        std::filesystem::create_directories(setup.data_dir);
+        SessionResult r = run_session(setup);
+        std::filesystem::remove_all(setup.data_dir);
+        return r;
+    };
+    std::vector<std::string> failures;
+    // The same for any --threads, so that the mesher's pace is the same too.
+    const sim::PoolThreadsPerGame one_mesher_thread(1);
+    sim::ParallelOptions parallel;
+    parallel.threads = o.threads;
+    parallel.stop = [] { return InterruptGuard::interrupted(); };
+    parallel.progress = [&](std::size_t finished, std::size_t) { progress.update(static_cast<int>(finished)); };
+    sim::run_in_parallel<SessionResult>(in.configs.size() * per_config, session, [&](sim::JobOutcome<SessionResult>&& outcome) {
+        ConfigReport& report = run.reports[outcome.index / per_config];
+        const std::size_t i = outcome.index % per_config;
+        if (!outcome.result) {
+            failures.push_back("session " + std::to_string(i) + " of " + report.name + ": " + outcome.error);
+            return;
         }
-        run.reports.push_back(std::move(report));
+        const SessionResult& r = *outcome.result;
+        report.sessions.push_back(summarise(r));
+        report.rewarded_watched += r.rewarded_watched;
+        report.rewards_granted += r.rewards_granted;
+        report.granted_twice += r.rewards_granted_twice;
+        report.focus_return_app_opens += r.focus_return_app_opens;
+        report.analytics_impressions += r.analytics_impressions;
+        report.attribution_records += r.attribution_records;
+        report.simulated_seconds += r.simulated_seconds;
+        observe(report.name, i, r);
+    }, parallel);
+    if (InterruptGuard::interrupted()) throw Interrupted();
+    if (!failures.empty()) {
+        std::string text = std::to_string(failures.size()) + " of " + std::to_string(in.configs.size() * per_config) + " sessions failed";
+        for (std::size_t k = 0; k < std::min<std::size_t>(failures.size(), 5); ++k) text += "\n  " + failures[k];
+        throw std::runtime_error(text);
     }
     run.machine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return run;

@@ -18,6 +18,7 @@ struct SimulateOptions {
     int sessions = 20;
     double minutes = 10;
     std::uint64_t seed = 1;
+    int threads = 0;                       // sessions run at once; 0: one per hardware thread
     std::string sweep_key;                 // empty: no sweep
     std::vector<std::string> sweep_values;
 };

@@ -1,10 +1,13 @@
 // The one installed implementation of an outside service's contract: the desktop installs the
-// sandboxes at start, an Android port the real SDKs. Installed and read on the main thread.
+// sandboxes at start, an Android port the real SDKs. One slot per game (see game_local.h),
+// installed and read on that game's main thread.
 #pragma once
 
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "platform/game_local.h"
 
 namespace platform {
 
@@ -21,10 +24,10 @@ public:
     static void set(std::shared_ptr<Service> service) { slot() = std::move(service); }
 
 private:
-    static std::shared_ptr<Service>& slot() {
-        static std::shared_ptr<Service> installed;
-        return installed;
-    }
+    struct Slot {
+        std::shared_ptr<Service> installed;
+    };
+    static std::shared_ptr<Service>& slot() { return game_local<Slot>().installed; }
 };
 
 }  // namespace platform

@@ -37,6 +37,7 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/particles.h"
+#include "platform/game_local.h"
 
 namespace engine {
 class GameObject;
@@ -769,8 +770,8 @@ public:
     VoxelWorld(const VoxelWorld&) = delete;
     VoxelWorld& operator=(const VoxelWorld&) = delete;
 
-    // The live world, or nullptr. Any thread may read it.
-    static VoxelWorld* instance() { return instance_.load(std::memory_order_acquire); }
+    // The live world of the calling thread's game, or nullptr. Any thread of that game may read it.
+    static VoxelWorld* instance() { return instance_slot().load(std::memory_order_acquire); }
     // Expires when this world is destroyed: a holder of ids it handed out (agents, bodies)
     // tells its own world from a later one that happens to sit at the same address.
     std::weak_ptr<void> life_token() const;
@@ -1035,7 +1036,10 @@ public:
     struct Impl;
 
 private:
-    static inline std::atomic<VoxelWorld*> instance_{nullptr};
+    struct LiveWorld {
+        std::atomic<VoxelWorld*> world{nullptr};
+    };
+    static std::atomic<VoxelWorld*>& instance_slot() { return platform::game_local<LiveWorld>().world; }
     std::optional<Vector3d> held_anchor_;
     VoxelLibrary& library_;
     WorldSettings settings_;

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/game_local.h"
+#include "platform/pool_threads.h"
+
 namespace world {
 
 JobPool::JobPool(int threads) {
-    if (threads <= 0) threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    threads = platform::pool_threads(threads);
     threads_.reserve(static_cast<size_t>(threads));
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    // Jobs run the game's hooks, which reach that game's world and values.
+    platform::GameLocals& game = platform::current_game_locals();
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this, &game] {
+            platform::GameScope scope(game);
+            run();
+        });
 }
 
 JobPool::~JobPool() {

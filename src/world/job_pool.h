@@ -13,7 +13,8 @@ namespace world {
 
 class JobPool {
 public:
-    // threads <= 0: one per core, less one for the main thread (at least one).
+    // threads <= 0: platform::pool_threads_per_game() if set, else one per core less one for
+    // the main thread (at least one).
     explicit JobPool(int threads);
     ~JobPool();   // finishes the queued jobs, then joins
     JobPool(const JobPool&) = delete;

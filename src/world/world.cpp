@@ -115,7 +115,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     if (settings_.navigation)
         impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
     if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
-    instance_.store(this, std::memory_order_release);
+    instance_slot().store(this, std::memory_order_release);
     load();
 }
 
@@ -127,7 +127,7 @@ VoxelWorld::~VoxelWorld() {
     // The store commits what it holds when it closes.
     WorldOps::hand_off_edits(*this);
     VoxelWorld* self = this;
-    instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    instance_slot().compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 void VoxelWorld::load() {

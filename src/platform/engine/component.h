@@ -63,9 +63,11 @@ protected:
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void fixed_update() {}
-    virtual void update() {}
-    virtual void late_update() {}
+    // The engine's versions do nothing and mark the component, so that the frame loop stops
+    // calling a step the component's type does not have. An override never calls them.
+    virtual void fixed_update() { steps_none_ |= kNoFixedUpdate; }
+    virtual void update() { steps_none_ |= kNoUpdate; }
+    virtual void late_update() { steps_none_ |= kNoLateUpdate; }
     virtual void on_trigger_enter_2d(BoxCollider2D& /*other*/) {}
     virtual void on_application_focus(bool /*has_focus*/) {}
     virtual void on_disable() {}
@@ -87,6 +89,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;   // on_enable ran and on_disable has not since
+    static constexpr unsigned char kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
+    unsigned char steps_none_ = 0;   // steps the type does not have, learnt on their first call
     std::vector<Routine> routines_;
     std::vector<DelayedCall> delayed_;
 };

@@ -102,10 +102,15 @@ private:
     friend class Component;
     void attach(std::unique_ptr<Component> component, std::type_index type);
     void refresh_hierarchy_state(bool was_active);
+    // Recomputes active_in_hierarchy_ here and below, after this object's flag or parent changed.
+    void refresh_active_in_hierarchy();
 
     std::string name_;
     std::string template_;
     bool active_self_ = true;
+    // This object's flag and every parent's, kept up to date on each change: every frame asks it
+    // of every component, and walking up the parents each time was most of a frame's cost.
+    bool active_in_hierarchy_ = true;
     bool survives_ = false;
     bool pending_destroy_ = false;
     bool created_ = false;   // part of the live world (scene loading finished building it)

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -193,15 +195,20 @@ private:
     TypeInfo& info_;
 };
 
+// One table for the process, shared by every game: a type is the same in all of them. Games
+// on several threads read it while a late registration (a test's own types) may add to it, so
+// it is guarded; an entry is complete before it is added and never changes after.
 class Registry {
 public:
     static Registry& global();
 
-    TypeInfo& add(std::string name, std::type_index type, std::function<std::unique_ptr<Component>()> create);
+    // Adds `info` unless its name is taken; either way returns the entry under that name.
+    const TypeInfo& add(std::unique_ptr<TypeInfo> info);
     const TypeInfo* find(std::string_view name) const;
     const TypeInfo* find(std::type_index type) const;
 
 private:
+    mutable std::shared_mutex mutex_;
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
     std::map<std::type_index, TypeInfo*> by_type_;
 };
@@ -211,10 +218,13 @@ template <class T>
 const TypeInfo& register_type(std::string name) {
     Registry& r = Registry::global();
     if (const TypeInfo* existing = r.find(name)) return *existing;
-    TypeInfo& info = r.add(std::move(name), typeid(T), [] { return std::unique_ptr<Component>(std::make_unique<T>()); });
-    TypeBinder<T> binder(info);
+    auto info = std::make_unique<TypeInfo>();
+    info->name = std::move(name);
+    info->type = typeid(T);
+    info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+    TypeBinder<T> binder(*info);
     T::bind(binder);
-    return info;
+    return r.add(std::move(info));
 }
 
 // Calls a handler by name on a component, through its registered type. Returns false (and

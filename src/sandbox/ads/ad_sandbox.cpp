@@ -2,17 +2,23 @@
 
 #include <utility>
 
+#include "platform/game_local.h"
+
 namespace sandbox {
 
 namespace {
-AdSandbox*& current_slot() {
-    static AdSandbox* slot = nullptr;
-    return slot;
-}
+// The game's live sandbox.
+struct CurrentSandbox {
+    AdSandbox* sandbox = nullptr;
+};
+
+AdSandbox*& current_slot() { return platform::game_local<CurrentSandbox>().sandbox; }
 }  // namespace
 
 AdOverrides& ad_overrides() {
-    static AdOverrides overrides;
+    // A script's overrides outlive the game they were set in (a relaunch builds a new one on the
+    // same thread), so they are the thread's rather than the game's.
+    thread_local AdOverrides overrides;
     return overrides;
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/game_local.h"
+
 namespace sandbox {
 
 AnrWatchdog::AnrWatchdog(Options options) : options_(std::move(options)) {}
@@ -20,7 +22,11 @@ void AnrWatchdog::start() {
     stop_requested_ = false;
     heartbeat();
     running_ = true;
-    thread_ = std::thread([this] { watch(); });
+    // Its report goes to the log of the game that started it.
+    thread_ = std::thread([this, &game = platform::current_game_locals()] {
+        platform::GameScope scope(game);
+        watch();
+    });
 }
 
 void AnrWatchdog::stop() {

@@ -37,9 +37,9 @@ public:
     static constexpr engine::Vector4 kFillerPosition{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 1.0f};
     static constexpr engine::Vector4 kFillerColor{0, 0, 0, 0};
 
-    // Shared by every manager for the whole run.
-    static inline std::vector<engine::Ref<BrickwiseLight>> lights;
-    static inline bool shouldSortLights = false;
+    // Shared by every manager of the game (of the thread that runs it).
+    static inline thread_local std::vector<engine::Ref<BrickwiseLight>> lights;
+    static inline thread_local bool shouldSortLights = false;
 
     // The property identifiers of the three globals, looked up once from their names.
     struct ShaderParams {
