@@ -44,8 +44,8 @@ void BM_SimulatedSession(benchmark::State& state) {
         std::filesystem::remove_all(setup.session.data_dir);
         std::filesystem::create_directories(setup.session.data_dir);
         setup.session.seed = seed++;
-        const brickyard::SessionResult r = brickyard::run_session(setup.session);
-        simulated += r.simulated_seconds;
+        const brickyard::sim::SessionRecord r = brickyard::run_session(setup.session);
+        simulated += r.seconds;
         benchmark::DoNotOptimize(r.events.data());
     }
     state.counters["session_hours_per_s"] = benchmark::Counter(simulated / 3600, benchmark::Counter::kIsRate);

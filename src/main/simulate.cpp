@@ -24,6 +24,7 @@
 #include "main/game.h"
 #include "main/interrupt.h"
 #include "main/progress.h"
+#include "main/sim/session_events.h"
 #include "main/temp_dir.h"
 #include "main/timeline_picture.h"
 
@@ -101,6 +102,45 @@ std::string ad_name(AdNetwork n, AdFormat f) {
     return std::string(sandbox::network_name(n)) + " " + std::string(sandbox::format_name(f));
 }
 
+// The session's record with its ad events back in the networks' own terms, for the summaries
+// and the timeline below.
+struct SessionResult {
+    std::vector<AdEventRecord> events;
+    double simulated_seconds = 0;
+    int rewarded_watched = 0, rewards_granted = 0, rewards_granted_twice = 0, focus_return_app_opens = 0;
+};
+
+double measure(const sim::SessionRecord& r, std::string_view name) {
+    for (const auto& [k, v] : r.measures)
+        if (k == name) return v;
+    return 0;
+}
+
+std::optional<AdEventKind> parse_kind(std::string_view text) {
+    for (int k = 0; k <= static_cast<int>(AdEventKind::Closed); ++k)
+        if (sandbox::event_kind_name(static_cast<AdEventKind>(k)) == text) return static_cast<AdEventKind>(k);
+    return std::nullopt;
+}
+
+SessionResult from_record(const sim::SessionRecord& r) {
+    SessionResult out;
+    out.simulated_seconds = r.seconds;
+    for (const sim::SessionEvent& e : r.events) {
+        if (e.kind != sim::events::kAd) continue;
+        const auto name = sim::events::split_ad_name(e.name);
+        if (!name) continue;
+        const auto network = sandbox::parse_network(name->network);
+        const auto format = sandbox::parse_format(name->format);
+        const auto kind = parse_kind(name->event);
+        if (network && format && kind) out.events.push_back({e.time, *network, *format, *kind, {}, e.detail, e.value, {}});
+    }
+    out.rewarded_watched = static_cast<int>(measure(r, "rewards.watched"));
+    out.rewards_granted = static_cast<int>(measure(r, "rewards.granted"));
+    out.rewards_granted_twice = static_cast<int>(measure(r, "never.reward_granted_twice"));
+    out.focus_return_app_opens = static_cast<int>(measure(r, "never.app_open_after_ad"));
+    return out;
+}
+
 // Full-screen ads closer than this (or one opening over another) count as back to back.
 constexpr double kBackToBackSeconds = 1.0;
 
@@ -145,7 +185,6 @@ struct ConfigReport {
     std::string name;
     std::vector<SessionSummary> sessions;
     int rewarded_watched = 0, rewards_granted = 0, granted_twice = 0, focus_return_app_opens = 0;
-    int analytics_impressions = 0, attribution_records = 0;
     double simulated_seconds = 0;
 };
 
@@ -203,8 +242,7 @@ void print_report(std::ostream& out, const ConfigReport& c, const SimulateOption
         << "\n";
     out << "never: app-open on the focus return from another full-screen ad: " << c.focus_return_app_opens
         << "; reward granted twice for one ad: " << c.granted_twice << "\n";
-    out << "AppLovin paid impressions: " << applovin_paid << ", analytics \"ad_impression\": " << c.analytics_impressions
-        << ", attribution records: " << c.attribution_records << "\n";
+    out << "AppLovin paid impressions: " << applovin_paid << "\n";
 }
 
 void write_events_csv(std::ostream& csv, const std::string& config, std::size_t session, const SessionResult& r) {
@@ -281,16 +319,19 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
         report.name = config.name;
         for (int i = 0; i < o.sessions; ++i) {
             if (InterruptGuard::interrupted()) throw Interrupted();
+            // Each of the run's sessions is the first session of a player of its own.
             SessionSetup setup;
             setup.assets_dir = in.assets;
             setup.installation = in.installation_file;
             setup.remote_config = config.file;
-            setup.data_dir = work.path() / ("session-" + std::to_string(i));
-            setup.seed = o.seed + static_cast<std::uint64_t>(i);
+            setup.data_dir = work.path() / ("player-" + std::to_string(i));
+            setup.seed = o.seed;
+            setup.player = static_cast<std::size_t>(i);
             setup.minutes = o.minutes;
+            setup.model = sim::load_player_model(sim::default_player_model_path(in.assets));
             std::filesystem::remove_all(setup.data_dir);
             std::filesystem::create_directories(setup.data_dir);
-            const SessionResult r = run_session(setup);
+            const SessionResult r = from_record(run_session(setup));
             std::filesystem::remove_all(setup.data_dir);
 
             report.sessions.push_back(summarise(r));
@@ -298,8 +339,6 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
             report.rewards_granted += r.rewards_granted;
             report.granted_twice += r.rewards_granted_twice;
             report.focus_return_app_opens += r.focus_return_app_opens;
-            report.analytics_impressions += r.analytics_impressions;
-            report.attribution_records += r.attribution_records;
             report.simulated_seconds += r.simulated_seconds;
             observe(config.name, static_cast<std::size_t>(i), r);
             progress.update(++done);
