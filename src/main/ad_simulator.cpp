@@ -13,11 +13,13 @@
 #include "main/sim/random_streams.h"
 #include "main/sim/session_events.h"
 #include "main/sim/session_measures.h"
+#include "platform/analytics.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
 #include "sandbox/ads/ad_sandbox.h"
 #include "sandbox/ads/behaviour_profile.h"
+#include "sandbox/analytics_local.h"
 
 namespace brickyard {
 
@@ -228,6 +230,14 @@ public:
         stage_->recorder = nullptr;
         record_.seconds = seconds;
         record_.measures = sim::session_measures(record_.events, seconds);
+        // What the app reported to its outside services, to check that every paid AppLovin
+        // impression reached both once.
+        int analytics_impressions = 0;
+        if (analytics::has_service())
+            if (auto* local = dynamic_cast<sandbox::LocalAnalytics*>(&analytics::service()))
+                analytics_impressions = local->written_count("ad_impression");
+        record_.measures.emplace_back("reported.analytics_impressions", analytics_impressions);
+        record_.measures.emplace_back("reported.attribution_records", ads->attribution().record_count());
         return std::move(record_);
     }
 

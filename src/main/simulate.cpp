@@ -108,6 +108,7 @@ struct SessionResult {
     std::vector<AdEventRecord> events;
     double simulated_seconds = 0;
     int rewarded_watched = 0, rewards_granted = 0, rewards_granted_twice = 0, focus_return_app_opens = 0;
+    int analytics_impressions = 0, attribution_records = 0;
 };
 
 double measure(const sim::SessionRecord& r, std::string_view name) {
@@ -138,6 +139,8 @@ SessionResult from_record(const sim::SessionRecord& r) {
     out.rewards_granted = static_cast<int>(measure(r, "rewards.granted"));
     out.rewards_granted_twice = static_cast<int>(measure(r, "never.reward_granted_twice"));
     out.focus_return_app_opens = static_cast<int>(measure(r, "never.app_open_after_ad"));
+    out.analytics_impressions = static_cast<int>(measure(r, "reported.analytics_impressions"));
+    out.attribution_records = static_cast<int>(measure(r, "reported.attribution_records"));
     return out;
 }
 
@@ -185,6 +188,7 @@ struct ConfigReport {
     std::string name;
     std::vector<SessionSummary> sessions;
     int rewarded_watched = 0, rewards_granted = 0, granted_twice = 0, focus_return_app_opens = 0;
+    int analytics_impressions = 0, attribution_records = 0;
     double simulated_seconds = 0;
 };
 
@@ -242,7 +246,8 @@ void print_report(std::ostream& out, const ConfigReport& c, const SimulateOption
         << "\n";
     out << "never: app-open on the focus return from another full-screen ad: " << c.focus_return_app_opens
         << "; reward granted twice for one ad: " << c.granted_twice << "\n";
-    out << "AppLovin paid impressions: " << applovin_paid << "\n";
+    out << "AppLovin paid impressions: " << applovin_paid << ", analytics \"ad_impression\": " << c.analytics_impressions
+        << ", attribution records: " << c.attribution_records << "\n";
 }
 
 void write_events_csv(std::ostream& csv, const std::string& config, std::size_t session, const SessionResult& r) {
@@ -339,6 +344,8 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
             report.rewards_granted += r.rewards_granted;
             report.granted_twice += r.rewards_granted_twice;
             report.focus_return_app_opens += r.focus_return_app_opens;
+            report.analytics_impressions += r.analytics_impressions;
+            report.attribution_records += r.attribution_records;
             report.simulated_seconds += r.simulated_seconds;
             observe(config.name, static_cast<std::size_t>(i), r);
             progress.update(++done);

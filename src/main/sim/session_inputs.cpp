@@ -53,7 +53,8 @@ const char* player_type(FieldKind kind) {
 
 std::vector<SweepableKey> sweepable_keys(const std::filesystem::path& assets_dir) {
     std::vector<SweepableKey> keys;
-    for (auto& [k, v] : bundled_remote_config(assets_dir).items())
+    const json remote = bundled_remote_config(assets_dir);
+    for (auto& [k, v] : remote.items())
         keys.push_back({InputKind::Remote, k, v.is_boolean() ? "bool" : "number"});
     profile_leaves(read_json(assets_dir / "ads" / "default.json"), "", keys);
     for (const PlayerField& f : player_fields()) keys.push_back({InputKind::Player, f.path, player_type(f.kind)});
