@@ -318,6 +318,7 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
     int done = 0;
     progress.update(done);
     const auto started = std::chrono::steady_clock::now();
+    const sim::PlayerModel model = sim::load_player_model(o.player.empty() ? sim::default_player_model_path(in.assets) : o.player);
     SimulationRun run;
     for (const Config& config : in.configs) {
         ConfigReport report;
@@ -333,7 +334,7 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
             setup.seed = o.seed;
             setup.player = static_cast<std::size_t>(i);
             setup.minutes = o.minutes;
-            setup.model = sim::load_player_model(sim::default_player_model_path(in.assets));
+            setup.model = model;
             std::filesystem::remove_all(setup.data_dir);
             std::filesystem::create_directories(setup.data_dir);
             const SessionResult r = from_record(run_session(setup));
