@@ -88,6 +88,7 @@ void expect_same(const std::vector<sim::SessionRecord>& a, const std::vector<sim
 TEST_F(SimSession, APlayerWalksTheScenesThroughVisibleButtonsAndKeepsItsInstall) {
     SessionSetup s = setup("walk");
     s.player_overrides.push_back({"screens.accept_offer", 0.5});
+    s.setting_overrides = {{"Coins", 500}};
     int presses = 0;
     s.before_press = [&](const engine::Button& b) {
         ++presses;
@@ -135,7 +136,8 @@ TEST_F(SimSession, APlayerWalksTheScenesThroughVisibleButtonsAndKeepsItsInstall)
 
     // Coins carry over: the second session starts with what the first ended with.
     ASSERT_EQ(coins.size(), 2u);
-    EXPECT_GT(coins[0].second, 0);
+    EXPECT_EQ(coins[0].first, 500);   // the install's stored settings as the configuration set them
+    EXPECT_GT(coins[0].second, 500);
     EXPECT_EQ(coins[1].first, coins[0].second);
     for (const auto& r : records)
         for (const char* never : {"never.reward_granted_twice", "never.reward_without_watch", "never.two_full_screen_ads",
@@ -154,6 +156,35 @@ TEST_F(SimSession, TheSameSeedRepeatsEveryRecordAndAChangeNoSceneReadsRepeatsThe
 
     const auto other = brickyard::run_player(setup("other", 4));
     EXPECT_NE(other[0].events.size() + other[1].events.size(), once[0].events.size() + once[1].events.size());
+}
+
+// The records without the events of one format, for changes that touch only that format.
+std::vector<sim::SessionRecord> without_format(std::vector<sim::SessionRecord> records, const std::string& format) {
+    for (auto& r : records) {
+        std::erase_if(r.events, [&](const sim::SessionEvent& e) { return e.kind == "ad" && e.name.find(" " + format + " ") != std::string::npos; });
+        std::erase_if(r.measures, [&](const auto& m) { return m.first.find(format) != std::string::npos || m.first.starts_with("reported."); });
+    }
+    return records;
+}
+
+TEST_F(SimSession, AFormatNoScreenShowsLeavesEveryOtherDrawAsItWas) {
+    // The player never opens the exit question, where the rectangle is shown: turning it on
+    // or changing its fill moves nothing but the rectangle's own loads.
+    auto base = [&](const std::string& name) {
+        SessionSetup s = setup(name);
+        s.player_overrides.push_back({"screens.exit_and_stay", 0});
+        return s;
+    };
+    SessionSetup off = base("mrec-off");
+    off.remote_overrides = {{"AdMrec", false}};
+    SessionSetup on = base("mrec-on");
+    on.remote_overrides = {{"AdMrec", true}};
+    on.profile_overrides = {{"applovin.formats.mrec.fill", 0.3}};
+    const auto with = brickyard::run_player(on);
+    std::size_t mrec_loads = 0;
+    for (const auto& r : with) mrec_loads += count(r, "ad", "applovin mrec request");
+    EXPECT_GT(mrec_loads, 0u);
+    expect_same(without_format(brickyard::run_player(off), "mrec"), without_format(with, "mrec"));
 }
 
 // A guard taken away through a test seam, in real sessions.
