@@ -230,8 +230,6 @@ public:
         stage_->recorder = nullptr;
         record_.seconds = seconds;
         record_.measures = sim::session_measures(record_.events, seconds);
-        // What the app reported to its outside services, to check that every paid AppLovin
-        // impression reached both once.
         int analytics_impressions = 0;
         if (analytics::has_service())
             if (auto* local = dynamic_cast<sandbox::LocalAnalytics*>(&analytics::service()))

@@ -52,13 +52,17 @@ struct SessionSetup {
     std::function<void(const engine::Button&)> before_press;
 };
 
+// A record's measures are those of sim/session_measures.h, then "reported.analytics_impressions"
+// and "reported.attribution_records" (what reached the app's outside services, to check that
+// every paid AppLovin impression reached both once).
+//
 // Every session of `setup.player`, on one data directory. Throws sim::InputError,
 // sim::PlayerModelError or sandbox::ProfileError for bad inputs before the first session, and
 // what the game's start-up throws for bad data files.
 std::vector<sim::SessionRecord> run_player(const SessionSetup& setup);
 
 // One session of the player on `setup.data_dir` (session 0 is the install), starting
-// `start_day` days after the install.
+// `start_day` days after the install; its length comes from a schedule stream of that session.
 sim::SessionRecord run_session(const SessionSetup& setup, std::size_t session = 0, double start_day = 0);
 
 }  // namespace brickyard
