@@ -371,8 +371,11 @@ private:
         if (any([](std::string_view p) { return contains(p, "/QuestWindow/"); }))
             return press_first([](std::string_view p) { return ends_with(p, "QuestWindow/Panel/CloseButton"); });
         if (any([](std::string_view p) { return contains(p, "/SpinWheelWindow/"); })) {
-            // The wheel turns for a while after a free spin; the player watches it stop.
-            if (seen_spin_wheel_ < 0) seen_spin_wheel_ = now_;
+            // The player turns the wheel (or a free spin turns it) and watches it stop.
+            if (seen_spin_wheel_ < 0) {
+                seen_spin_wheel_ = now_;
+                if (press_first([](std::string_view p) { return ends_with(p, "SpinWheelWindow/Panel/SpinButton"); })) return true;
+            }
             if (now_ - seen_spin_wheel_ < 12) return true;
             seen_spin_wheel_ = -1;
             return press_first([](std::string_view p) { return ends_with(p, "SpinWheelWindow/Panel/CloseButton"); });

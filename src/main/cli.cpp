@@ -151,7 +151,7 @@ int run_cli(int argc, char** argv) {
         ->type_name("M")
         ->check(number_in(0, false, 24 * 60, "minutes"))
         ->capture_default_str();
-    simulate->add_option("--seed", sim.seed, "Seed of the first session; session i uses seed + i")
+    simulate->add_option("--seed", sim.seed, "Seed of the run: every player's random streams derive from it")
         ->type_name("S")
         ->check(kSeed)
         ->capture_default_str();
