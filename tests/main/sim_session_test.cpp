@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -185,6 +186,35 @@ TEST_F(SimSession, AFormatNoScreenShowsLeavesEveryOtherDrawAsItWas) {
     for (const auto& r : with) mrec_loads += count(r, "ad", "applovin mrec request");
     EXPECT_GT(mrec_loads, 0u);
     expect_same(without_format(brickyard::run_player(off), "mrec"), without_format(with, "mrec"));
+}
+
+TEST_F(SimSession, RevenueOfANetworkPayingInAnotherCurrencyIsConvertedWithTheProfilesRate) {
+    nlohmann::json profile;
+    std::ifstream(kAssets / "ads" / "default.json") >> profile;
+    std::filesystem::create_directories(work_);
+    auto with_currency = [&](const std::string& name, const std::string& currency) {
+        nlohmann::json p = profile;
+        p["admob"]["currency"] = currency;
+        p["usd_rates"] = {{"EUR", 2.0}};
+        const auto file = work_ / (name + ".json");
+        std::ofstream(file) << p.dump();
+        SessionSetup s = setup(name);
+        s.profile = file;
+        s.player_overrides.push_back({"sessions.count", 1});
+        return s;
+    };
+    const auto usd = brickyard::run_player(with_currency("usd", "USD"));
+    const auto eur = brickyard::run_player(with_currency("eur", "EUR"));
+    ASSERT_GT(measure(usd[0], "revenue.admob.interstitial"), 0);
+    EXPECT_NEAR(measure(eur[0], "revenue.admob.interstitial"), 2 * measure(usd[0], "revenue.admob.interstitial"), 1e-12);
+    EXPECT_EQ(measure(eur[0], "revenue.applovin.interstitial"), measure(usd[0], "revenue.applovin.interstitial"));
+
+    try {
+        brickyard::run_player(with_currency("jpy", "JPY"));
+        ADD_FAILURE() << "a currency without a rate ran";
+    } catch (const sim::InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("$.usd_rates.JPY: missing (admob pays in JPY)"), std::string::npos) << e.what();
+    }
 }
 
 // A guard taken away through a test seam, in real sessions.
