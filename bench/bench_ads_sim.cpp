@@ -49,14 +49,14 @@ struct Setup {
     ~Setup() { std::filesystem::remove_all(work); }
 
     // Session `i` in a data folder of its own, removed afterwards.
-    brickyard::SessionResult run(std::size_t i, double minutes) const {
+    brickyard::sim::SessionRecord run(std::size_t i, double minutes) const {
         brickyard::SessionSetup s = session;
         s.minutes = minutes;
         s.seed = 1 + i;
         s.data_dir = work / ("data-" + std::to_string(i));
         std::filesystem::remove_all(s.data_dir);
         std::filesystem::create_directories(s.data_dir);
-        brickyard::SessionResult r = brickyard::run_session(s);
+        brickyard::sim::SessionRecord r = brickyard::run_session(s);
         std::filesystem::remove_all(s.data_dir);
         return r;
     }
@@ -74,7 +74,7 @@ double session_rate(const Setup& setup, std::size_t count, int threads) {
     brickyard::sim::ParallelOptions options;
     options.threads = threads;
     const brickyard::sim::PoolThreadsPerGame one_mesher_thread(1);   // as `brickyard simulate` runs
-    const std::function<double(std::size_t)> job = [&](std::size_t i) { return setup.run(i, 10).simulated_seconds; };
+    const std::function<double(std::size_t)> job = [&](std::size_t i) { return setup.run(i, 10).seconds; };
     const auto started = std::chrono::steady_clock::now();
     const std::vector<double> simulated = brickyard::sim::run_all<double>(count, job, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -90,8 +90,8 @@ void BM_SimulatedSession(benchmark::State& state) {
     std::size_t i = 0;
     const brickyard::sim::PoolThreadsPerGame one_mesher_thread(1);
     for (auto _ : state) {
-        const brickyard::SessionResult r = setup.run(i++, static_cast<double>(state.range(0)));
-        simulated += r.simulated_seconds;
+        const brickyard::sim::SessionRecord r = setup.run(i++, static_cast<double>(state.range(0)));
+        simulated += r.seconds;
         benchmark::DoNotOptimize(r.events.data());
     }
     state.counters["session_hours_per_s"] = benchmark::Counter(simulated / 3600, benchmark::Counter::kIsRate);

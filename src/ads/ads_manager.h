@@ -36,19 +36,34 @@ public:
         RewardUserDelegate() = default;
         RewardUserDelegate(std::nullptr_t) {}
         explicit RewardUserDelegate(std::function<void()> grant)
-            : grant_(std::make_shared<std::function<void()>>(std::move(grant))) {}
+            : state_(std::make_shared<State>(State{std::move(grant), false, false})) {}
 
-        explicit operator bool() const { return grant_ && *grant_; }
-        bool spent() const { return grant_ && !*grant_; }
+        explicit operator bool() const { return state_ && state_->grant && !state_->spent; }
+        bool spent() const { return state_ && state_->spent; }
         void operator()() const {
-            if (!grant_ || !*grant_) return;
-            auto grant = std::move(*grant_);
-            *grant_ = nullptr;
+            if (!*this) return;
+            if (state_->pays_every_call) {
+                state_->grant();
+                return;
+            }
+            state_->spent = true;
+            auto grant = std::move(state_->grant);
+            state_->grant = nullptr;
             grant();
+        }
+        // Test seam: this grant (and its copies) pays on every call, as it would without the
+        // one-shot guard; the simulator's tests use it to show that a double grant is caught.
+        void pay_every_call_for_tests() const {
+            if (state_) state_->pays_every_call = true;
         }
 
     private:
-        std::shared_ptr<std::function<void()>> grant_;
+        struct State {
+            std::function<void()> grant;
+            bool spent;
+            bool pays_every_call;
+        };
+        std::shared_ptr<State> state_;
     };
 
     // The live manager; the first one created keeps it.

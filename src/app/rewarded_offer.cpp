@@ -20,8 +20,9 @@ void RewardedOffer::Ask(int code) {
         return;
     }
     Ads_Manager::NotifyReward = Ads_Manager::RewardUserDelegate(
-        [hook = Ads_Manager::NotifyReward, grants = onRewarded] {
+        [hook = Ads_Manager::NotifyReward, grants = onRewarded, path = game_object().path()] {
             hook();
+            engine::log_info("Rewarded offer '" + path + "' grants its reward");
             for (const engine::HandlerBinding& grant : grants) engine::run_binding(grant);
         });
 }

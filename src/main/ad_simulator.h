@@ -1,49 +1,68 @@
-// One simulated session of the real game with a simple player: walks the menus by pressing
-// buttons, presses reward buttons, leaves the app and comes back, watches or skips ads. The
-// ad networks are the sandboxes; every ad event is recorded.
+// Simulated sessions of the real game: a player model walks the real scenes through their
+// buttons (consent, intro, menus, gameplay with pauses, fails and completes, the engagement
+// windows), asks for rewarded videos only through the offers the screens carry, watches or
+// closes ads, leaves the app and comes back. The ad networks are the sandboxes. A player keeps
+// its data directory across its sessions, with the game's clock moved on by the days between
+// them. Every random decision comes from a stream of its own (sim/random_streams.h).
+//
+// A session keeps no state outside its Game and its own locals, so sessions of different
+// players may run on different threads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
+#include <functional>
 #include <vector>
 
-#include "sandbox/ads/ad_stage.h"
+#include "main/sim/player_model.h"
+#include "main/sim/session_inputs.h"
+#include "main/sim/session_record.h"
+
+namespace engine {
+class Button;
+}
 
 namespace brickyard {
 
-struct PlayerModel {
-    double button_every = 8;        // mean seconds between presses of a visible button
-    double reward_every = 60;       // mean seconds between presses of a reward button
-    double leave_every = 180;       // mean seconds between leaving the app
-    double away_min = 3, away_max = 45;
-    double watch_rewarded = 0.85;   // chance to watch a rewarded ad to its end
-    double click_ad = 0.03;         // chance to tap a full-screen ad
-};
+class Game;
 
 struct SessionSetup {
-    std::filesystem::path assets_dir;
-    std::filesystem::path installation;   // names the behaviour profile as "ad_profile"
-    std::filesystem::path remote_config;  // the remote configuration file served to the game
-    std::filesystem::path data_dir;       // fresh, removed by the caller
+    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path installation;   // empty: assets/installation/default.json
+    std::filesystem::path remote_config;  // empty: the installation's "remote_config_source"
+    std::filesystem::path profile;        // empty: the installation's "ad_profile", else assets/ads/default.json
+    // The player's install, kept across its sessions; created when missing, removed by the caller.
+    std::filesystem::path data_dir;
     std::uint64_t seed = 1;
-    double minutes = 10;
+    std::size_t configuration = 0;        // copied into the records
+    std::size_t player = 0;
+    double minutes = 0;                   // > 0: every session lasts this long; 0: the model's lengths
     double frame_seconds = 0.1;
-    PlayerModel player;
+    sim::PlayerModel model;               // sim::load_player_model(FILE) for another one
+
+    // The configuration, applied before the game starts.
+    sim::Overrides remote_overrides;      // key -> value
+    sim::Overrides profile_overrides;     // "applovin.formats.interstitial.fill" -> 0.5
+    sim::Overrides player_overrides;      // "ads.close_early" -> 0.3
+    sim::Overrides setting_overrides;     // "InterInterval" -> 1, written at the install (session 0)
+
+    // Test seams: after every frame, and just before the player presses a button.
+    std::function<void(Game&)> after_frame;
+    std::function<void(const engine::Button&)> before_press;
 };
 
-struct SessionResult {
-    std::vector<sandbox::AdEventRecord> events;
-    double simulated_seconds = 0;
-    int rewarded_watched = 0;          // rewarded ads played to their end
-    int rewards_granted = 0;           // reward hooks the game ran
-    int rewards_granted_twice = 0;     // shown rewarded ads whose reward hook ran more than once
-    int focus_return_app_opens = 0;    // app-opens shown on the focus return from another full-screen ad
-    int analytics_impressions = 0;     // "ad_impression" events written by analytics
-    int attribution_records = 0;
-};
+// A record's measures are those of sim/session_measures.h, then "reported.analytics_impressions"
+// and "reported.attribution_records" (what reached the app's outside services, to check that
+// every paid AppLovin impression reached both once).
+//
+// Every session of `setup.player`, on one data directory. Throws sim::InputError,
+// sim::PlayerModelError or sandbox::ProfileError for bad inputs before the first session, and
+// what the game's start-up throws for bad data files.
+std::vector<sim::SessionRecord> run_player(const SessionSetup& setup);
 
-// Runs one session to its end. Throws what the game's start-up throws for bad data files.
-SessionResult run_session(const SessionSetup& setup);
+// One session of the player on `setup.data_dir` (session 0 is the install), starting
+// `start_day` days after the install; its length comes from a schedule stream of that session.
+sim::SessionRecord run_session(const SessionSetup& setup, std::size_t session = 0, double start_day = 0);
 
 }  // namespace brickyard

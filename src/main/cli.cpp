@@ -139,10 +139,11 @@ int run_cli(int argc, char** argv) {
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
     SimulateOptions sim;
-    std::string remote_config, profile, out, sweep;
+    std::string remote_config, profile, player, out, sweep;
     CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
     simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
     simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
+    simulate->add_option("--player", player, "Player model; default: the bundled assets/simulator/player.json")->type_name("FILE");
     simulate->add_option("--sessions", sim.sessions, "Sessions per configuration")
         ->type_name("N")
         ->check(whole_number(1, 100000))
@@ -151,7 +152,7 @@ int run_cli(int argc, char** argv) {
         ->type_name("M")
         ->check(number_in(0, false, 24 * 60, "minutes"))
         ->capture_default_str();
-    simulate->add_option("--seed", sim.seed, "Seed of the first session; session i uses seed + i")
+    simulate->add_option("--seed", sim.seed, "Seed of the run: every player's random streams derive from it")
         ->type_name("S")
         ->check(kSeed)
         ->capture_default_str();
@@ -196,6 +197,7 @@ int run_cli(int argc, char** argv) {
         if (*headless) return run_headless_script(headless_args.options(), script);
         sim.remote_config = remote_config;
         sim.profile = profile;
+        sim.player = player;
         sim.out = out;
         if (!sweep.empty()) {
             const auto eq = sweep.find('=');

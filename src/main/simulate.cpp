@@ -24,7 +24,7 @@
 #include "main/game.h"
 #include "main/interrupt.h"
 #include "main/progress.h"
-#include "main/sim/parallel_runner.h"
+#include "main/sim/session_events.h"
 #include "main/temp_dir.h"
 #include "main/timeline_picture.h"
 
@@ -100,6 +100,48 @@ struct SessionSummary {
 
 std::string ad_name(AdNetwork n, AdFormat f) {
     return std::string(sandbox::network_name(n)) + " " + std::string(sandbox::format_name(f));
+}
+
+// The session's record with its ad events back in the networks' own terms, for the summaries
+// and the timeline below.
+struct SessionResult {
+    std::vector<AdEventRecord> events;
+    double simulated_seconds = 0;
+    int rewarded_watched = 0, rewards_granted = 0, rewards_granted_twice = 0, focus_return_app_opens = 0;
+    int analytics_impressions = 0, attribution_records = 0;
+};
+
+double measure(const sim::SessionRecord& r, std::string_view name) {
+    for (const auto& [k, v] : r.measures)
+        if (k == name) return v;
+    return 0;
+}
+
+std::optional<AdEventKind> parse_kind(std::string_view text) {
+    for (int k = 0; k <= static_cast<int>(AdEventKind::Closed); ++k)
+        if (sandbox::event_kind_name(static_cast<AdEventKind>(k)) == text) return static_cast<AdEventKind>(k);
+    return std::nullopt;
+}
+
+SessionResult from_record(const sim::SessionRecord& r) {
+    SessionResult out;
+    out.simulated_seconds = r.seconds;
+    for (const sim::SessionEvent& e : r.events) {
+        if (e.kind != sim::events::kAd) continue;
+        const auto name = sim::events::split_ad_name(e.name);
+        if (!name) continue;
+        const auto network = sandbox::parse_network(name->network);
+        const auto format = sandbox::parse_format(name->format);
+        const auto kind = parse_kind(name->event);
+        if (network && format && kind) out.events.push_back({e.time, *network, *format, *kind, {}, e.detail, e.value, {}});
+    }
+    out.rewarded_watched = static_cast<int>(measure(r, "rewards.watched"));
+    out.rewards_granted = static_cast<int>(measure(r, "rewards.granted"));
+    out.rewards_granted_twice = static_cast<int>(measure(r, "never.reward_granted_twice"));
+    out.focus_return_app_opens = static_cast<int>(measure(r, "never.app_open_after_ad"));
+    out.analytics_impressions = static_cast<int>(measure(r, "reported.analytics_impressions"));
+    out.attribution_records = static_cast<int>(measure(r, "reported.attribution_records"));
+    return out;
 }
 
 // Full-screen ads closer than this (or one opening over another) count as back to back.
@@ -273,60 +315,43 @@ SimulationRun run_simulation(const SimulateOptions& o, const SessionObserver& ob
     const TempDir work("brickyard-simulate-");
     const Inputs in = prepare_inputs(o, work.path());
     ProgressLine progress(std::cerr, isatty(STDERR_FILENO) != 0, static_cast<int>(in.configs.size()) * o.sessions, "sessions");
-    progress.update(0);
+    int done = 0;
+    progress.update(done);
     const auto started = std::chrono::steady_clock::now();
+    const sim::PlayerModel model = sim::load_player_model(o.player.empty() ? sim::default_player_model_path(in.assets) : o.player);
     SimulationRun run;
     for (const Config& config : in.configs) {
-        run.reports.emplace_back();
-        run.reports.back().name = config.name;
-    }
-    // Every session of every configuration is one job, run on the worker threads; outcomes come
-    // back in job order, so the report is the same for any number of threads.
-    const std::size_t per_config = static_cast<std::size_t>(o.sessions);
-    const std::function<SessionResult(std::size_t)> session = [&](std::size_t job) {
-        SessionSetup setup;
-        setup.assets_dir = in.assets;
-        setup.installation = in.installation_file;
-        setup.remote_config = in.configs[job / per_config].file;
-        setup.data_dir = work.path() / ("session-" + std::to_string(job));
-        setup.seed = o.seed + static_cast<std::uint64_t>(job % per_config);
-        setup.minutes = o.minutes;
-        std::filesystem::remove_all(setup.data_dir);
-        std::filesystem::create_directories(setup.data_dir);
-        SessionResult r = run_session(setup);
-        std::filesystem::remove_all(setup.data_dir);
-        return r;
-    };
-    std::vector<std::string> failures;
-    // The same for any --threads, so that the mesher's pace is the same too.
-    const sim::PoolThreadsPerGame one_mesher_thread(1);
-    sim::ParallelOptions parallel;
-    parallel.threads = o.threads;
-    parallel.stop = [] { return InterruptGuard::interrupted(); };
-    parallel.progress = [&](std::size_t finished, std::size_t) { progress.update(static_cast<int>(finished)); };
-    sim::run_in_parallel<SessionResult>(in.configs.size() * per_config, session, [&](sim::JobOutcome<SessionResult>&& outcome) {
-        ConfigReport& report = run.reports[outcome.index / per_config];
-        const std::size_t i = outcome.index % per_config;
-        if (!outcome.result) {
-            failures.push_back("session " + std::to_string(i) + " of " + report.name + ": " + outcome.error);
-            return;
+        ConfigReport report;
+        report.name = config.name;
+        for (int i = 0; i < o.sessions; ++i) {
+            if (InterruptGuard::interrupted()) throw Interrupted();
+            // Each of the run's sessions is the first session of a player of its own.
+            SessionSetup setup;
+            setup.assets_dir = in.assets;
+            setup.installation = in.installation_file;
+            setup.remote_config = config.file;
+            setup.data_dir = work.path() / ("player-" + std::to_string(i));
+            setup.seed = o.seed;
+            setup.player = static_cast<std::size_t>(i);
+            setup.minutes = o.minutes;
+            setup.model = model;
+            std::filesystem::remove_all(setup.data_dir);
+            std::filesystem::create_directories(setup.data_dir);
+            const SessionResult r = from_record(run_session(setup));
+            std::filesystem::remove_all(setup.data_dir);
+
+            report.sessions.push_back(summarise(r));
+            report.rewarded_watched += r.rewarded_watched;
+            report.rewards_granted += r.rewards_granted;
+            report.granted_twice += r.rewards_granted_twice;
+            report.focus_return_app_opens += r.focus_return_app_opens;
+            report.analytics_impressions += r.analytics_impressions;
+            report.attribution_records += r.attribution_records;
+            report.simulated_seconds += r.simulated_seconds;
+            observe(config.name, static_cast<std::size_t>(i), r);
+            progress.update(++done);
         }
-        const SessionResult& r = *outcome.result;
-        report.sessions.push_back(summarise(r));
-        report.rewarded_watched += r.rewarded_watched;
-        report.rewards_granted += r.rewards_granted;
-        report.granted_twice += r.rewards_granted_twice;
-        report.focus_return_app_opens += r.focus_return_app_opens;
-        report.analytics_impressions += r.analytics_impressions;
-        report.attribution_records += r.attribution_records;
-        report.simulated_seconds += r.simulated_seconds;
-        observe(report.name, i, r);
-    }, parallel);
-    if (InterruptGuard::interrupted()) throw Interrupted();
-    if (!failures.empty()) {
-        std::string text = std::to_string(failures.size()) + " of " + std::to_string(in.configs.size() * per_config) + " sessions failed";
-        for (std::size_t k = 0; k < std::min<std::size_t>(failures.size(), 5); ++k) text += "\n  " + failures[k];
-        throw std::runtime_error(text);
+        run.reports.push_back(std::move(report));
     }
     run.machine_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return run;

@@ -14,6 +14,7 @@ namespace brickyard {
 struct SimulateOptions {
     std::filesystem::path remote_config;   // empty: the bundled installation's remote configuration
     std::filesystem::path profile;         // empty: the bundled installation's "ad_profile", else assets/ads/default.json
+    std::filesystem::path player;          // empty: the bundled player model
     std::filesystem::path out;             // empty: the report on standard output only
     int sessions = 20;
     double minutes = 10;

@@ -51,4 +51,22 @@ inline std::uint64_t network_seed(std::uint64_t run_seed, AdNetwork network) {
     return mix.next();
 }
 
+// One stream per format of a network: a format that loads more or less often (a remote switch
+// turning the rectangle on) leaves the draws of every other format as they were.
+inline std::uint64_t format_seed(std::uint64_t network_seed, AdFormat format) {
+    AdDice mix(network_seed ^ (0xC2B2AE3D27D4EB4Full * (static_cast<std::uint64_t>(format) + 1)));
+    return mix.next();
+}
+
+class FormatDice {
+public:
+    explicit FormatDice(std::uint64_t network_seed) {
+        for (std::size_t f = 0; f < kAdFormatCount; ++f) dice_.emplace_back(format_seed(network_seed, static_cast<AdFormat>(f)));
+    }
+    AdDice& operator[](AdFormat format) { return dice_[static_cast<std::size_t>(format)]; }
+
+private:
+    std::vector<AdDice> dice_;
+};
+
 }  // namespace sandbox

@@ -138,7 +138,11 @@ bool AdStage::showing(AdNetwork network, AdFormat format) const {
 
 void AdStage::record(AdNetwork network, AdFormat format, AdEventKind kind, const std::string& unit,
                      const std::string& filler, double revenue) {
-    if (recorder) recorder({scheduler_->now(), network, format, kind, unit, filler, revenue});
+    if (recorder) recorder({scheduler_->now(), network, format, kind, unit, filler, revenue, {}});
+}
+
+void AdStage::record_display_failure(AdNetwork network, AdFormat format, const std::string& unit, std::string cause) {
+    if (recorder) recorder({scheduler_->now(), network, format, AdEventKind::DisplayFailed, unit, {}, 0, std::move(cause)});
 }
 
 }  // namespace sandbox

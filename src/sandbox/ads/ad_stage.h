@@ -28,6 +28,7 @@ struct AdEventRecord {
     std::string unit;
     std::string filler;
     double revenue = 0;   // impressions: what the network reports (USD for AppLovin)
+    std::string cause;    // display failures: "not_ready", "already_showing", "already_shown"
 };
 
 struct FullScreenShow {
@@ -111,6 +112,7 @@ public:
     // Event records; off unless a recorder asks for them.
     void record(AdNetwork network, AdFormat format, AdEventKind kind, const std::string& unit,
                 const std::string& filler = {}, double revenue = 0);
+    void record_display_failure(AdNetwork network, AdFormat format, const std::string& unit, std::string cause);
     std::function<void(const AdEventRecord&)> recorder;
 
 private:

@@ -175,6 +175,13 @@ BehaviourProfile parse_profile(std::string_view json_text, std::string_view sour
         if (key == "name") {
             if (!value.is_string()) fail(source, "$.name", "expected a text");
             profile.name = value.get<std::string>();
+        } else if (key == "usd_rates") {
+            if (!value.is_object()) fail(source, "$.usd_rates", "expected an object");
+            for (auto& [currency, rate] : value.items()) {
+                const std::string at = "$.usd_rates." + currency;
+                if (currency.size() != 3) fail(source, at, "expected a three-letter currency code");
+                profile.usd_rates[currency] = read_number(rate, source, at, 1e-9, 1e9);
+            }
         } else if (auto network = parse_network(key)) {
             profile.network(*network) = read_network(value, source, "$." + key);
         } else {
@@ -183,6 +190,13 @@ BehaviourProfile parse_profile(std::string_view json_text, std::string_view sour
     }
     require_complete(root, source);
     return profile;
+}
+
+std::optional<double> BehaviourProfile::usd_rate(std::string_view currency) const {
+    if (currency == "USD") return 1.0;
+    auto it = usd_rates.find(currency);
+    if (it == usd_rates.end()) return std::nullopt;
+    return it->second;
 }
 
 BehaviourProfile load_profile(const std::filesystem::path& path) {

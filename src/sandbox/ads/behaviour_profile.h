@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,11 @@ struct NetworkBehaviour {
 
 struct BehaviourProfile {
     std::string name;
+    // "usd_rates": what one unit of a currency is worth in US dollars, for reports that add
+    // revenue of networks paying in different currencies. US dollars need no entry.
+    std::map<std::string, double, std::less<>> usd_rates;
+    // The rate of a currency (1 for "USD"), or nullopt when the profile gives none.
+    std::optional<double> usd_rate(std::string_view currency) const;
     std::array<NetworkBehaviour, kAdNetworkCount> networks{};
     NetworkBehaviour& network(AdNetwork n) { return networks[static_cast<std::size_t>(n)]; }
     const NetworkBehaviour& network(AdNetwork n) const { return networks[static_cast<std::size_t>(n)]; }

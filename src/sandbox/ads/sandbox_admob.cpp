@@ -25,7 +25,7 @@ public:
         if (!sdk || destroyed_) return;
         AdStage& stage = sdk->stage();
         if (shown_ || stage.full_screen_showing(AdNetwork::Admob)) {
-            stage.record(AdNetwork::Admob, format_, AdEventKind::DisplayFailed, unit_);
+            stage.record_display_failure(AdNetwork::Admob, format_, unit_, shown_ ? "already_shown" : "already_showing");
             const admob::AdError error = shown_ ? admob::AdError{1, "The ad has already been shown."}
                                                 : admob::AdError{4, "Another full-screen ad is showing."};
             fire([error](auto& c) { if (c.on_full_screen_failed) c.on_full_screen_failed(error); });
@@ -107,7 +107,7 @@ public:
         const std::uint64_t generation = ++generation_;
         sdk->stage().record(AdNetwork::Admob, AdFormat::Banner, AdEventKind::Request, unit_);
         const bool online = sdk->online();
-        const bool fills = online && sdk->dice().chance(sdk->behaviour(AdFormat::Banner).fill_rate);
+        const bool fills = online && sdk->dice(AdFormat::Banner).chance(sdk->behaviour(AdFormat::Banner).fill_rate);
         const std::string filler = sdk->filler(AdFormat::Banner);
         const std::int64_t micros = sdk->paid_micros(AdFormat::Banner);
         const double delay = online ? sdk->latency(AdFormat::Banner) : 0;
@@ -219,9 +219,9 @@ SandboxAdMob::SandboxAdMob(NetworkBehaviour behaviour, std::shared_ptr<AdStage> 
                            std::function<bool()> online)
     : behaviour_(std::move(behaviour)), stage_(std::move(stage)), dice_(seed), online_(std::move(online)) {}
 
-std::int64_t SandboxAdMob::paid_micros(AdFormat format) { return to_micros(dice_.in(behaviour_.format(format).revenue_usd)); }
+std::int64_t SandboxAdMob::paid_micros(AdFormat format) { return to_micros(dice_[format].in(behaviour_.format(format).revenue_usd)); }
 
-std::string SandboxAdMob::filler(AdFormat format) { return dice_.pick(behaviour_.format(format).fillers, "AdMob Network"); }
+std::string SandboxAdMob::filler(AdFormat format) { return dice_[format].pick(behaviour_.format(format).fillers, "AdMob Network"); }
 
 void SandboxAdMob::initialize(std::function<void(const admob::InitializationStatus&)> done) {
     admob::InitializationStatus status;
@@ -243,7 +243,7 @@ template <class Ad, class Callback>
 void SandboxAdMob::load_full_screen(AdFormat format, const std::string& unit, Callback done) {
     stage_->record(AdNetwork::Admob, format, AdEventKind::Request, unit);
     const bool online = online_();
-    const bool fills = online && !unit.empty() && dice_.chance(behaviour_.format(format).fill_rate);
+    const bool fills = online && !unit.empty() && dice_[format].chance(behaviour_.format(format).fill_rate);
     const std::string who = filler(format);
     const double delay = online ? latency(format) : 0;
     stage_->scheduler().after(delay, [self = weak_from_this(), format, unit, online, fills, who, done = std::move(done)] {

@@ -32,13 +32,13 @@ public:
 
     // Shared by the ads and views this SDK hands out.
     AdStage& stage() { return *stage_; }
-    AdDice& dice() { return dice_; }
+    AdDice& dice(AdFormat format) { return dice_[format]; }
     bool online() const { return online_(); }
     const std::string& currency() const { return behaviour_.currency; }
     // A paid value in micros of the currency for a revenue drawn from the range.
     std::int64_t paid_micros(AdFormat format);
     std::string filler(AdFormat format);
-    double latency(AdFormat format) { return dice_.in(behaviour_.format(format).latency); }
+    double latency(AdFormat format) { return dice_[format].in(behaviour_.format(format).latency); }
 
 private:
     template <class Ad, class Callback>
@@ -46,7 +46,7 @@ private:
 
     NetworkBehaviour behaviour_;
     std::shared_ptr<AdStage> stage_;
-    AdDice dice_;
+    FormatDice dice_;
     std::function<bool()> online_;
 };
 

@@ -72,8 +72,8 @@ applovin::AdInfo SandboxAppLovin::draw_info(AdFormat format, const std::string& 
     applovin::AdInfo info;
     info.ad_unit_identifier = unit;
     info.ad_format = applovin_format_text(format);
-    info.network_name = dice_.pick(b.fillers, "AppLovin");
-    info.revenue = dice_.in(b.revenue_usd);
+    info.network_name = dice_[format].pick(b.fillers, "AppLovin");
+    info.revenue = dice_[format].in(b.revenue_usd);
     return info;
 }
 
@@ -92,7 +92,7 @@ void SandboxAppLovin::load(AdFormat format, const std::string& unit) {
     if (!online_()) return fail_soon(ErrorCode::NoNetwork, "No network connection");
     slot.state = FullScreenUnit::State::Loading;
     const std::uint64_t generation = ++slot.generation;
-    const bool fills = dice_.chance(behaviour_.format(format).fill_rate);
+    const bool fills = dice_[format].chance(behaviour_.format(format).fill_rate);
     applovin::AdInfo info = draw_info(format, unit);
     after(latency(format), [format, unit, generation, fills, info](SandboxAppLovin& s) {
         FullScreenUnit& slot = s.full_screen_units(format)[unit];
@@ -120,7 +120,8 @@ void SandboxAppLovin::show(AdFormat format, const std::string& unit) {
     auto& units = full_screen_units(format);
     auto it = units.find(unit);
     auto display_failed = [this, format, unit](ErrorCode code, std::string message) {
-        stage_->record(AdNetwork::Applovin, format, AdEventKind::DisplayFailed, unit);
+        stage_->record_display_failure(AdNetwork::Applovin, format, unit,
+                                       code == ErrorCode::AlreadyShowing ? "already_showing" : "not_ready");
         applovin::AdInfo info;
         info.ad_unit_identifier = unit;
         info.ad_format = applovin_format_text(format);
@@ -229,7 +230,7 @@ void SandboxAppLovin::load_view(const std::string& unit) {
     const std::uint64_t generation = ++view.generation;
     stage_->record(AdNetwork::Applovin, format, AdEventKind::Request, unit);
     const bool online = online_() && !unit.empty();
-    const bool fills = online && dice_.chance(behaviour_.format(format).fill_rate);
+    const bool fills = online && dice_[format].chance(behaviour_.format(format).fill_rate);
     applovin::AdInfo info = draw_info(format, unit);
     after(online ? latency(format) : 0, [unit, generation, online, fills, info](SandboxAppLovin& s) {
         auto it = s.views_.find(unit);

@@ -93,14 +93,14 @@ private:
     void view_impression(const std::string& unit, ViewUnit& view);
     void update_stage(const std::string& unit, const ViewUnit& view);
     applovin::AdInfo draw_info(AdFormat format, const std::string& unit);
-    double latency(AdFormat format) { return dice_.in(behaviour_.format(format).latency); }
+    double latency(AdFormat format) { return dice_[format].in(behaviour_.format(format).latency); }
     // Posts work that runs only while this SDK is alive.
     void post(std::function<void(SandboxAppLovin&)> work);
     void after(double delay, std::function<void(SandboxAppLovin&)> work);
 
     NetworkBehaviour behaviour_;
     std::shared_ptr<AdStage> stage_;
-    AdDice dice_;
+    FormatDice dice_;
     std::function<bool()> online_;
     applovin::SdkEvents events_;
     bool consent_ = false;

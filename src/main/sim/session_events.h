@@ -1,0 +1,62 @@
+// The words of a session's raw event stream (SessionEvent kind / name / detail), shared by the
+// session that writes them and the measures that read them.
+//
+//   kind "ad"      name "<network> <format> <event>" ("applovin interstitial shown"), detail
+//                  the filling network, or the cause of a display failure; value the revenue
+//                  of an impression in US dollars
+//   kind "focus"   name "lost" | "gained", detail "ad" (a full-screen ad took or gave it back)
+//                  or "player" (the player left or came back)
+//   kind "reward"  name "hook" (the reward router's completion hook ran) | "grant" (a rewarded
+//                  offer paid its reward), detail the offer
+//   kind "screen"  name a scene ("MainMenu"), or "consent notice" with detail "up" | "gone"
+//   kind "player"  name "press" | "accept offer" | "close early" | "tap ad" | "leave" |
+//                  "return" | "fail level" | "complete level", detail the button or panel
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace brickyard::sim::events {
+
+inline constexpr std::string_view kAd = "ad";
+inline constexpr std::string_view kFocus = "focus";
+inline constexpr std::string_view kReward = "reward";
+inline constexpr std::string_view kScreen = "screen";
+inline constexpr std::string_view kPlayer = "player";
+
+inline constexpr std::string_view kLost = "lost";
+inline constexpr std::string_view kGained = "gained";
+inline constexpr std::string_view kByAd = "ad";
+inline constexpr std::string_view kByPlayer = "player";
+
+inline constexpr std::string_view kHook = "hook";
+inline constexpr std::string_view kGrant = "grant";
+
+inline constexpr std::string_view kConsentNotice = "consent notice";
+inline constexpr std::string_view kUp = "up";
+inline constexpr std::string_view kGone = "gone";
+
+inline constexpr std::string_view kAcceptOffer = "accept offer";
+
+}  // namespace brickyard::sim::events
+
+namespace brickyard::sim::events {
+
+// The three words of an "ad" event's name.
+struct AdEventName {
+    std::string_view network, format, event;
+};
+
+inline std::optional<AdEventName> split_ad_name(std::string_view name) {
+    const auto a = name.find(' ');
+    if (a == std::string_view::npos) return std::nullopt;
+    const auto b = name.find(' ', a + 1);
+    if (b == std::string_view::npos) return std::nullopt;
+    return AdEventName{name.substr(0, a), name.substr(a + 1, b - a - 1), name.substr(b + 1)};
+}
+
+inline bool is_full_screen_format(std::string_view format) {
+    return format == "interstitial" || format == "rewarded" || format == "appopen";
+}
+
+}  // namespace brickyard::sim::events
