@@ -5,6 +5,7 @@
 #include "platform/engine/shader_globals.h"
 #include "platform/engine/time.h"
 #include "platform/voxel_world.h"
+#include "platform/engine/dispatch.h"
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
@@ -29,6 +30,9 @@ void WorldPreview::awake() {
     settings.navigation = navigation;
     // Edits of the preview world are the player's: they live in the data directory, per seed.
     settings.chunk_store = engine::data_path("world-" + std::to_string(seed) + ".db").string();
+    // Headless frames wait for the world's jobs, so a script or a simulated session sees the
+    // world at the same frame in every run, whatever the machine's load.
+    settings.job_mark = [queue = engine::main_thread_queue()] { return queue->begin_work(); };
     world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
     if (std::string notice = world_->take_store_notice(); !notice.empty()) engine::log_warning(notice, &game_object());
     if (!world_->store_error().empty()) engine::log_warning(world_->store_error(), &game_object());

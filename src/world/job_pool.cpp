@@ -29,6 +29,11 @@ JobPool::~JobPool() {
 }
 
 void JobPool::submit(std::function<void()> job, bool urgent) {
+    if (mark_)
+        job = [job = std::move(job), mark = mark_()]() mutable {
+            job();
+            mark.reset();
+        };
     {
         std::lock_guard lock(mutex_);
         if (urgent) queue_.push_front(std::move(job));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +21,10 @@ public:
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
 
+    // Called at each submit; the handle it returns is held until that job has run. A headless
+    // game passes its main-thread queue's work mark, so its frames wait for the world's jobs and
+    // every run lands their results on the same frame. Set before the first submit.
+    void set_job_mark(std::function<std::shared_ptr<void>()> mark) { mark_ = std::move(mark); }
     // Thread-safe.
     void submit(std::function<void()> job, bool urgent = false);
     // Blocks until the queue is empty and no job runs.
@@ -37,6 +42,7 @@ private:
     size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::function<std::shared_ptr<void>()> mark_;
 };
 
 }  // namespace world

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     if (settings_.navigation)
         impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
     if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
+    if (settings_.job_mark) impl_->pool.set_job_mark(settings_.job_mark);
     instance_slot().store(this, std::memory_order_release);
     load();
 }
@@ -891,6 +893,14 @@ void WorldOps::collect_results(VoxelWorld& world) {
         generated.swap(w.generated);
         meshed.swap(w.meshed);
     }
+    // Workers finish in any order; taken in the order of their chunks, the world (and the
+    // physics and navigation that follow its events) comes out the same in every run.
+    std::sort(generated.begin(), generated.end(), [](const GenerationResult& a, const GenerationResult& b) {
+        return std::pair(a.column->cx, a.column->cz) < std::pair(b.column->cx, b.column->cz);
+    });
+    std::sort(meshed.begin(), meshed.end(), [](const MeshResult& a, const MeshResult& b) {
+        return std::tuple(a.coord.x, a.coord.y, a.coord.z, a.version) < std::tuple(b.coord.x, b.coord.y, b.coord.z, b.version);
+    });
     for (auto& g : generated) {
         const uint64_t key = column_key(g.column->cx, g.column->cz);
         w.generating.erase(key);

@@ -77,6 +77,10 @@ void add_built_tiles(VoxelWorld::Impl& w, WorldNavigation& n) {
         std::lock_guard lock(n.results_mutex);
         built.swap(n.built);
     }
+    // In column order, whatever order the workers finished in, so the mesh is the same every run.
+    std::sort(built.begin(), built.end(), [](const WorldNavigation::Built& a, const WorldNavigation::Built& b) {
+        return std::pair(a.key, a.version) < std::pair(b.key, b.version);
+    });
     for (auto& b : built) {
         n.in_flight.erase(b.key);
         w.work_left = true;
