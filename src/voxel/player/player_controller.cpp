@@ -82,6 +82,8 @@ void PlayerController::look(float yaw_degrees, float pitch_degrees) {
     if (std::isfinite(yaw_degrees)) yaw_ = std::fmod(yaw_degrees, 360.0f);
     if (std::isfinite(pitch_degrees)) pitch_ = std::clamp(pitch_degrees, -kPitchLimit, kPitchLimit);
     transform().local_euler_angles = {pitch_, yaw_, 0};
+    // A turn is seen at once by whatever reads the camera next (a throw in the same frame).
+    if (world::VoxelWorld* w = world::VoxelWorld::instance(); w && in_world_) publish_camera(*w);
 }
 
 // The body enters at the scene's position of the eye; on the surface below it when asked, the
@@ -208,13 +210,19 @@ void PlayerController::update() {
 void PlayerController::late_update() {
     world::VoxelWorld* w = world::VoxelWorld::instance();
     if (!w || !in_world_) return;
+    publish_camera(*w);
+}
+
+// The world's main camera is the player's eye: streaming, culling and whatever is thrown from
+// the camera read it.
+void PlayerController::publish_camera(world::VoxelWorld& w) {
     world::CameraView view;
     view.position = transform().position();
     view.forward = to_vector3(look_direction(yaw_, pitch_));
     view.up = transform().up();
     view.vertical_fov_degrees = verticalFov;
     view.near_plane = 0.05f;
-    w->set_camera(view);
+    w.set_camera(view);
 }
 
 void PlayerController::on_disable() {

@@ -73,6 +73,7 @@ protected:
     void on_disable() override;
 
 private:
+    void publish_camera(world::VoxelWorld& w);
     void enter_world(world::VoxelWorld& w);
     MoveIntent read_intent();
     void dig(world::VoxelWorld& w, bool held, bool tapped, float dt);
