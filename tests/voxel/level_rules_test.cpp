@@ -1,7 +1,8 @@
 // The level rules and the player's building on a real engine runtime and a small world with a
 // floor: a live foe within reach fails the level once (a disabled or distant one does not), a
 // fall below the fall-out height fails it, the goal's placements complete it, and placing or
-// digging a torch adds or removes its point light.
+// digging a torch adds or removes its point light; the inventory bar follows the number keys and
+// the mouse wheel.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -155,6 +156,39 @@ TEST_F(LevelRulesTest, PlacementsCompleteTheGoalAndTorchesCarryLights) {
     frames(1);
     EXPECT_EQ(screens_->completes, 1);
     EXPECT_EQ(screens_->fails, 0);
+}
+
+TEST_F(LevelRulesTest, TheInventoryFollowsNumberKeysAndTheWheel) {
+    engine::GameObject* bar = runtime_->create_root("Bar");
+    bar->add_component<engine::RectTransform>();
+    auto* inventory = bar->add_component<player::PlayerInventory>();
+    inventory->items = {"Stone", "Torch", "Marble"};
+    frames(1);
+    ASSERT_NE(bar->find_child("Selected"), nullptr);
+    auto label = [&] { return bar->find_child("Selected")->get_component<engine::Text>()->text; };
+    EXPECT_EQ(label(), "Stone");
+    EXPECT_EQ(inventory->selected_definition(), library_.find_definition("Stone"));
+    struct Step {
+        engine::Key key;
+        float wheel;
+        const char* selected;
+    };
+    const Step steps[] = {
+        {engine::Key::Num2, 0, "Torch"},
+        {engine::Key::Num9, 0, "Torch"},   // no ninth slot: nothing changes
+        {engine::Key::None, -1, "Marble"},  // towards the player: the next slot
+        {engine::Key::None, -1, "Stone"},   // wraps round
+        {engine::Key::None, 1, "Marble"},
+    };
+    for (const Step& s : steps) {
+        engine::InputState& input = runtime_->input();
+        if (s.key != engine::Key::None) input.down[static_cast<int>(s.key)] = true;
+        input.mouse_wheel = s.wheel;
+        frames(1);
+        EXPECT_EQ(label(), s.selected);
+    }
+    // A name the world does not know has a slot but nothing to place.
+    EXPECT_EQ(inventory->selected_definition(), nullptr);
 }
 
 }  // namespace
