@@ -382,10 +382,12 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
             for (int z = 0; z < kPad; ++z) {
                 const size_t row = static_cast<size_t>(pad_row(y, z));
                 const int first = pad_index(0, y, z);
-                uint32_t cleared = 0, opaque = 0, translucent = 0;
+                const VoxelDefinition* const* answers = s.answers.data() + first;
+                TypeIndex* types = s.types.data() + first;   // the copy, once made
+                uint32_t cleared = 0, opaque = 0;
                 for (uint32_t bits = cells[row]; bits; bits &= bits - 1) {
                     const int x = std::countr_zero(bits);
-                    const VoxelDefinition* shown = s.answers[static_cast<size_t>(first + x)];
+                    const VoxelDefinition* shown = answers[x];
                     if (shown == vd) continue;
                     if (shown != last) {
                         last = shown;
@@ -400,9 +402,10 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
                         continue;
                     }
                     cleared |= 1u << x;
-                    (bulk_opaque ? opaque : translucent) |= 1u << x;
-                    s.types[static_cast<size_t>(first + x)] = shown_type;
+                    opaque |= static_cast<uint32_t>(bulk_opaque) << x;
+                    types[x] = shown_type;
                 }
+                const uint32_t translucent = cleared & ~opaque;
                 if (cleared) {
                     s.opaque[row] = (s.opaque[row] & ~cleared) | opaque;
                     s.translucent[row] = (s.translucent[row] & ~cleared) | translucent;
