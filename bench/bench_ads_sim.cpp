@@ -2,14 +2,14 @@
 // sandbox ad networks and the simulator's player, on the bundled configuration and profile.
 //
 // BM_SimulatedSession: one session at a time on the benchmark's thread.
-// BM_TenMinuteSessions/threads:T: a fixed batch of ten-minute sessions (4 per thread) through the
+// BM_TenMinuteSessions/threads:T: a fixed batch of ten-minute sessions (16 per thread) through the
 //   parallel runner, as `brickyard simulate` runs them. "projected_10000_s" extrapolates the
 //   batch's rate to 10,000 sessions (the full run takes minutes; run `brickyard simulate
 //   --sessions 10000` for it).
 // BM_ScalingOneToAllCores: the same batch on 1 thread and on every hardware thread in one go;
 //   "scaling" is the ratio of their rates, "per_core" that ratio over the thread count.
 // Every figure carries "load_1min", the machine's load average when the benchmark ended: the
-// machine may be shared, and a loaded one scales worse.
+// machine may be shared, and a loaded one scales worse. Session stores go to /dev/shm if present.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -34,7 +34,11 @@ struct Setup {
     brickyard::SessionSetup session;
 
     Setup() {
-        work = std::filesystem::temp_directory_path() / ("brickyard-bench-sim-" + std::to_string(::getpid()));
+        // The sessions' stores are thrown away: kept in memory where the machine has a tmpfs, so
+        // that the disk's sync latency (each stored setting is synced) is not what is measured.
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        work = base / ("brickyard-bench-sim-" + std::to_string(::getpid()));
         std::filesystem::create_directories(work);
         const auto assets = brickyard::default_assets_dir();
         nlohmann::json installation;
@@ -82,7 +86,7 @@ double session_rate(const Setup& setup, std::size_t count, int threads) {
     return static_cast<double>(count) / seconds;
 }
 
-constexpr std::size_t kSessionsPerThread = 4;
+constexpr std::size_t kSessionsPerThread = 16;
 
 void BM_SimulatedSession(benchmark::State& state) {
     Setup setup;
@@ -119,7 +123,7 @@ void BM_ScalingOneToAllCores(benchmark::State& state) {
     const int threads = all_threads();
     double one = 0, all = 0;
     for (auto _ : state) {
-        one = session_rate(setup, kSessionsPerThread * 2, 1);
+        one = session_rate(setup, kSessionsPerThread, 1);
         all = session_rate(setup, kSessionsPerThread * static_cast<std::size_t>(threads), threads);
     }
     state.counters["threads"] = threads;

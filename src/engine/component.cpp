@@ -20,6 +20,15 @@ void Component::set_enabled(bool enabled) {
         Runtime::current().deactivate_component(*this);
 }
 
+void Component::lacks_step(unsigned char step) {
+    steps_none_ |= step;
+    if (type_) type_->steps_none.fetch_or(step, std::memory_order_relaxed);
+}
+
+unsigned char Component::steps_none() const {
+    return static_cast<unsigned char>(steps_none_ | (type_ ? type_->steps_none.load(std::memory_order_relaxed) : 0));
+}
+
 bool Component::is_active_and_enabled() const {
     return enabled_ && owner_ && owner_->active_in_hierarchy();
 }
@@ -33,8 +42,9 @@ void Component::invoke(std::string_view handler, float delay) {
         log_error("'" + owner_->path() + "' cannot invoke unknown handler '" + std::string(handler) + "'", this);
         return;
     }
-    double due = Runtime::current().game_time() + std::max(0.0f, delay);
-    delayed_.push_back({std::string(handler), due});
+    Runtime& runtime = Runtime::current();
+    delayed_.push_back({std::string(handler), runtime.game_time() + std::max(0.0f, delay)});
+    runtime.scheduling_changed();
 }
 
 void Component::cancel_invoke(std::string_view handler) {
@@ -50,9 +60,11 @@ bool Component::is_invoking(std::string_view handler) const {
 void Component::start_routine(Routine routine) {
     if (routine.done()) return;
     routines_.push_back(std::move(routine));
+    Runtime& runtime = Runtime::current();
+    runtime.scheduling_changed();
     // Run to the first suspension now. Copy out the position: the routine may start others.
     std::size_t index = routines_.size() - 1;
-    Runtime::current().resume_routine(*this, index);
+    runtime.resume_routine(*this, index);
 }
 
 void Component::stop_all_routines() {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -31,7 +32,10 @@ std::string context_path(const Object* context) {
     return {};
 }
 
+thread_local std::uint64_t lines_on_thread = 0;
+
 void write(LogLevel level, std::string_view message, const Object* context) {
+    ++lines_on_thread;
     LogEntry entry{level, std::string(message), context_path(context), 0};
     LogState& state = log_state();
     std::lock_guard lock(state.mutex);
@@ -69,6 +73,8 @@ void remove_log_sink(const std::shared_ptr<LogSink>& sink) {
     std::lock_guard lock(state.mutex);
     std::erase(state.sinks, sink);
 }
+
+std::uint64_t lines_logged_on_this_thread() { return lines_on_thread; }
 
 std::string_view level_name(LogLevel level) {
     switch (level) {

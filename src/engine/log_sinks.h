@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,9 @@
 #include "platform/engine/log.h"
 
 namespace engine {
+
+// Lines logged so far by the calling thread (from any game), to tell whether some work said anything.
+std::uint64_t lines_logged_on_this_thread();
 
 // "[  12.345] INFO  message", with " [context]" appended when the entry names an object.
 std::string format_log_line(const LogEntry& entry);

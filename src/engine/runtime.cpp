@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/audio_silent.h"
+#include "engine/log_sinks.h"
 #include "json/bounded_json.h"
 #include "engine/scene_loader.h"
 #include "engine/settings_memory.h"
@@ -127,13 +130,53 @@ int Runtime::build_index_of(std::string_view name) const {
     return it == build_list_.end() ? -1 : static_cast<int>(it - build_list_.begin());
 }
 
+namespace {
+
+// The assets that passed the check, for the process: every game of the simulator checks the
+// same files. A check is skipped while the build list, the templates and every file the last
+// passing check read are the same (types only ever get registered, so what passed still does).
+// A check that logged anything (a setting's warning) is never skipped: each game says it.
+struct CheckedAssets {
+    std::mutex mutex;
+    std::map<std::string, std::vector<SceneLoader::ReadFile>> passed;   // by build list and templates
+};
+
+CheckedAssets& checked_assets() {
+    static CheckedAssets checked;
+    return checked;
+}
+
+}  // namespace
+
 void Runtime::validate_assets() const {
-    SceneLoader loader(options_.assets_dir);
-    for (auto& name : build_list_) loader.build_scene(name, false);
+    std::vector<std::string> template_names;
     auto templates = options_.assets_dir / "templates";
     if (std::filesystem::is_directory(templates))
         for (auto& entry : std::filesystem::directory_iterator(templates))
-            if (entry.path().extension() == ".json") loader.build_template(entry.path().stem().string(), false);
+            if (entry.path().extension() == ".json") template_names.push_back(entry.path().stem().string());
+    std::sort(template_names.begin(), template_names.end());
+    std::string key = options_.assets_dir.lexically_normal().string() + "\n";
+    for (auto& name : build_list_) key += "scene " + name + "\n";
+    for (auto& name : template_names) key += "template " + name + "\n";
+
+    CheckedAssets& checked = checked_assets();
+    {
+        std::unique_lock lock(checked.mutex);
+        auto it = checked.passed.find(key);
+        if (it != checked.passed.end()) {
+            std::vector<SceneLoader::ReadFile> files = it->second;
+            lock.unlock();
+            if (SceneLoader::unchanged(files)) return;
+        }
+    }
+    SceneLoader::Recording recording;
+    const std::uint64_t lines_before = lines_logged_on_this_thread();
+    SceneLoader loader(options_.assets_dir);
+    for (auto& name : build_list_) loader.build_scene(name, false);
+    for (auto& name : template_names) loader.build_template(name, false);
+    if (lines_logged_on_this_thread() != lines_before) return;
+    std::lock_guard lock(checked.mutex);
+    checked.passed[key] = std::move(recording.files);
 }
 
 void Runtime::load_scene_now(int build_index) { replace_scene(build_index); }
@@ -224,18 +267,23 @@ void Runtime::set_focus(bool has_focus) { focus_events_.push_back(has_focus); }
 void Runtime::take_snapshot() {
     // The tree changes seldom: the last snapshot stands until an object or component is added,
     // moved or removed.
-    if (snapshot_version_ == tree_version_) return;
-    snapshot_version_ = tree_version_;
-    frame_components_.clear();
-    for (auto* list : {&surviving_, &scene_roots_})
-        for (auto& root : *list) collect_components(*root, frame_components_);
+    if (snapshot_version_ != tree_version_) {
+        snapshot_version_ = tree_version_;
+        scheduling_changed_ = true;
+        frame_components_.clear();
+        for (auto* list : {&surviving_, &scene_roots_})
+            for (auto& root : *list) collect_components(*root, frame_components_);
+    } else if (!steps_learnt_) {
+        return;
+    }
+    steps_learnt_ = false;
     // Per step, the components that may have it: a component's missing steps are only ever
     // learnt, never forgotten (each pass checks again), so the passes see the same components
     // they would see walking the whole snapshot; the fixed steps run several passes a frame.
     for (auto& [step, list] : stepping_) {
         list.clear();
         for (Component* c : frame_components_)
-            if (!(c->steps_none_ & step)) list.push_back(c);
+            if (!(c->steps_none() & step)) list.push_back(c);
     }
 }
 
@@ -252,7 +300,11 @@ void Runtime::for_each_started_component(unsigned char step, Fn&& fn) {
     for (auto& [listed, list] : stepping_) {
         if (listed != step) continue;
         for (Component* c : list)
-            if (!(c->steps_none_ & step) && c->started_ && c->live_ && c->is_active_and_enabled()) fn(*c);
+            if (!(c->steps_none_ & step) && c->started_ && c->live_ && c->is_active_and_enabled()) {
+                fn(*c);
+                // Its type turned out to lack the step: the lists leave its kind out from the next frame.
+                if (c->steps_none_ & step) steps_learnt_ = true;
+            }
     }
 }
 
@@ -315,7 +367,7 @@ void Runtime::resume_routine(Component& component, std::size_t index) {
 }
 
 void Runtime::run_routines_and_invokes() {
-    for (Component* c : frame_components_) {
+    auto run = [this](Component* c) {
         if (c->live_ && !c->routines_.empty()) {
             std::vector<void*> ready;
             for (auto& r : c->routines_)
@@ -336,6 +388,22 @@ void Runtime::run_routines_and_invokes() {
             });
             for (auto& handler : due)
                 guarded(*c, "delayed call", [&] { call_handler(*c, handler); });
+        }
+    };
+    // Only the snapshot's components with routines or delayed calls have anything to do; the list
+    // of them is made again after anything was scheduled. Something scheduled during this pass
+    // may be due in it, so the rest of the snapshot is then walked whole, as the list would miss it.
+    if (scheduling_changed_) {
+        scheduling_changed_ = false;
+        scheduled_.clear();
+        for (std::size_t i = 0; i < frame_components_.size(); ++i)
+            if (!frame_components_[i]->routines_.empty() || !frame_components_[i]->delayed_.empty()) scheduled_.push_back(i);
+    }
+    for (std::size_t i : scheduled_) {
+        run(frame_components_[i]);
+        if (scheduling_changed_) {
+            for (std::size_t j = i + 1; j < frame_components_.size(); ++j) run(frame_components_[j]);
+            break;
         }
     }
     retired_.clear();

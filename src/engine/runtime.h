@@ -142,6 +142,8 @@ public:
     // Every change to which objects and components the runtime holds (added, moved, removed)
     // calls this; the frame's snapshot of components is taken again only after one.
     void tree_changed() { ++tree_version_; }
+    // A component started a routine or asked for a delayed call.
+    void scheduling_changed() { scheduling_changed_ = true; }
 
     // Runs the creation and enabling of components on objects that just became active.
     void activate_tree(GameObject& object);
@@ -185,6 +187,11 @@ private:
     std::vector<Component*> frame_components_;
     std::uint64_t tree_version_ = 0;
     std::uint64_t snapshot_version_ = ~std::uint64_t{0};
+    bool steps_learnt_ = false;
+    // Indices into frame_components_ of those with routines or delayed calls, made again when
+    // the snapshot is or anything was scheduled since.
+    std::vector<std::size_t> scheduled_;
+    bool scheduling_changed_ = true;   // a step was found missing: the stepping lists are made again
     // Of frame_components_, per frame step (a Component::kNo... bit), those that may have it.
     std::pair<unsigned char, std::vector<Component*>> stepping_[3] = {
         {Component::kNoFixedUpdate, {}}, {Component::kNoUpdate, {}}, {Component::kNoLateUpdate, {}}};

@@ -101,15 +101,58 @@ public:
         {
             std::lock_guard lock(mutex_);
             auto it = files_.find(key);
-            if (it != files_.end() && it->second.text == text) return it->second.doc;
+            if (it != files_.end() && it->second.text == text) return recorded(key, it->second.doc);
         }
         auto doc = bounded_json::parse(text, problem);
         if (!doc) return nullptr;
         auto parsed = std::make_shared<const json>(std::move(*doc));
         std::lock_guard lock(mutex_);
         files_[key] = Entry{std::move(text), parsed};
-        return parsed;
+        return recorded(key, parsed);
     }
+
+    // A data file ({"$file": ...}): read and parsed as it always was (its errors keep their
+    // wording), and kept like the others.
+    std::shared_ptr<const json> data_file(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return nullptr;
+        std::ostringstream read;
+        read << in.rdbuf();
+        std::string text = read.str();
+        const std::string key = "data:" + file.lexically_normal().string();
+        {
+            std::lock_guard lock(mutex_);
+            auto it = files_.find(key);
+            if (it != files_.end() && it->second.text == text) return recorded(key, it->second.doc);
+        }
+        auto parsed = std::make_shared<const json>(json::parse(text));   // throws json::parse_error
+        std::lock_guard lock(mutex_);
+        files_[key] = Entry{std::move(text), parsed};
+        return recorded(key, parsed);
+    }
+
+    // Whether `path` (a key handed to a Recording) still holds the same text.
+    bool unchanged(const SceneLoader::ReadFile& file) {
+        const bool data = file.path.starts_with("data:");
+        const std::filesystem::path path = data ? file.path.substr(5) : file.path;
+        try {
+            bounded_json::Problem problem;
+            std::shared_ptr<const json> now = data ? data_file(path) : get(path, problem);
+            return now && now == file.held;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    static inline thread_local SceneLoader::Recording* recording = nullptr;
+
+private:
+    static std::shared_ptr<const json> recorded(const std::string& key, std::shared_ptr<const json> doc) {
+        if (recording) recording->files.push_back({key, doc});
+        return doc;
+    }
+
+public:
 
 private:
     struct Entry {
@@ -269,16 +312,15 @@ private:
         if (relative.is_absolute() || relative.extension() != ".json")
             fail(where, "\"$file\" must be a relative .json path under the assets folder");
         auto& doc = data_files_[relative.string()];
-        if (doc.is_null()) {
-            std::ifstream in(assets_dir_ / relative);
-            if (!in) fail(where, "cannot read data file '" + relative.string() + "'");
+        if (!doc) {
             try {
-                doc = json::parse(in);
+                doc = parsed_files().data_file(assets_dir_ / relative);
             } catch (const json::parse_error& e) {
                 fail(where, "data file '" + relative.string() + "': malformed JSON: " + e.what());
             }
+            if (!doc) fail(where, "cannot read data file '" + relative.string() + "'");
         }
-        return doc;
+        return *doc;
     }
 
     void component(GameObject& obj, const json& node, const std::string& where) {
@@ -309,7 +351,7 @@ private:
     std::shared_ptr<const json> doc_;
     std::vector<PendingSettings> pending_;
     std::filesystem::path assets_dir_;
-    std::map<std::string, json> data_files_;
+    std::map<std::string, std::shared_ptr<const json>> data_files_;
 };
 
 void setting_warning(std::string_view message) {
@@ -350,6 +392,22 @@ std::unique_ptr<GameObject> SceneLoader::build_template(std::string_view name, b
     build.apply_settings({root.get()});
     root->template_ = std::string(name);
     return root;
+}
+
+SceneLoader::Recording::Recording() : previous_(ParsedFiles::recording) { ParsedFiles::recording = this; }
+SceneLoader::Recording::~Recording() { ParsedFiles::recording = previous_; }
+
+bool SceneLoader::unchanged(const std::vector<ReadFile>& files) {
+    // Checked with no recording on, so that the check reads nothing into one.
+    Recording* active = std::exchange(ParsedFiles::recording, nullptr);
+    bool same = true;
+    for (const ReadFile& f : files)
+        if (!parsed_files().unchanged(f)) {
+            same = false;
+            break;
+        }
+    ParsedFiles::recording = active;
+    return same;
 }
 
 }  // namespace engine

@@ -36,6 +36,26 @@ public:
     std::filesystem::path scene_file(std::string_view name) const;
     std::filesystem::path template_file(std::string_view name) const;
 
+    // The files builds on this thread read while a Recording lives, with what they held
+    // (parsed documents are kept for the process and shared while a file's text stays the same).
+    struct ReadFile {
+        std::string path;
+        std::shared_ptr<const void> held;
+    };
+    class Recording {
+    public:
+        Recording();
+        ~Recording();
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
+        std::vector<ReadFile> files;
+
+    private:
+        Recording* previous_;
+    };
+    // Whether every file still holds what it held when it was recorded.
+    static bool unchanged(const std::vector<ReadFile>& files);
+
 private:
     class Build;
     std::filesystem::path assets_dir_;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <ctime>
 #include <system_error>
 
@@ -56,10 +57,20 @@ std::string uri_of(const std::filesystem::path& file) {
 
 std::string error_text(sqlite3* db, int rc) { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
+// SQLite counts every allocation under one process-wide lock unless told not to; with a game
+// per core (the simulator), their stores queued on that lock. Nothing here reads the counts.
+// It can be set only before SQLite's first use; if something used it earlier the call is refused
+// and everything works as before.
+void keep_no_memory_counts() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 SqliteSettings::SqliteSettings(const std::filesystem::path& data_dir, SqliteSettingsOptions options)
     : file_(data_dir / "settings.db"), options_(options) {
+    keep_no_memory_counts();
     std::error_code ec;
     const bool exists = std::filesystem::exists(file_, ec) || ec;
     bool create = !exists;

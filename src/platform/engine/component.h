@@ -65,9 +65,9 @@ protected:
     virtual void start() {}
     // The engine's versions do nothing and mark the component, so that the frame loop stops
     // calling a step the component's type does not have. An override never calls them.
-    virtual void fixed_update() { steps_none_ |= kNoFixedUpdate; }
-    virtual void update() { steps_none_ |= kNoUpdate; }
-    virtual void late_update() { steps_none_ |= kNoLateUpdate; }
+    virtual void fixed_update() { lacks_step(kNoFixedUpdate); }
+    virtual void update() { lacks_step(kNoUpdate); }
+    virtual void late_update() { lacks_step(kNoLateUpdate); }
     virtual void on_trigger_enter_2d(BoxCollider2D& /*other*/) {}
     virtual void on_application_focus(bool /*has_focus*/) {}
     virtual void on_disable() {}
@@ -90,7 +90,12 @@ private:
     bool started_ = false;
     bool live_ = false;   // on_enable ran and on_disable has not since
     static constexpr unsigned char kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4;
-    unsigned char steps_none_ = 0;   // steps the type does not have, learnt on their first call
+    // Marks this component's type (and it) as lacking a step.
+    void lacks_step(unsigned char step);
+    // Steps this component does not have, learnt on their first call here or on another
+    // component of its type (TypeInfo::steps_none).
+    unsigned char steps_none() const;
+    unsigned char steps_none_ = 0;
     std::vector<Routine> routines_;
     std::vector<DelayedCall> delayed_;
 };

@@ -9,6 +9,7 @@
 //   engine::register_type<Splash>("Splash");
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -147,6 +148,9 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;
     std::map<std::string, SettingInfo, std::less<>> settings;
     std::map<std::string, HandlerInfo, std::less<>> handlers;
+    // Frame steps (Component::kNo... bits) the type leaves to the engine's empty versions,
+    // learnt from any game as they run; only ever gains bits.
+    mutable std::atomic<unsigned char> steps_none{0};
 
     const SettingInfo* setting(std::string_view n) const;
     const HandlerInfo* handler(std::string_view n) const;
