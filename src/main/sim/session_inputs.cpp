@@ -96,7 +96,8 @@ json override_profile(json base, const Overrides& overrides) {
 
 void check_setting_overrides(const Overrides& overrides) {
     for (const auto& [key, value] : overrides) {
-        if (std::find_if(std::begin(kSettingKeys), std::end(kSettingKeys), [&](const char* k) { return key == k; }) ==
+        const std::string& name = key;
+        if (std::find_if(std::begin(kSettingKeys), std::end(kSettingKeys), [&name](const char* k) { return name == k; }) ==
             std::end(kSettingKeys))
             throw InputError("stored setting override \"" + key + "\": not a setting the game reads");
         const double v = value.is_number() ? value.get<double>() : 0.5;
