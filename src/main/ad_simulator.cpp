@@ -234,8 +234,8 @@ public:
         if (analytics::has_service())
             if (auto* local = dynamic_cast<sandbox::LocalAnalytics*>(&analytics::service()))
                 analytics_impressions = local->written_count("ad_impression");
-        record_.measures.emplace_back("reported.analytics_impressions", analytics_impressions);
-        record_.measures.emplace_back("reported.attribution_records", ads->attribution().record_count());
+        record_.measures.emplace_back("sinks.analytics_ad_impression", analytics_impressions);
+        record_.measures.emplace_back("sinks.attribution_records", ads->attribution().record_count());
         return std::move(record_);
     }
 

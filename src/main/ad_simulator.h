@@ -43,7 +43,7 @@ struct SessionSetup {
 
     // The configuration, applied before the game starts.
     sim::Overrides remote_overrides;      // key -> value
-    sim::Overrides profile_overrides;     // "applovin.formats.interstitial.fill" -> 0.5
+    sim::Overrides profile_overrides;     // "/applovin/formats/interstitial/fill" -> 0.5
     sim::Overrides player_overrides;      // "ads.close_early" -> 0.3
     sim::Overrides setting_overrides;     // "InterInterval" -> 1, written at the install (session 0)
 
@@ -52,9 +52,9 @@ struct SessionSetup {
     std::function<void(const engine::Button&)> before_press;
 };
 
-// A record's measures are those of sim/session_measures.h, then "reported.analytics_impressions"
-// and "reported.attribution_records" (what reached the app's outside services, to check that
-// every paid AppLovin impression reached both once).
+// A record's measures are those of sim/session_measures.h, then "sinks.analytics_ad_impression"
+// and "sinks.attribution_records" (what reached the app's outside services, to check against
+// "paid_impressions.applovin" that every paid AppLovin impression reached both once).
 //
 // Every session of `setup.player`, on one data directory. Throws sim::InputError,
 // sim::PlayerModelError or sandbox::ProfileError for bad inputs before the first session, and

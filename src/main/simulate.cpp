@@ -139,8 +139,8 @@ SessionResult from_record(const sim::SessionRecord& r) {
     out.rewards_granted = static_cast<int>(measure(r, "rewards.granted"));
     out.rewards_granted_twice = static_cast<int>(measure(r, "never.reward_granted_twice"));
     out.focus_return_app_opens = static_cast<int>(measure(r, "never.app_open_after_ad"));
-    out.analytics_impressions = static_cast<int>(measure(r, "reported.analytics_impressions"));
-    out.attribution_records = static_cast<int>(measure(r, "reported.attribution_records"));
+    out.analytics_impressions = static_cast<int>(measure(r, "sinks.analytics_ad_impression"));
+    out.attribution_records = static_cast<int>(measure(r, "sinks.attribution_records"));
     return out;
 }
 

@@ -83,8 +83,8 @@ TEST(SimSessionInputs, SweepableKeysOfEachKindWithTheirTypes) {
     EXPECT_EQ(find(sim::InputKind::Remote, "AdInter"), "bool");
     EXPECT_EQ(find(sim::InputKind::Remote, "GamePlayAdTime"), "number");
     EXPECT_EQ(find(sim::InputKind::Remote, "AdInters"), "absent");
-    EXPECT_EQ(find(sim::InputKind::Profile, "applovin.formats.interstitial.fill"), "number");
-    EXPECT_EQ(find(sim::InputKind::Profile, "admob.formats.appopen.latency"), "[min, max] or number");
+    EXPECT_EQ(find(sim::InputKind::Profile, "/applovin/formats/interstitial/fill"), "number");
+    EXPECT_EQ(find(sim::InputKind::Profile, "/admob/formats/appopen/latency"), "[min, max] or number");
     EXPECT_EQ(find(sim::InputKind::Player, "ads.close_early"), "probability");
     EXPECT_EQ(find(sim::InputKind::Player, "gameplay.pause_per_minute"), "rate per minute");
     EXPECT_EQ(find(sim::InputKind::Setting, "InterInterval"), "int");
@@ -109,11 +109,12 @@ TEST(SimSessionInputs, OverridesRefuseUnknownKeysAndWrongTypes) {
               "remote configuration override \"GamePlayAdTime\": expected a number, got \"soon\"");
 
     const json profile = {{"applovin", {{"formats", {{"interstitial", {{"fill", 0.9}}}}}}}};
-    EXPECT_EQ(sim::override_profile(profile, {{"applovin.formats.interstitial.fill", 0.5}})["applovin"]["formats"]["interstitial"]["fill"], 0.5);
-    EXPECT_EQ(message([&] { sim::override_profile(profile, {{"applovin.formats.inter.fill", 0.5}}); }),
-              "behaviour profile override: $.applovin.formats.inter.fill: unknown key");
+    for (const char* path : {"applovin.formats.interstitial.fill", "/applovin/formats/interstitial/fill"})
+        EXPECT_EQ(sim::override_profile(profile, {{path, 0.5}})["applovin"]["formats"]["interstitial"]["fill"], 0.5) << path;
+    EXPECT_EQ(message([&] { sim::override_profile(profile, {{"/applovin/formats/inter/fill", 0.5}}); }),
+              "behaviour profile override: /applovin/formats/inter/fill: unknown key");
     EXPECT_EQ(message([&] { sim::override_profile(profile, {{"applovin.formats", 0.5}}); }),
-              "behaviour profile override: $.applovin.formats: not a number");
+              "behaviour profile override: applovin.formats: not a number");
 
     EXPECT_NO_THROW(sim::check_setting_overrides({{"InterInterval", 1}}));
     EXPECT_EQ(message([] { sim::check_setting_overrides({{"InterIntervall", 1}}); }),

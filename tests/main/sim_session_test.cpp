@@ -134,6 +134,12 @@ TEST_F(SimSession, APlayerWalksTheScenesThroughVisibleButtonsAndKeepsItsInstall)
     }
     EXPECT_GE(total(records, "rewards.watched"), 1);
     EXPECT_EQ(total(records, "rewards.granted"), total(records, "rewards.watched"));
+    // Every paid AppLovin impression reached analytics and attribution once.
+    for (const auto& r : records) {
+        EXPECT_GT(measure(r, "paid_impressions.applovin"), 0);
+        EXPECT_EQ(measure(r, "sinks.analytics_ad_impression"), measure(r, "paid_impressions.applovin"));
+        EXPECT_EQ(measure(r, "sinks.attribution_records"), measure(r, "paid_impressions.applovin"));
+    }
 
     // Coins carry over: the second session starts with what the first ended with.
     ASSERT_EQ(coins.size(), 2u);
@@ -163,7 +169,7 @@ TEST_F(SimSession, TheSameSeedRepeatsEveryRecordAndAChangeNoSceneReadsRepeatsThe
 std::vector<sim::SessionRecord> without_format(std::vector<sim::SessionRecord> records, const std::string& format) {
     for (auto& r : records) {
         std::erase_if(r.events, [&](const sim::SessionEvent& e) { return e.kind == "ad" && e.name.find(" " + format + " ") != std::string::npos; });
-        std::erase_if(r.measures, [&](const auto& m) { return m.first.find(format) != std::string::npos || m.first.starts_with("reported."); });
+        std::erase_if(r.measures, [&](const auto& m) { return m.first.find(format) != std::string::npos || m.first.starts_with("sinks."); });
     }
     return records;
 }
@@ -180,7 +186,7 @@ TEST_F(SimSession, AFormatNoScreenShowsLeavesEveryOtherDrawAsItWas) {
     off.remote_overrides = {{"AdMrec", false}};
     SessionSetup on = base("mrec-on");
     on.remote_overrides = {{"AdMrec", true}};
-    on.profile_overrides = {{"applovin.formats.mrec.fill", 0.3}};
+    on.profile_overrides = {{"/applovin/formats/mrec/fill", 0.3}};
     const auto with = brickyard::run_player(on);
     std::size_t mrec_loads = 0;
     for (const auto& r : with) mrec_loads += count(r, "ad", "applovin mrec request");

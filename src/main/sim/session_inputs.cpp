@@ -32,7 +32,7 @@ bool is_range(const json& j) { return j.is_array() && j.size() == 2 && j[0].is_n
 
 void profile_leaves(const json& j, const std::string& path, std::vector<SweepableKey>& out) {
     if (j.is_object()) {
-        for (auto& [k, v] : j.items()) profile_leaves(v, path.empty() ? k : path + "." + k, out);
+        for (auto& [k, v] : j.items()) profile_leaves(v, path + "/" + k, out);
     } else if (j.is_number()) {
         out.push_back({InputKind::Profile, path, "number"});
     } else if (is_range(j)) {
@@ -77,18 +77,20 @@ json override_remote_config(json base, const Overrides& overrides, const std::fi
 
 json override_profile(json base, const Overrides& overrides) {
     for (const auto& [path, value] : overrides) {
+        // A JSON pointer ("/applovin/formats/mrec/fill") or the same path with dots.
+        const char separator = path.starts_with('/') ? '/' : '.';
         json* at = &base;
-        std::size_t start = 0;
+        std::size_t start = separator == '/' ? 1 : 0;
         while (true) {
-            const std::size_t dot = path.find('.', start);
+            const std::size_t dot = path.find(separator, start);
             const std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (!at->is_object() || !at->contains(part))
-                throw InputError("behaviour profile override: $." + path + ": unknown key");
+                throw InputError("behaviour profile override: " + path + ": unknown key");
             at = &(*at)[part];
             if (dot == std::string::npos) break;
             start = dot + 1;
         }
-        if (!at->is_number() && !is_range(*at)) throw InputError("behaviour profile override: $." + path + ": not a number");
+        if (!at->is_number() && !is_range(*at)) throw InputError("behaviour profile override: " + path + ": not a number");
         *at = value;
     }
     return base;
@@ -96,7 +98,8 @@ json override_profile(json base, const Overrides& overrides) {
 
 void check_setting_overrides(const Overrides& overrides) {
     for (const auto& [key, value] : overrides) {
-        if (std::find_if(std::begin(kSettingKeys), std::end(kSettingKeys), [&](const char* k) { return key == k; }) ==
+        const std::string& name = key;
+        if (std::find_if(std::begin(kSettingKeys), std::end(kSettingKeys), [&name](const char* k) { return name == k; }) ==
             std::end(kSettingKeys))
             throw InputError("stored setting override \"" + key + "\": not a setting the game reads");
         const double v = value.is_number() ? value.get<double>() : 0.5;

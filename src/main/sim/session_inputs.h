@@ -18,7 +18,7 @@ using Overrides = std::vector<std::pair<std::string, nlohmann::json>>;
 
 enum class InputKind {
     Remote,    // a remote configuration key: "GamePlayAdTime"
-    Profile,   // a value of the ad networks' behaviour profile by its path: "applovin.formats.interstitial.fill"
+    Profile,   // a value of the ad networks' behaviour profile by its JSON pointer: "/applovin/formats/interstitial/fill"
     Player,    // a value of the player model by its path: "ads.close_early"
     Setting,   // a stored setting of a fresh install: "InterInterval"
 };
@@ -41,8 +41,9 @@ std::vector<SweepableKey> sweepable_keys(const std::filesystem::path& assets_dir
 // The remote configuration with the overrides set; throws InputError for an unknown key or a
 // value of the wrong type (a bool key takes true/false, "GamePlayAdTime" a number).
 nlohmann::json override_remote_config(nlohmann::json base, const Overrides& overrides, const std::filesystem::path& assets_dir);
-// The behaviour profile's JSON with values replaced by path; the path must name a value the
-// profile has. The result is checked when the profile is parsed.
+// The behaviour profile's JSON with values replaced by path (a JSON pointer, or the same path
+// with dots: "applovin.formats.mrec.fill"); the path must name a number or range the profile
+// has. The result is checked when the profile is parsed.
 nlohmann::json override_profile(nlohmann::json base, const Overrides& overrides);
 // Stored settings: each key must be one the game reads, each value a whole number.
 void check_setting_overrides(const Overrides& overrides);

@@ -23,7 +23,7 @@ constexpr std::string_view kFailureCauses[] = {"not_ready", "already_showing", "
 
 std::vector<std::pair<std::string, double>> session_measures(const std::vector<SessionEvent>& stream, double seconds) {
     namespace ev = events;
-    std::map<std::string, double, std::less<>> revenue, impressions, failures;
+    std::map<std::string, double, std::less<>> revenue, impressions, slot_impressions, failures;
     double total_revenue = 0;
     int on_screen = 0;
     double covered_since = 0, covered = 0;
@@ -44,6 +44,7 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
         if (!ad) continue;
         if (ad->event == "impression") {
             revenue[std::string(ad->network) + "." + std::string(ad->format)] += e.value;
+            slot_impressions[std::string(ad->network) + "." + std::string(ad->format)] += 1;
             impressions[std::string(ad->format)] += 1;
             total_revenue += e.value;
         } else if (ad->event == "display_failed") {
@@ -84,6 +85,15 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
         auto it = impressions.find(format);
         m.emplace_back("impressions." + std::string(format), it == impressions.end() ? 0.0 : it->second);
     }
+    double applovin_paid = 0;
+    for (std::string_view slot : kServed) {
+        auto it = slot_impressions.find(slot);
+        const double n = it == slot_impressions.end() ? 0.0 : it->second;
+        m.emplace_back("impressions." + std::string(slot), n);
+        if (slot.starts_with("applovin.")) applovin_paid += n;
+    }
+    m.emplace_back("paid_impressions.applovin", applovin_paid);
+    m.emplace_back("full_screen_ads", asked + forced);
     m.emplace_back("time_in_ads", seconds > 0 ? covered / seconds : 0.0);
     m.emplace_back("ads.asked", asked);
     m.emplace_back("ads.forced", forced);
@@ -91,6 +101,9 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
     m.emplace_back("first_forced_ad_seconds", first_forced.value_or(seconds));
     m.emplace_back("back_to_back.forced", b2b_forced);
     m.emplace_back("back_to_back.asked", b2b_asked);
+    double all_failures = 0;
+    for (auto& [cause, n] : failures) all_failures += n;
+    m.emplace_back("display_failures", all_failures);
     for (std::string_view cause : kFailureCauses) {
         auto it = failures.find(cause);
         m.emplace_back("display_failures." + std::string(cause), it == failures.end() ? 0.0 : it->second);
@@ -100,6 +113,12 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
     m.emplace_back("app_open_after_ad", never.app_open_after_ad);
     for (auto& entry : never_measures(never)) m.push_back(std::move(entry));
     return m;
+}
+
+std::vector<std::string> session_measure_names() {
+    std::vector<std::string> names;
+    for (auto& [name, value] : session_measures({}, 60)) names.push_back(name);
+    return names;
 }
 
 }  // namespace brickyard::sim
