@@ -16,6 +16,7 @@
 #include "main/game.h"
 #include "main/headless.h"
 #include "main/interrupt.h"
+#include "main/sim/sweep.h"
 #include "main/simulate.h"
 
 namespace brickyard {
@@ -138,34 +139,58 @@ int run_cli(int argc, char** argv) {
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
     SimulateOptions sim;
-    std::string remote_config, profile, out, sweep;
+    std::string remote_config, profile, out;
     CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
     simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
     simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
-    simulate->add_option("--sessions", sim.sessions, "Sessions per configuration")
+    simulate->add_option("--players,--sessions", sim.players,
+                         "Players per configuration; the same players (indices and seeds) play every configuration")
         ->type_name("N")
         ->check(whole_number(1, 100000))
+        ->capture_default_str();
+    simulate->add_option("--sessions-per-player", sim.sessions_per_player,
+                         "Sessions of each player, a day apart, in one data directory (a returning player)")
+        ->type_name("K")
+        ->check(whole_number(1, 1000))
         ->capture_default_str();
     simulate->add_option("--minutes", sim.minutes, "Minutes per session")
         ->type_name("M")
         ->check(number_in(0, false, 24 * 60, "minutes"))
         ->capture_default_str();
-    simulate->add_option("--seed", sim.seed, "Seed of the first session; session i uses seed + i")
+    simulate->add_option("--seed", sim.seed, "Seed of the run; player p's session k plays seed + p*K + k")
         ->type_name("S")
         ->check(kSeed)
         ->capture_default_str();
-    simulate->add_option("--out", out, "Also write events.csv, timeline.png, sweep.csv and report.txt here")->type_name("DIR");
-    simulate->add_option("--sweep", sweep, "Run once per value of one remote key")
+    simulate->add_option("--out", out, "Also write report.txt, report.html, sessions.csv, events.csv, sweep.csv and timeline PNGs here")
+        ->type_name("DIR");
+    simulate
+        ->add_option("--sweep", sim.sweeps,
+                     "Sweep a key over values; repeat for a grid of every combination. KEY is a remote key (AdInter), "
+                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:InterInterval)")
         ->type_name("KEY=v1,v2,...")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                const auto eq = text.find('=');
-                if (eq == std::string::npos || eq == 0 || text.find_first_not_of(',', eq + 1) == std::string::npos)
-                    return "takes KEY=v1,v2,..., seen '" + text + "'";
+                try {
+                    sim::parse_sweep(text);
+                } catch (const sim::SimulationInputError& e) {
+                    return e.what();
+                }
                 return {};
             },
             "", "sweep"));
-    simulate->footer("The report goes to standard output, progress to standard error.");
+    simulate
+        ->add_option("--limit", sim.limits,
+                     "Rank only configurations whose player mean meets this; repeatable (time_in_ads<0.15, forced_ads_per_min<=0.5)")
+        ->type_name("MEASURE<VALUE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first")
+        ->type_name("MEASURE")
+        ->capture_default_str();
+    simulate->footer("The report goes to standard output, progress to standard error. A bad --sweep, --limit or "
+                     "--objective is refused with exit code 2 before any session runs.");
 
     try {
         // CLI11 would only say that a command is required.
@@ -193,14 +218,10 @@ int run_cli(int argc, char** argv) {
         sim.remote_config = remote_config;
         sim.profile = profile;
         sim.out = out;
-        if (!sweep.empty()) {
-            const auto eq = sweep.find('=');
-            sim.sweep_key = sweep.substr(0, eq);
-            std::stringstream list(sweep.substr(eq + 1));
-            for (std::string v; std::getline(list, v, ',');)
-                if (!v.empty()) sim.sweep_values.push_back(v);
-        }
         return run_simulate(sim);
+    } catch (const sim::SimulationInputError& e) {
+        std::cerr << "brickyard: " << e.what() << "\n";
+        return 2;
     } catch (const engine::SceneError& e) {
         std::cerr << "brickyard: bad scene data: " << e.what() << "\n";
     } catch (const engine::InstallationError& e) {
