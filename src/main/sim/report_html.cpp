@@ -35,7 +35,7 @@ void write_interval_chart(std::ostream& out, const RunFigures& run, const std::s
     if (hi - lo <= 0) hi = lo + 1;
     auto x = [&](double v) { return kLabel + (v - lo) / (hi - lo) * kPlot; };
     out << "<svg class=\"summary-chart\" role=\"img\" width=\"" << kLabel + kPlot + 40 << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << kLabel + kPlot + 40 << " " << height << "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+        << "\" viewBox=\"0 0 " << kLabel + kPlot + 40 << " " << height << "\">\n";
     out << "<title>" << html_escape(measure + " (" + unit + ") per configuration, player mean with 95 % interval") << "</title>\n";
     out << "<text x=\"4\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" << html_escape(measure + " (" + unit + ")")
         << "</text>\n";
@@ -83,7 +83,7 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
     const auto& rows = timeline_rows();
     constexpr int kLabel = 170, kPlot = 800, kRow = 18, kTop = 44, kBins = 20, kHist = 110;
     const int rows_height = static_cast<int>(rows.size()) * kRow;
-    const int hist_top = kTop + rows_height + 44;
+    const int hist_top = kTop + rows_height + 62;
     const int height = hist_top + kHist + 70;
     const int width = kLabel + kPlot + 30;
     const double span = std::max(1.0, run.longest_session);
@@ -97,7 +97,7 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
                  " (seed " + std::to_string(s.seed) + "), revenue " + short_number(s.measure("revenue").value_or(0)) + " " + x.currency;
     }
     out << "<figure>\n<svg class=\"config-chart\" data-configuration=\"" << c << "\" role=\"img\" width=\"" << width << "\" height=\""
-        << height << "\" viewBox=\"0 0 " << width << " " << height << "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+        << height << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
     out << "<title>" << html_escape(title) << "</title>\n";
     out << "<text x=\"4\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" << html_escape(title) << "</text>\n";
     out << "<text x=\"4\" y=\"34\" font-size=\"11\">" << html_escape("bar: full-screen ad on screen; tick: paid impression; time in minutes into the session")
