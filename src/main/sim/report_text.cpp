@@ -172,7 +172,10 @@ std::string verdict_text(const RunFigures& run, const Ranking& ranking, const Re
         out << ", ahead of the runner-up " << name(*ranking.runner_up) << " by " << short_number(d.mean) << " " << unit
             << " (95 % t interval " << interval_text(d.ci) << ", paired over " << d.n << " players); it comes out ahead in "
             << fixed(100 * ranking.share_best_ahead, 1) << " % of 2000 bootstrap resamples of the players";
-        if (d.ci.contains(0)) out << "; the interval includes 0: more players are needed to tell them apart";
+        if (d.mean == 0 && d.ci.low == 0 && d.ci.high == 0)
+            out << "; the two are the same for every player, so only the configuration order puts one first";
+        else if (d.ci.contains(0))
+            out << "; the interval includes 0: more players are needed to tell them apart";
     } else {
         out << (run.configurations.size() == 1 ? " (the only configuration)" : " (the only configuration that meets every limit)");
     }
