@@ -39,7 +39,9 @@ public:
     // Text at `scale` times the easy font's size (its capitals are 7 pixels high); its quads
     // are axis-aligned, so each one is a filled rectangle.
     void text(int x, int y, const std::string& s, Rgb c, int scale = 2) {
-        std::vector<char> chars(s.begin(), s.end());
+        // The font has printable ASCII only and reads other bytes outside its table.
+        std::vector<char> chars;
+        for (char ch : s) chars.push_back(ch >= 32 && ch < 127 ? ch : '?');
         chars.push_back('\0');
         std::vector<float> buffer(chars.size() * 270);   // the header asks for ~270 bytes per character; floats are four
         const int quads = stb_easy_font_print(0, 0, chars.data(), nullptr, buffer.data(), static_cast<int>(buffer.size() * sizeof(float)));

@@ -1,7 +1,10 @@
 // The simulator's sweep grid and its refusals, CSV quoting, HTML escaping and the width of the
 // report's revenue columns.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +12,7 @@
 #include "main/sim/report_html.h"
 #include "main/sim/report_text.h"
 #include "main/sim/sweep.h"
+#include "main/timeline_picture.h"
 
 using namespace brickyard::sim;
 using nlohmann::json;
@@ -168,4 +172,15 @@ TEST(SimReport, RevenueColumnsSwitchToScientificBeforeTheyOverflowAndAbsurdBound
     for (double v : {0.0, -1.0, 99999.0, -9999999.0, 1e300})
         for (const char* m : {"revenue", "time_in_ads"})
             EXPECT_LT(column_number(v, m, normal).size(), static_cast<std::size_t>(NumberColumns::kWidth)) << v << " " << m;
+}
+
+// The picture's font covers printable ASCII only; a configuration name beyond it (a profile text
+// in another script, a tab) is drawn as '?' instead of read outside the font's table.
+TEST(SimReport, TimelinePictureTakesAnyConfigurationName) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("brickyard-timeline-" + std::to_string(::getpid()) + ".png");
+    const std::vector<TimelineMark> marks = {{3, 10, 16, false}, {3, 10, 10, true}};
+    ASSERT_TRUE(brickyard::write_timeline_png(file, marks, 120, "Fenêtre — «Ad»\tseed 1"));
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    std::filesystem::remove(file);
 }
