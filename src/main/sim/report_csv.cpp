@@ -53,7 +53,8 @@ void write_sweep_csv(std::ostream& out, const RunFigures& run, const Ranking& ra
     for (const SweepAxis& a : axes) out << ',' << csv_text(a.spelled);
     out << ",sessions,players,player_days,meets_limits";
     for (const std::string& m : measures)
-        out << ',' << csv_text(m + " mean") << ',' << csv_text(m + " ci_low") << ',' << csv_text(m + " ci_high");
+        out << ',' << csv_text(m + " mean") << ',' << csv_text(m + " ci_low") << ',' << csv_text(m + " ci_high") << ','
+            << csv_text(m + " first_sessions_mean") << ',' << csv_text(m + " later_sessions_mean");
     out << ',' << csv_text(ranking.objective + " vs baseline") << ',' << csv_text(ranking.objective + " vs baseline ci_low") << ','
         << csv_text(ranking.objective + " vs baseline ci_high") << '\n';
     for (std::size_t c = 0; c < run.configurations.size(); ++c) {
@@ -66,11 +67,12 @@ void write_sweep_csv(std::ostream& out, const RunFigures& run, const Ranking& ra
         for (const std::string& m : measures) {
             const MeasureFigures* mf = f.find(m);
             if (!mf || mf->players.n == 0) {
-                out << ",,,";
+                out << ",,,,,";
                 continue;
             }
             out << ',' << csv_number(mf->players.mean) << ',' << csv_number(mf->players.ci.low) << ','
-                << csv_number(mf->players.ci.high);
+                << csv_number(mf->players.ci.high) << ',' << (mf->first_sessions.n ? csv_number(mf->first_sessions.mean) : "")
+                << ',' << (mf->later_sessions.n ? csv_number(mf->later_sessions.mean) : "");
         }
         const MeasureFigures* objective = f.find(ranking.objective);
         if (c == 0) out << ",0,0,0";

@@ -6,7 +6,8 @@
 // - sessions.csv: one row per session with every measure (empty where the session has none).
 // - sweep.csv:    one row per configuration, in configuration order: its rank (empty when it
 //                 misses a limit), the swept values, and per measure the player mean with its
-//                 95 % interval; then the objective's paired difference to the baseline.
+//                 95 % interval and the first-session and later-session means; then the
+//                 objective's paired difference to the baseline.
 #pragma once
 
 #include <ostream>

@@ -207,9 +207,13 @@ void write_text_report(std::ostream& out, const RunFigures& run, const Ranking& 
             << padded(column_number(r.objective.ci.low, ranking.objective, x.columns), w)
             << padded(column_number(r.objective.ci.high, ranking.objective, x.columns), w) << "   "
             << run.configurations[r.configuration].configuration.name << "\n";
-        for (const LimitCheck& check : r.checks)
-            out << "        " << check.limit.text << ": " << short_number(check.figure.mean) << " " << interval_text(check.figure.ci)
-                << " " << (!check.holds ? "fails" : check.surely ? "holds surely" : "holds (interval crosses the limit)") << "\n";
+        for (const LimitCheck& check : r.checks) {
+            out << "        " << check.limit.text << ": ";
+            if (check.figure.n == 0) out << "no session reported " << check.limit.measure << ": fails\n";
+            else
+                out << short_number(check.figure.mean) << " " << interval_text(check.figure.ci) << " "
+                    << (!check.holds ? "fails" : check.surely ? "holds surely" : "holds (interval crosses the limit)") << "\n";
+        }
     }
     out << verdict_text(run, ranking, x) << "\n";
     double simulated = 0;
