@@ -175,7 +175,9 @@ int run_cli(int argc, char** argv) {
                 try {
                     sim::parse_sweep(text);
                 } catch (const sim::SimulationInputError& e) {
-                    return e.what();
+                    // CLI11 names the option itself.
+                    const std::string message = e.what();
+                    return message.rfind("--sweep ", 0) == 0 ? message.substr(8) : message;
                 }
                 return {};
             },
