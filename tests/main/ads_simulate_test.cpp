@@ -190,6 +190,7 @@ TEST(Simulate, ProfileValuesAndSettingsAreSweptAndReturningPlayersReportedApart)
     std::string first_row;
     std::getline(sweep, first_row);
     EXPECT_EQ(field(first_row, column(header, "player_days")), "4");
+    EXPECT_NE(run.read("report.txt").find("first sessions (fresh installs) vs later"), std::string::npos);
 }
 
 TEST(Simulate, BadSweepsLimitsAndObjectivesAreRefusedBeforeAnySessionRuns) {

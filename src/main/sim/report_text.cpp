@@ -74,6 +74,20 @@ void write_configuration(std::ostream& out, const RunFigures& run, std::size_t c
         for (const std::string& z : zeros) out << " " << z;
         out << "\n";
     }
+    if (x.sessions_per_player > 1) {
+        out << left("first sessions (fresh installs) vs later", kNameWidth) << padded("first mean", w) << padded("ci_low", w)
+            << padded("ci_high", w) << padded("later mean", w) << padded("ci_low", w) << padded("ci_high", w) << "\n";
+        for (const std::string& name : run.measure_names) {
+            const MeasureFigures* m = f.find(name);
+            if (!m || m->sessions.n == 0 || all_zero(*m)) continue;
+            auto three = [&](const Summary& s) {
+                if (s.n == 0) return padded("-", w) + padded("-", w) + padded("-", w);
+                return padded(column_number(s.mean, name, cols), w) + padded(column_number(s.ci.low, name, cols), w) +
+                       padded(column_number(s.ci.high, name, cols), w);
+            };
+            out << "  " << left(name, kNameWidth - 2) << three(m->first_sessions) << three(m->later_sessions) << "\n";
+        }
+    }
 
     out << left("revenue per player-day (" + x.currency + ")", kNameWidth) << padded("mean", w) << padded("ci_low", w)
         << padded("ci_high", w) << "\n";
