@@ -54,12 +54,12 @@ std::vector<TimelineMark> timeline_of(const std::vector<SessionEvent>& events, d
 }
 
 std::optional<std::size_t> full_screen_format_index(std::size_t row) {
-    const std::string label = timeline_rows()[row].label;
+    const TimelineRow& r = timeline_rows()[row];
+    if (!r.full_screen) return std::nullopt;
+    // The label is "network format".
+    const std::string format = std::string(r.label).substr(std::string(r.label).find(' ') + 1);
     for (std::size_t i = 0; i < kFullScreenFormats.size(); ++i)
-        if (label.size() > std::string(kFullScreenFormats[i]).size() &&
-            label.compare(label.size() - std::string(kFullScreenFormats[i]).size(), std::string::npos, kFullScreenFormats[i]) == 0 &&
-            timeline_rows()[row].full_screen)
-            return i;
+        if (format == kFullScreenFormats[i]) return i;
     return std::nullopt;
 }
 
