@@ -60,10 +60,14 @@ void write_interval_chart(std::ostream& out, const RunFigures& run, const std::s
     }
     const int axis = kTop + static_cast<int>(run.configurations.size()) * kRow + 4;
     out << "<line x1=\"" << kLabel << "\" x2=\"" << kLabel + kPlot << "\" y1=\"" << axis << "\" y2=\"" << axis << "\" stroke=\"#888\"/>\n";
-    for (int i = 0; i <= 4; ++i) {
-        const double v = lo + (hi - lo) * i / 4;
-        out << "<text x=\"" << num(x(v)) << "\" y=\"" << axis + 14 << "\" font-size=\"11\" text-anchor=\"middle\">"
-            << html_escape(short_number(v)) << "</text>\n";
+    // Ticks at round values: a step of 1, 2 or 5 times a power of ten, about five of them.
+    const double raw = (hi - lo) / 5, power = std::pow(10, std::floor(std::log10(raw)));
+    const double step = power * (raw / power < 1.5 ? 1 : raw / power < 3.5 ? 2 : 5);
+    for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) {
+        const double shown = std::fabs(v) < step * 1e-9 ? 0 : v;
+        out << "<line x1=\"" << num(x(shown)) << "\" x2=\"" << num(x(shown)) << "\" y1=\"" << axis << "\" y2=\"" << axis + 4
+            << "\" stroke=\"#888\"/><text x=\"" << num(x(shown)) << "\" y=\"" << axis + 15
+            << "\" font-size=\"11\" text-anchor=\"middle\">" << html_escape(short_number(shown)) << "</text>\n";
     }
     for (const Limit& l : limits) {
         if (l.measure != measure) continue;
