@@ -221,14 +221,20 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
     if (!x.columns.note.empty()) out << "<p>" << html_escape("Note: " + x.columns.note) << "</p>\n";
 
     out << "<h2>Ranking by " << html_escape(ranking.objective) << " (" << html_escape(measure_unit(ranking.objective, x.currency))
-        << ")</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th>";
+        << ")</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th>";
     for (const Limit& l : x.limits) out << "<th>" << html_escape(l.text) << "</th>";
     out << "</tr>\n";
     for (const RankedConfiguration& r : ranking.order) {
         out << "<tr" << (r.meets_limits() ? "" : " class=\"fails\"") << "><td>" << (r.rank ? std::to_string(*r.rank) : "–")
             << "</td><td class=\"name\">" << html_escape(run.configurations[r.configuration].configuration.name) << "</td><td>"
             << html_escape(short_number(r.objective.mean)) << "</td><td>"
-            << html_escape("[" + short_number(r.objective.ci.low) + ", " + short_number(r.objective.ci.high) + "]") << "</td>";
+            << html_escape("[" + short_number(r.objective.ci.low) + ", " + short_number(r.objective.ci.high) + "]") << "</td><td>";
+        const MeasureFigures* m = run.configurations[r.configuration].find(ranking.objective);
+        if (r.configuration == 0) out << "baseline";
+        else if (m && m->vs_baseline)
+            out << html_escape(short_number(m->vs_baseline->mean) + " [" + short_number(m->vs_baseline->ci.low) + ", " +
+                               short_number(m->vs_baseline->ci.high) + "]");
+        out << "</td>";
         for (const LimitCheck& c : r.checks)
             out << "<td>" << html_escape(short_number(c.figure.mean) + " [" + short_number(c.figure.ci.low) + ", " +
                                          short_number(c.figure.ci.high) + "] " +
