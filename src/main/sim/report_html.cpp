@@ -18,7 +18,7 @@ std::string num(double v, int digits = 1) {
 constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:1.5em;color:#222;max-width:1100px}
 table{border-collapse:collapse;margin:0.5em 0}th,td{border:1px solid #bbb;padding:3px 8px;text-align:right}
 td.name,th.name{text-align:left}tr.fails{color:#888}.verdict{font-weight:bold}
-figure{margin:1em 0}figcaption{font-size:90%;color:#444}svg text{font-family:sans-serif}
+details table{font-size:85%}details td,details th{white-space:nowrap}figure{margin:1em 0}figcaption{font-size:90%;color:#444}svg text{font-family:sans-serif}
 )";
 
 // Horizontal bars of one measure's player mean per configuration, with the 95 % interval as
@@ -189,6 +189,31 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
     out << "</svg>\n<figcaption>" << html_escape(title) << "</figcaption>\n</figure>\n";
 }
 
+// Every measure of one configuration, folded away: sessions' mean, median, p95 and interval,
+// first and later sessions, and the paired difference to the baseline.
+void write_measure_table(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x) {
+    const ConfigurationFigures& f = run.configurations[c];
+    auto interval = [](const Interval& i) { return "[" + short_number(i.low) + ", " + short_number(i.high) + "]"; };
+    out << "<details><summary>" << html_escape(f.configuration.name) << "</summary>\n<table>\n<tr><th class=\"name\">measure</th>"
+        << "<th>unit</th><th>mean</th><th>median</th><th>p95</th><th>95 % interval</th><th>first sessions</th><th>later sessions</th>"
+        << "<th>vs baseline, paired</th></tr>\n";
+    std::vector<std::string> names = run.measure_names;
+    for (const std::string& n : player_day_measures(run.measure_names)) names.push_back(n);
+    for (const std::string& name : names) {
+        const MeasureFigures* m = f.find(name);
+        if (!m) continue;
+        const Summary& s = m->sessions.n ? m->sessions : m->players;
+        out << "<tr><td class=\"name\">" << html_escape(name) << "</td><td>" << html_escape(measure_unit(name, x.currency)) << "</td><td>"
+            << html_escape(short_number(s.mean)) << "</td><td>" << (m->sessions.n ? html_escape(short_number(s.median)) : "")
+            << "</td><td>" << (m->sessions.n ? html_escape(short_number(s.p95)) : "") << "</td><td>" << html_escape(interval(s.ci))
+            << "</td><td>" << (m->first_sessions.n ? html_escape(short_number(m->first_sessions.mean)) : "") << "</td><td>"
+            << (m->later_sessions.n ? html_escape(short_number(m->later_sessions.mean)) : "") << "</td><td>"
+            << (m->vs_baseline ? html_escape(short_number(m->vs_baseline->mean) + " " + interval(m->vs_baseline->ci)) : "")
+            << "</td></tr>\n";
+    }
+    out << "</table>\n</details>\n";
+}
+
 }  // namespace
 
 std::string html_escape(const std::string& text) {
@@ -254,6 +279,9 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
             annoyance.push_back(l.measure);
     for (const std::string& m : annoyance)
         if (!run.configurations.empty() && run.configurations[0].find(m)) write_interval_chart(out, run, m, measure_unit(m, x.currency), x.limits);
+
+    out << "<h2>Every measure</h2>\n";
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) write_measure_table(out, run, c, x);
 
     out << "<h2>Timelines</h2>\n";
     for (std::size_t c = 0; c < run.configurations.size(); ++c) write_configuration_chart(out, run, c, x);

@@ -1,6 +1,7 @@
 // report.html: one self-contained page (inline SVG and one inline script, nothing fetched): the
 // ranking table and verdict, revenue per player-day and the annoyance measures per
-// configuration with their 95 % intervals as charts, and per configuration a timeline chart
+// configuration with their 95 % intervals as charts, every measure per configuration in a
+// folded table, and per configuration a timeline chart
 // (its median-revenue session, and the distribution of full-screen ad times over all its
 // sessions) with legend, units, configuration and seed in its title. Every text from outside
 // (configuration names, values, measure names) is escaped.
