@@ -184,3 +184,43 @@ TEST(SimReport, TimelinePictureTakesAnyConfigurationName) {
     EXPECT_GT(std::filesystem::file_size(file), 0u);
     std::filesystem::remove(file);
 }
+
+// The text report names the best configuration, its lead over the runner-up with the interval
+// and bootstrap share, each limit's verdict, and says when revenue is in scientific notation.
+TEST(SimReport, TextReportGivesTheVerdictAndTheLimits) {
+    auto named = [](const std::string& name) {
+        Configuration c;
+        c.name = name;
+        return c;
+    };
+    FigureCollector collector({named("base"), named("annoying"), named("good")}, 4);
+    for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t p = 0; p < 4; ++p) {
+            SessionRecord r;
+            r.configuration = c;
+            r.player = p;
+            r.seconds = 600;
+            const double lift = c == 1 ? 1.0 : c == 2 ? 0.1 : 0;
+            r.measures = {{"revenue", 0.01 * static_cast<double>(p + 1) + lift},
+                          {"time_in_ads", (c == 1 ? 0.4 : 0.05) + 0.01 * static_cast<double>(p)}};
+            collector.add(r, p);
+        }
+    const RunFigures run = collector.finish();
+    ReportContext context;
+    context.players = 4;
+    context.limits = {parse_limit("time_in_ads<0.15", {"time_in_ads"})};
+    context.columns = choose_columns(5e7);
+    const Ranking ranking = rank_configurations(run, "revenue_per_player_day", context.limits, 1);
+    std::ostringstream out;
+    write_text_report(out, run, ranking, context);
+    const std::string text = out.str();
+    for (const std::string& says : {
+             std::string("note: revenue could reach 5e+07 USD"),
+             std::string("best: good, ahead of the runner-up base by 0.1 USD per player-day (95 % t interval [0.1, 0.1], paired "
+                         "over 4 players); it comes out ahead in 100.0 % of 2000 bootstrap resamples"),
+             std::string("; time_in_ads<0.15 holds surely (mean 0.065"),
+             std::string("        time_in_ads<0.15: 0.415 [0.3945, 0.4355] fails"),
+             std::string("-       1.0250e+00"),
+         })
+        EXPECT_NE(text.find(says), std::string::npos) << "missing: " << says << "\n" << text;
+}
