@@ -16,6 +16,7 @@
 #include "main/game.h"
 #include "main/headless.h"
 #include "main/interrupt.h"
+#include "main/sim/sweep.h"
 #include "main/simulate.h"
 
 namespace brickyard {
@@ -125,7 +126,6 @@ int run_cli(int argc, char** argv) {
     play->add_option("--press", presses, "Click these buttons by object path at these seconds, as the mouse would")
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
-    play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
     screenshot->needs(after_option);
     after_option->needs(screenshot);
     play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
@@ -139,38 +139,65 @@ int run_cli(int argc, char** argv) {
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
     SimulateOptions sim;
-    std::string remote_config, profile, player, out, sweep;
+    std::string remote_config, profile, player, out;
     CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
     simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
     simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
     simulate->add_option("--player", player, "Player model; default: the bundled assets/simulator/player.json")->type_name("FILE");
-    simulate->add_option("--sessions", sim.sessions, "Sessions per configuration")
+    simulate->add_option("--players,--sessions", sim.players,
+                         "Players per configuration; the same players (indices and seeds) play every configuration")
         ->type_name("N")
         ->check(whole_number(1, 100000))
         ->capture_default_str();
-    simulate->add_option("--minutes", sim.minutes, "Minutes per session")
+    simulate->add_option("--sessions-per-player", sim.sessions_per_player,
+                         "Sessions of each player, a day apart, in one data directory (a returning player); "
+                         "0: as many and as far apart as the player model says")
+        ->type_name("K")
+        ->check(whole_number(0, 1000))
+        ->capture_default_str();
+    simulate->add_option("--minutes", sim.minutes, "Minutes per session; 0: the lengths the player model draws")
         ->type_name("M")
-        ->check(number_in(0, false, 24 * 60, "minutes"))
+        ->check(number_in(0, true, 24 * 60, "minutes"))
         ->capture_default_str();
     simulate->add_option("--seed", sim.seed, "Seed of the run: every player's random streams derive from it")
         ->type_name("S")
         ->check(kSeed)
         ->capture_default_str();
-    simulate->add_option("--threads", sim.threads, "Sessions run at once; default: one per hardware thread")
+    simulate->add_option("--threads", sim.threads, "Players played at once; default: one per hardware thread")
         ->type_name("N")
         ->check(whole_number(1, 4096));
-    simulate->add_option("--out", out, "Also write events.csv, timeline.png, sweep.csv and report.txt here")->type_name("DIR");
-    simulate->add_option("--sweep", sweep, "Run once per value of one remote key")
+    simulate->add_option("--out", out, "Also write report.txt, report.html, sessions.csv, events.csv, sweep.csv and timeline PNGs here")
+        ->type_name("DIR");
+    simulate
+        ->add_option("--sweep", sim.sweeps,
+                     "Sweep a key over values; repeat for a grid of every combination. KEY is a remote key (AdInter), "
+                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:InterInterval)")
         ->type_name("KEY=v1,v2,...")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                const auto eq = text.find('=');
-                if (eq == std::string::npos || eq == 0 || text.find_first_not_of(',', eq + 1) == std::string::npos)
-                    return "takes KEY=v1,v2,..., seen '" + text + "'";
+                try {
+                    sim::parse_sweep(text);
+                } catch (const sim::SimulationInputError& e) {
+                    // CLI11 names the option itself.
+                    const std::string message = e.what();
+                    return message.rfind("--sweep ", 0) == 0 ? message.substr(8) : message;
+                }
                 return {};
             },
             "", "sweep"));
-    simulate->footer("The report goes to standard output, progress to standard error.");
+    simulate
+        ->add_option("--limit", sim.limits,
+                     "Rank only configurations whose player mean meets this; repeatable (time_in_ads<0.15, forced_ads_per_min<=0.5)")
+        ->type_name("MEASURE<VALUE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first")
+        ->type_name("MEASURE")
+        ->capture_default_str();
+    simulate->footer("The report goes to standard output, progress to standard error. A bad --sweep, --limit or "
+                     "--objective is refused with exit code 2 before any session runs.");
 
     try {
         // CLI11 would only say that a command is required.
@@ -199,14 +226,10 @@ int run_cli(int argc, char** argv) {
         sim.profile = profile;
         sim.player = player;
         sim.out = out;
-        if (!sweep.empty()) {
-            const auto eq = sweep.find('=');
-            sim.sweep_key = sweep.substr(0, eq);
-            std::stringstream list(sweep.substr(eq + 1));
-            for (std::string v; std::getline(list, v, ',');)
-                if (!v.empty()) sim.sweep_values.push_back(v);
-        }
         return run_simulate(sim);
+    } catch (const sim::SimulationInputError& e) {
+        std::cerr << "brickyard: " << e.what() << "\n";
+        return 2;
     } catch (const engine::SceneError& e) {
         std::cerr << "brickyard: bad scene data: " << e.what() << "\n";
     } catch (const engine::InstallationError& e) {

@@ -36,7 +36,12 @@ void ProgressLine::update(int done) {
     const double elapsed = now_() - started_;
     std::string left = last ? "done in " + describe_duration(elapsed)
                             : done > 0 ? describe_duration(elapsed / done * (total_ - done)) + " left" : "time left not known yet";
-    const std::string count = std::to_string(done) + "/" + std::to_string(total_) + " " + unit_ + ", " + left;
+    std::string count = std::to_string(done) + "/" + std::to_string(total_) + " " + unit_ + ", " + left;
+    if (done > 0 && elapsed > 0) {
+        char rate[48];
+        std::snprintf(rate, sizeof rate, ", %.3g %s/s", done / elapsed, unit_.c_str());
+        count += rate;
+    }
     if (terminal_) {
         constexpr int kWidth = 30;
         const int filled = done * kWidth / total_;

@@ -1,5 +1,5 @@
 // Progress of long work on standard error: on a terminal one line rewritten in place, with a
-// bar and the time left; into a file or a pipe, a plain line at every tenth of the work.
+// bar, the time left and the rate; into a file or a pipe, a plain line at every tenth of the work.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
 // The simulator's progress: one line rewritten in place on a terminal, plain lines otherwise,
-// both with the time left.
+// both with the time left and the rate.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -16,7 +16,7 @@ TEST(Progress, OnATerminalOneLineIsRewrittenInPlaceWithTheTimeLeft) {
     line.update(1);
     EXPECT_EQ(out.str().find('\n'), std::string::npos);
     EXPECT_EQ(out.str().rfind('\r', 0), 0u);
-    EXPECT_NE(out.str().find("1/4 sessions, 30 s left"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1/4 sessions, 30 s left, 0.1 sessions/s"), std::string::npos) << out.str();
     now += 290;
     line.update(3);
     EXPECT_NE(out.str().find("3/4 sessions, 1 min 40 s left"), std::string::npos) << out.str();
@@ -38,8 +38,8 @@ TEST(Progress, IntoAFileATenthOfTheWorkIsOnePlainLine) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find("\x1b"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
-    EXPECT_NE(text.find("2/20 sessions, 18 s left\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("20/20 sessions, done in 20 s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("2/20 sessions, 18 s left, 1 sessions/s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("20/20 sessions, done in 20 s, 1 sessions/s\n"), std::string::npos) << text;
 }
 
 TEST(Progress, DurationsReadAsAPersonWouldSayThem) {
