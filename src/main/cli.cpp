@@ -126,6 +126,7 @@ int run_cli(int argc, char** argv) {
     play->add_option("--press", presses, "Click these buttons by object path at these seconds, as the mouse would")
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
+    play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
     screenshot->needs(after_option);
     after_option->needs(screenshot);
     play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
