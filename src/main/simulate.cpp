@@ -88,11 +88,16 @@ double largest_impression_revenue(const json& profile) {
 
 // The report adds revenue in one currency; AdMob may pay in another, and the profile has no
 // rate to convert it.
-void check_currency(const json& profile, const std::string& where) {
-    if (profile.contains("admob") && profile["admob"].contains("currency") && profile["admob"]["currency"] != "USD")
-        throw SimulationInputError(where + ": AdMob pays in " + profile["admob"]["currency"].dump() +
-                                   " and the profile gives no rate to USD; the report adds revenue in one currency, so "
-                                   "give a profile that pays in USD");
+// The report adds revenue in US dollars: a network that pays in another currency needs its rate
+// in the profile's "usd_rates". Returns the largest rate in use (1 when everything is in USD).
+double check_currency(const json& profile, const std::string& where) {
+    if (!profile.contains("admob") || !profile["admob"].contains("currency") || profile["admob"]["currency"] == "USD") return 1;
+    const json& currency = profile["admob"]["currency"];
+    if (currency.is_string() && profile.contains("usd_rates") && profile["usd_rates"].contains(currency.get<std::string>()) &&
+        profile["usd_rates"][currency.get<std::string>()].is_number())
+        return std::max(1.0, profile["usd_rates"][currency.get<std::string>()].get<double>());
+    throw SimulationInputError(where + ": AdMob pays in " + currency.dump() + " and the profile's \"usd_rates\" gives no rate to USD; "
+                               "the report adds revenue in one currency");
 }
 
 struct PreparedConfiguration {
@@ -137,8 +142,8 @@ Prepared prepare(const SimulateOptions& o, const std::filesystem::path& work) {
         PreparedConfiguration c;
         c.configuration = grid[i];
         const json profile = sim::profile_with(base.profile, grid[i]);
-        check_currency(profile, grid.size() == 1 ? profile_file.string() : "configuration '" + grid[i].name + "'");
-        largest = std::max(largest, largest_impression_revenue(profile));
+        const double rate = check_currency(profile, grid.size() == 1 ? profile_file.string() : "configuration '" + grid[i].name + "'");
+        largest = std::max(largest, largest_impression_revenue(profile) * rate);
 
         std::filesystem::path profile_path = std::filesystem::absolute(profile_file);
         if (profile != base.profile) {
