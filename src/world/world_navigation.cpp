@@ -123,8 +123,9 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
     const size_t cap = static_cast<size_t>(std::max(2, w.pool.thread_count() * 2));
     WorldNavigation* nav = &n;
     const navigation::NavSettings settings = n.settings;
-    for (const auto& [d2, key] : ready) {
+    for (const auto& entry : ready) {
         if (n.in_flight.size() >= cap) break;
+        const uint64_t key = entry.second;
         const auto cx = static_cast<int32_t>(key >> 32), cz = static_cast<int32_t>(key & 0xFFFFFFFFu);
         auto input = std::make_shared<navigation::TileInput>(navigation::Column{cx, cz}, settings.world_height);
         fill_input(w, n, cx, cz, *input);
