@@ -6,25 +6,6 @@
 #include "platform/ad_consent.h"
 #include "platform/engine/installation.h"
 
-thread_local engine::Ref<Ads_Manager> Ads_Manager::instance;
-thread_local bool Ads_Manager::OppenApp_Not_Shown = false;
-thread_local Ads_Manager::RewardUserDelegate Ads_Manager::NotifyReward;
-thread_local engine::WallTime Ads_Manager::TimeForAppOpenAds = ads_time::kNever;
-thread_local engine::WallTime Ads_Manager::TimeForInterAds = ads_time::kNever;
-thread_local bool Ads_Manager::firstOpen = true;
-thread_local bool Ads_Manager::firstOpen2 = true;
-thread_local bool Ads_Manager::firstOpen3 = true;
-thread_local bool Ads_Manager::interReward = false;
-thread_local AdType Ads_Manager::adsStatus = AdType::NoAds;
-thread_local AdLoadingStatus Ads_Manager::smallBannerStatus = AdLoadingStatus::NotLoaded;
-thread_local AdLoadingStatus Ads_Manager::iAdStatus = AdLoadingStatus::NotLoaded;
-thread_local bool Ads_Manager::isSmallBannerLoaded = false;
-thread_local std::uint64_t Ads_Manager::shows_ = 0;
-thread_local std::uint64_t Ads_Manager::moments_ = 0;
-thread_local std::uint64_t Ads_Manager::not_shown_owner_ = 0;
-thread_local std::uint64_t Ads_Manager::not_shown_at_ = 0;
-thread_local std::uint64_t Ads_Manager::focus_lost_at_ = 0;
-
 namespace {
 
 // AdMob anchor codes in BannerPos order.

@@ -67,23 +67,25 @@ public:
     };
 
     // The live manager; the first one created keeps it.
-    static thread_local engine::Ref<Ads_Manager> instance;
+    static inline thread_local engine::Ref<Ads_Manager> instance;
     // The next focus return follows an ad: the focus handler consumes it instead of showing an
     // app-open ad.
-    static thread_local bool OppenApp_Not_Shown;
+    static inline thread_local bool OppenApp_Not_Shown = false;
     // Reward of the rewarded ad being shown; kept after use until the next show replaces it.
-    static thread_local RewardUserDelegate NotifyReward;
+    static inline thread_local RewardUserDelegate NotifyReward;
     // Last time the focus path allowed an app-open ad / the interstitial pacing query passed.
-    static thread_local engine::WallTime TimeForAppOpenAds;
-    static thread_local engine::WallTime TimeForInterAds;
+    static inline thread_local engine::WallTime TimeForAppOpenAds = ads_time::kNever;
+    static inline thread_local engine::WallTime TimeForInterAds = ads_time::kNever;
     // True until the first successful load of app-open slot 1 (shared with AppLovin) / 2 / 3.
-    static thread_local bool firstOpen, firstOpen2, firstOpen3;
+    static inline thread_local bool firstOpen = true;
+    static inline thread_local bool firstOpen2 = true;
+    static inline thread_local bool firstOpen3 = true;
     // Grant the pending reward when an AppLovin interstitial is dismissed.
-    static thread_local bool interReward;
-    static thread_local AdType adsStatus;
-    static thread_local AdLoadingStatus smallBannerStatus;
-    static thread_local AdLoadingStatus iAdStatus;
-    static thread_local bool isSmallBannerLoaded;
+    static inline thread_local bool interReward = false;
+    static inline thread_local AdType adsStatus = AdType::NoAds;
+    static inline thread_local AdLoadingStatus smallBannerStatus = AdLoadingStatus::NotLoaded;
+    static inline thread_local AdLoadingStatus iAdStatus = AdLoadingStatus::NotLoaded;
+    static inline thread_local bool isSmallBannerLoaded = false;
 
     // Settings.
     engine::Ref<RemoteConfigurationSetting> remoteSetting;
@@ -305,9 +307,9 @@ private:
     int show_depth_ = 0;
     // Show numbers, and the moments of the focus-return hand-over, counted for the game (each
     // game runs on its own thread; class-wide fields are that thread's).
-    static thread_local std::uint64_t shows_;
-    static thread_local std::uint64_t moments_;
-    static thread_local std::uint64_t not_shown_owner_;
-    static thread_local std::uint64_t not_shown_at_;
-    static thread_local std::uint64_t focus_lost_at_;
+    static inline thread_local std::uint64_t shows_ = 0;
+    static inline thread_local std::uint64_t moments_ = 0;
+    static inline thread_local std::uint64_t not_shown_owner_ = 0;
+    static inline thread_local std::uint64_t not_shown_at_ = 0;
+    static inline thread_local std::uint64_t focus_lost_at_ = 0;
 };

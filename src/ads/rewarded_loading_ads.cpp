@@ -2,8 +2,6 @@
 
 #include "ads/rewarded_video_adz.h"
 
-thread_local engine::Ref<RewardedLoadingAds> RewardedLoadingAds::ins;
-
 void RewardedLoadingAds::on_enable() {
     ins = engine::Ref<RewardedLoadingAds>(this);
     engine::set_time_scale(1.0f);

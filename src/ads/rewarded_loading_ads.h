@@ -7,7 +7,7 @@
 class RewardedLoadingAds : public engine::Component {
 public:
     // The panel enabled last.
-    static thread_local engine::Ref<RewardedLoadingAds> ins;
+    static inline thread_local engine::Ref<RewardedLoadingAds> ins;
 
     // Carried by the panel for the screens; nothing here drives them.
     engine::Ref<engine::Slider> SliderBar;

@@ -2,8 +2,6 @@
 
 #include <array>
 
-thread_local engine::Ref<RewardedVideoAdz> RewardedVideoAdz::ins;
-
 namespace {
 
 void log_tempfix() { engine::log_info("#TEMPFIX:"); }

@@ -9,7 +9,7 @@
 class RewardedVideoAdz : public engine::Component {
 public:
     // The router that started last.
-    static thread_local engine::Ref<RewardedVideoAdz> ins;
+    static inline thread_local engine::Ref<RewardedVideoAdz> ins;
 
     void ShowrewardedAD();
     void SpinWheelReward();

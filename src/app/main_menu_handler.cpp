@@ -4,8 +4,6 @@
 #include "app/preference_keys.h"
 #include "app/sound_manager.h"
 
-thread_local engine::Ref<MainMenuHandler> MainMenuHandler::Instance;
-
 namespace {
 
 void show(engine::Ref<engine::GameObject>& panel, bool visible) {

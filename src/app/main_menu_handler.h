@@ -11,7 +11,7 @@
 class MainMenuHandler : public engine::Component {
 public:
     // The menu handler created last (set when created, never cleared).
-    static thread_local engine::Ref<MainMenuHandler> Instance;
+    static inline thread_local engine::Ref<MainMenuHandler> Instance;
 
     engine::Ref<engine::GameObject> MainMenuPanal;
     engine::Ref<engine::GameObject> ExitPanal;

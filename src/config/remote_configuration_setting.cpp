@@ -5,8 +5,6 @@
 #include "platform/engine/application.h"
 #include "platform/engine/installation.h"
 
-thread_local engine::Ref<RemoteConfigurationSetting> RemoteConfigurationSetting::instance;
-
 namespace {
 
 // Every fetched bool key with its field; "GamePlayAdTime" is the one float.

@@ -15,7 +15,7 @@ class RemoteConfigurationSetting : public engine::Component {
 public:
     // The live holder; set when first started, never cleared. A second holder (its scene loaded
     // again) destroys its own object when it starts, as the ad manager does.
-    static thread_local engine::Ref<RemoteConfigurationSetting> instance;
+    static inline thread_local engine::Ref<RemoteConfigurationSetting> instance;
 
     // The object of the ad manager that listens for "configuration applied"; without it the
     // event is not raised and the ad networks are not started.

@@ -9,8 +9,6 @@
 
 namespace Quillon {
 
-thread_local engine::Ref<DailyRewardItem> DailyRewardItem::selectedItem;
-
 namespace {
 
 const std::string kSignUpTime = "sign_up_time";

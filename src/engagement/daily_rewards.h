@@ -56,7 +56,7 @@ void read_setting(const engine::SettingValue& v, DailyRewardsWindow::RewardData&
 class DailyRewardItem : public engine::Component {
 public:
     // The selected item, shared by every item for the run; a destroyed item reads as none.
-    static thread_local engine::Ref<DailyRewardItem> selectedItem;
+    static inline thread_local engine::Ref<DailyRewardItem> selectedItem;
 
     engine::Ref<engine::Image> Icon;
     engine::Ref<engine::Text> CountText;

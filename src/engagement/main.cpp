@@ -10,8 +10,6 @@
 
 namespace Quillon {
 
-thread_local engine::Ref<Main> Main::instance;
-
 namespace {
 
 const std::string kNextRewardTime = "next_reward_time";

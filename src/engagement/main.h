@@ -13,7 +13,7 @@ class SpinWheelController;
 
 class Main : public engine::Component {
 public:
-    static thread_local engine::Ref<Main> instance;
+    static inline thread_local engine::Ref<Main> instance;
 
     engine::Ref<engine::GameObject> MainMenu;
     engine::Ref<Quillon::DailyRewardsWindow> DailyRewardsWindow;

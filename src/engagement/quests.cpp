@@ -6,9 +6,6 @@
 
 namespace Quillon {
 
-thread_local engine::Ref<QuestManager> QuestManager::instance;
-thread_local engine::Ref<QuestWindow> QuestWindow::instance;
-
 namespace {
 
 std::string value_key(int index) { return "quest_value_" + std::to_string(index); }

@@ -29,7 +29,7 @@ public:
         RewardItem rewards;
     };
 
-    static thread_local engine::Ref<QuestManager> instance;
+    static inline thread_local engine::Ref<QuestManager> instance;
     std::vector<Quest> quests;
 
     int GetQuestValue(int index) const;
@@ -73,7 +73,7 @@ class QuestItem;
 
 class QuestWindow : public engine::Component {
 public:
-    static thread_local engine::Ref<QuestWindow> instance;
+    static inline thread_local engine::Ref<QuestWindow> instance;
 
     engine::Ref<QuestItem> QuestItemTemplate;
     engine::Ref<Quillon::DataList> DataList;

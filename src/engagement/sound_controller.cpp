@@ -2,8 +2,6 @@
 
 namespace Quillon {
 
-thread_local engine::Ref<SoundController> SoundController::instance;
-
 namespace {
 
 constexpr int kSlots = 3;

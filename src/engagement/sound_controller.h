@@ -12,7 +12,7 @@ namespace Quillon {
 
 class SoundController : public engine::Component {
 public:
-    static thread_local engine::Ref<SoundController> instance;
+    static inline thread_local engine::Ref<SoundController> instance;
 
     engine::Ref<engine::GameObject> AudioListenerObject;
     // Clip names under the sounds folder ("engagement/spin_tuk"); an effect is known by the

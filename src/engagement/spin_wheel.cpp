@@ -9,8 +9,6 @@
 
 namespace Quillon {
 
-thread_local engine::Ref<SpinWheelController> SpinWheelController::ins;
-
 namespace {
 
 // The angle about the screen axis as 0 to 360, as a rotation reads back.

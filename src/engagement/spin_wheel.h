@@ -20,7 +20,7 @@ public:
     };
 
     // The wheel most recently created.
-    static thread_local engine::Ref<SpinWheelController> ins;
+    static inline thread_local engine::Ref<SpinWheelController> ins;
 
     std::vector<RewardItem> rewards;
     std::vector<engine::Ref<RewardItemComponent>> rewardItemComponents;
