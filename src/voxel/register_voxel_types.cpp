@@ -11,6 +11,7 @@
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/particle_burst_preview.h"
 #include "voxel/models/demo_model.h"
+#include "voxel/models/voxel_model_view.h"
 #include "voxel/placeholder/voxel_placeholder.h"
 #include "voxel/player/register_player_types.h"
 #include "voxel/world_preview.h"
@@ -26,6 +27,7 @@ void register_voxel_types() {
     engine::register_type<world::RigidBody>("VoxelRigidBody");
     engine::register_type<Brickwise::VoxelPlaceholder>("Brickwise.VoxelPlaceholder");
     engine::register_type<TestModel::DemoModel>("TestModel.DemoModel");
+    engine::register_type<TestModel::VoxelModelView>("VoxelModelView");
     engine::register_type<world::NavigationAgent>("NavigationAgent");
     engine::register_type<world::PhysicsBody>("PhysicsBody");
     engine::register_type<BrickwiseDemos::Demo>("BrickwiseDemos.Demo");

@@ -9,6 +9,7 @@
 #include "platform/engine/engine.h"
 #include "platform/voxel_world.h"
 #include "voxel/models/demo_model.h"
+#include "voxel/models/voxel_model_view.h"
 #include "voxel/register_voxel_types.h"
 #include "voxel/rule_assets.h"
 
@@ -79,3 +80,26 @@ TEST_F(DemoModelTest, ABadModelFileIsAWarningNamingTheObjectAndTheFile) {
 }
 
 }  // namespace
+
+// A foe's model rides on the foe: the renderer is handed it where the foe now stands.
+TEST_F(DemoModelTest, AModelViewFollowsItsObject) {
+    engine::GameObject* foe = engine::create_object("Foe");
+    auto* view = foe->add_component<TestModel::VoxelModelView>();
+    view->md.file = "models/foe.json";
+    view->offset = {-2, 0, -1};
+    runtime_->step(0.02);
+    ASSERT_NE(view->model_object(), nullptr) << (log_->size() ? log_->messages()[0] : "");
+    foe->transform().set_position({5, 3, -7});
+    std::vector<world::ObjectDraw> objects;
+    std::vector<world::CrackDraw> cracks;
+    world_->collect_drawn_objects(objects, cracks);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].position.x, 5.0f);
+    EXPECT_EQ(objects[0].position.y, 3.0f);
+    EXPECT_EQ(objects[0].position.z, -7.0f);
+    engine::destroy(foe);
+    runtime_->step(0.02);
+    objects.clear();
+    world_->collect_drawn_objects(objects, cracks);
+    EXPECT_TRUE(objects.empty());
+}

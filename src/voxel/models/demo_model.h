@@ -18,6 +18,12 @@ struct VoxelModelDefinition {
 };
 void read_setting(const engine::SettingValue& v, VoxelModelDefinition& out);
 
+// Builds the object of `md` through the live voxel world, scaled by `scale` and shifted by
+// `offset` (model voxels). A missing, misplaced or malformed file is a warning naming `who`'s
+// object and the file, and answers nullptr.
+engine::GameObject* build_model(const VoxelModelDefinition& md, engine::Vector3 offset, engine::Vector3 scale,
+                                const engine::Component& who, const char* what);
+
 class DemoModel : public engine::Component {
 public:
     VoxelModelDefinition md;
