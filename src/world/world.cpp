@@ -934,7 +934,6 @@ void WorldOps::collect_results(VoxelWorld& world) {
 
 void WorldOps::process(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
-    collect_results(world);
     light_columns(world);
     schedule_meshes(world, nullptr, false);
     // Raised here, not where meshes are collected, so a listener that edits the world never
@@ -971,6 +970,9 @@ void VoxelWorld::update(Vector3d anchor) {
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
+    // Results are taken once, before this update submits any job: a job submitted here lands
+    // at the next update whether it finishes within this one or not, so a headless frame (which
+    // waits for the world's jobs) meets the same world in every run.
     WorldOps::collect_results(*this);
     WorldOps::unload_far(*this);
     WorldOps::request_generation(*this);
@@ -995,6 +997,7 @@ void VoxelWorld::settle() {
             update(w.anchor);
         } else {
             w.work_left = false;
+            WorldOps::collect_results(*this);
             WorldOps::process(*this);
         }
         if (!w.work_left) return;
