@@ -865,8 +865,8 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
         taken.push_back(c);
         MeshInput* raw = input.release();
         w.pool.submit(
-            [impl, raw, coord = c->coord, version = WorldInternals::version(*c)] {
-                MeshResult result{coord, version, build_mesh(*raw), std::unique_ptr<MeshInput>(raw)};
+            [impl, raw, coord = c->coord, version = WorldInternals::version(*c), update = w.updates] {
+                MeshResult result{coord, version, build_mesh(*raw), std::unique_ptr<MeshInput>(raw), update};
                 std::lock_guard lock(impl->results_mutex);
                 impl->meshed.push_back(std::move(result));
             },
@@ -891,7 +891,10 @@ void WorldOps::collect_results(VoxelWorld& world) {
     {
         std::lock_guard lock(w.results_mutex);
         generated.swap(w.generated);
-        meshed.swap(w.meshed);
+        // Jobs submitted since the last update stay for the next one (see Impl::updates).
+        auto later = std::stable_partition(w.meshed.begin(), w.meshed.end(), [&](const MeshResult& m) { return m.update < w.updates; });
+        meshed.assign(std::make_move_iterator(w.meshed.begin()), std::make_move_iterator(later));
+        w.meshed.erase(w.meshed.begin(), later);
     }
     // Workers finish in any order; taken in the order of their chunks, the world (and the
     // physics and navigation that follow its events) comes out the same in every run.
@@ -977,6 +980,7 @@ void VoxelWorld::update(Vector3d anchor) {
     WorldOps::unload_far(*this);
     WorldOps::request_generation(*this);
     WorldOps::process(*this);
+    ++w.updates;
 }
 
 Vector3d VoxelWorld::anchor() const { return impl_->anchor; }
@@ -997,6 +1001,7 @@ void VoxelWorld::settle() {
             update(w.anchor);
         } else {
             w.work_left = false;
+            ++w.updates;
             WorldOps::collect_results(*this);
             WorldOps::process(*this);
         }
