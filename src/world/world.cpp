@@ -865,8 +865,8 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
         taken.push_back(c);
         MeshInput* raw = input.release();
         w.pool.submit(
-            [impl, raw, coord = c->coord, version = WorldInternals::version(*c)] {
-                MeshResult result{coord, version, build_mesh(*raw), std::unique_ptr<MeshInput>(raw)};
+            [impl, raw, coord = c->coord, version = WorldInternals::version(*c), update = w.updates] {
+                MeshResult result{coord, version, build_mesh(*raw), std::unique_ptr<MeshInput>(raw), update};
                 std::lock_guard lock(impl->results_mutex);
                 impl->meshed.push_back(std::move(result));
             },
@@ -891,7 +891,10 @@ void WorldOps::collect_results(VoxelWorld& world) {
     {
         std::lock_guard lock(w.results_mutex);
         generated.swap(w.generated);
-        meshed.swap(w.meshed);
+        // Jobs submitted since the last update stay for the next one (see Impl::updates).
+        auto later = std::stable_partition(w.meshed.begin(), w.meshed.end(), [&](const MeshResult& m) { return m.update < w.updates; });
+        meshed.assign(std::make_move_iterator(w.meshed.begin()), std::make_move_iterator(later));
+        w.meshed.erase(w.meshed.begin(), later);
     }
     // Workers finish in any order; taken in the order of their chunks, the world (and the
     // physics and navigation that follow its events) comes out the same in every run.
@@ -934,7 +937,6 @@ void WorldOps::collect_results(VoxelWorld& world) {
 
 void WorldOps::process(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
-    collect_results(world);
     light_columns(world);
     schedule_meshes(world, nullptr, false);
     // Raised here, not where meshes are collected, so a listener that edits the world never
@@ -971,10 +973,14 @@ void VoxelWorld::update(Vector3d anchor) {
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
+    // Results are taken once, before this update submits any job: a job submitted here lands
+    // at the next update whether it finishes within this one or not, so a headless frame (which
+    // waits for the world's jobs) meets the same world in every run.
     WorldOps::collect_results(*this);
     WorldOps::unload_far(*this);
     WorldOps::request_generation(*this);
     WorldOps::process(*this);
+    ++w.updates;
 }
 
 Vector3d VoxelWorld::anchor() const { return impl_->anchor; }
@@ -995,6 +1001,8 @@ void VoxelWorld::settle() {
             update(w.anchor);
         } else {
             w.work_left = false;
+            ++w.updates;
+            WorldOps::collect_results(*this);
             WorldOps::process(*this);
         }
         if (!w.work_left) return;

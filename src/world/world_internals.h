@@ -72,6 +72,7 @@ struct MeshResult {
     uint32_t version = 0;
     ChunkMesh mesh;
     std::unique_ptr<MeshInput> input;
+    uint64_t update = 0;   // the world's update count when the job was submitted
 };
 
 // Friend of Chunk and VoxelWorld: the world's files reach private state through it.
@@ -152,6 +153,11 @@ struct VoxelWorld::Impl {
     std::mutex results_mutex;
     std::vector<GenerationResult> generated;
     std::vector<MeshResult> meshed;
+    // Updates finished so far. A mesh job submitted between two updates (an edit made by a
+    // component during the frame) is taken at the second update after it, never at the first,
+    // whether it has finished by then or not: a headless frame waits for every job, so every
+    // run takes it at the same update.
+    uint64_t updates = 0;
 
     // Edits and their store (before the pool: generation jobs read it).
     std::unique_ptr<ChunkStore> store;
