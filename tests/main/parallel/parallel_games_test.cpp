@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,8 @@ TEST(ParallelGames, TwoLiveGamesOnTwoThreadsSeeOnlyTheirOwnLogServicesClassField
         game.runtime().settings().set_int("ConsentAd", 1);
         game.start();
         for (int f = 0; f < 20; ++f) {
+            // As a session does: the fetch's worker is done before the frame it is due in.
+            game.runtime().queue()->wait_until_idle(std::chrono::seconds(30));
             game.manual_clock()->advance(0.1);
             game.runtime().step(0.1);
         }
