@@ -279,7 +279,6 @@ int run_simulate(const SimulateOptions& o) {
     context.minutes = o.minutes;
     context.seed = o.seed;
     context.players = players;
-    context.sessions_per_player = static_cast<std::size_t>(std::max(0, o.sessions_per_player));
     context.axes = p.axes;
     context.limits = p.limits;
     context.columns = p.columns;

@@ -32,7 +32,7 @@ NumberColumns choose_columns(double revenue_bound);
 struct ReportContext {
     double minutes = 10;
     std::uint64_t seed = 1;
-    std::size_t players = 0, sessions_per_player = 1;
+    std::size_t players = 0;
     std::vector<SweepAxis> axes;
     std::vector<Limit> limits;
     std::string currency = "USD";
