@@ -1,0 +1,79 @@
+// The mesher's passes and the scratch they share: culling and the face emitter (mesher.cpp),
+// the render hooks that decide what each voxel is drawn as before culling
+// (mesher_render_hooks.cpp), and the texture hooks that choose the layers of the drawn faces
+// (mesher_texture_hooks.cpp). Internal to the world library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "world/mesher.h"
+
+namespace world::mesher_detail {
+
+constexpr uint32_t kInner = 0x1FFFEu;   // padded x = 1..16
+
+struct Offset {
+    int x, y, z;
+};
+
+struct Scratch {
+    std::array<std::vector<ChunkFace>, 3> sections;
+    std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
+    std::array<std::array<uint64_t, 4>, kFaceCount> face_rows;   // bit per row of faces: has faces
+    std::array<uint32_t, 256> overridden;
+    std::vector<std::pair<int, const VoxelDefinition*>> overrides;   // padded index, ascending
+    // The block as drawn, after the render hooks: types and occupancy rows.
+    std::array<TypeIndex, kPadVolume> types;
+    std::array<uint32_t, kPad * kPad> opaque;
+    std::array<uint32_t, kPad * kPad> translucent;
+    // Batch render hooks: the voxels of each batched definition, the wide block's non-empty
+    // rows, and the answers by padded index.
+    struct Batch {
+        VoxelDefinition* vd = nullptr;
+        std::array<uint32_t, kPad * kPad> cells{};
+    };
+    std::vector<Batch> batches;
+    std::array<uint32_t, kWide * kWide> not_empty;
+    std::array<uint32_t, kWide * kWide> own_type;
+    std::array<VoxelDefinition*, kPadVolume> answers;
+    // Faces whose layer a texture hook chooses, noted by the emitter in the order it drew them.
+    struct HookedFace {
+        uint32_t index;   // in its section
+        uint8_t section;
+        const VoxelDefinition* def;
+    };
+    std::vector<HookedFace> hooked_faces;
+};
+
+// What culling reads: the stored block, or the block as the render hooks draw it.
+struct Drawn {
+    const TypeIndex* types;
+    const uint32_t* opaque;
+    const uint32_t* translucent;
+};
+
+// Mesh section by RenderType (Empty, Opaque, Cutout, Transparent, Custom); -1: not meshed.
+inline constexpr int kSection[5] = {-1, 0, 1, 2, -1};
+
+inline int section_of(RenderType type) {
+    switch (type) {
+        case RenderType::Opaque: return 0;
+        case RenderType::Cutout: return 1;
+        case RenderType::Transparent: return 2;
+        default: return -1;
+    }
+}
+
+// Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
+// block as drawn into the scratch. Definitions with a batch hook are asked once for all their
+// voxels. Answers whether any voxel changed.
+bool apply_render_hooks(const MeshInput& in, Scratch& s);
+
+// Asks the texture hooks of the faces the emitter noted, and writes their layers into the mesh,
+// whose sections are in place.
+void apply_texture_hooks(const MeshInput& in, const Scratch& s, ChunkMesh& mesh);
+
+}  // namespace world::mesher_detail
