@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,7 +41,7 @@ struct FaceTable {
     uint8_t side1[4], side2[4], diagonal[4];   // cells beside and across each corner
 };
 
-FaceTable make_face_table(int f) {
+constexpr FaceTable make_face_table(int f) {
     const FaceSpec& s = kFaceSpecs[f];
     FaceTable t{};
     auto delta = [](int x, int y, int z) { return (y * kPad + z) * kPad + x; };
@@ -76,20 +79,35 @@ FaceTable make_face_table(int f) {
     return t;
 }
 
-const std::array<FaceTable, kFaceCount>& face_tables() {
-    static const std::array<FaceTable, kFaceCount> tables = [] {
-        std::array<FaceTable, kFaceCount> t{};
-        for (int f = 0; f < kFaceCount; ++f) t[f] = make_face_table(f);
-        return t;
-    }();
-    return tables;
+
+// Per direction, what the emitter reads around a face, as constants: the occupancy row and bit
+// offsets of the 8 cells of the front plane (cell order of FaceTable without the centre), and
+// the light index offsets of all 9 from the voxel itself.
+struct DirectionCells {
+    int row_delta[8];
+    int bit_delta[8];
+    int light_delta[9];
+};
+
+constexpr DirectionCells direction_cells(int f) {
+    const FaceTable t = make_face_table(f);
+    const FaceSpec& spec = kFaceSpecs[f];
+    DirectionCells d{};
+    for (int c = 0, b = 0; c < 9; ++c) {
+        d.light_delta[c] = t.front + t.cell_delta[c];
+        if (c == 4) continue;
+        d.row_delta[b] = t.cell_row[c] + spec.n.y * kPad + spec.n.z;
+        d.bit_delta[b] = t.cell_bit[c] + spec.n.x;
+        ++b;
+    }
+    return d;
 }
 
-// Portable bit count (no population-count instruction is assumed).
-inline size_t bit_count(uint32_t v) {
-    v = v - ((v >> 1) & 0x55555555u);
-    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-    return static_cast<size_t>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+// A row shifted so that bit x holds bit x + delta (delta is -2..2).
+template <int Delta>
+constexpr uint32_t shifted(uint32_t row) {
+    if constexpr (Delta >= 0) return row >> Delta;
+    else return row << -Delta;
 }
 
 // Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type. SSE2
@@ -109,54 +127,102 @@ inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
 #endif
 }
 
-// Face masks of every inner row.
-bool cull_faces(const Drawn& in, Scratch& s) {
-    uint32_t any_drawn = 0;
-    for (int y = 1; y <= 16; ++y)
-        for (int z = 1; z <= 16; ++z) any_drawn |= (in.opaque[pad_row(y, z)] | in.translucent[pad_row(y, z)]) & kInner;
-    if (!any_drawn) return false;
-    uint32_t any_face = 0;
-    for (auto& r : s.face_rows) r.fill(0);
-    // Notes which rows have faces in a direction, so the emitter visits only those.
-    auto note = [&s](int f, int out) {
-        s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(out >> 6)] |= static_cast<uint64_t>(s.faces[f][out] != 0) << (out & 63);
-    };
+// Occupancy-row offset of the neighbour row in each direction, and the type-index offset of the
+// neighbour voxel.
+constexpr int kRowStep[kFaceCount] = {kPad, -kPad, -1, 1, 0, 0};
+constexpr int kTypeStep[kFaceCount] = {kPad * kPad, -kPad * kPad, -kPad, kPad, -1, 1};
+
+// The neighbours' rows in direction F, lined up with the row (bit x: the neighbour of voxel x).
+template <int F>
+constexpr uint32_t neighbour_row(const uint32_t* rows, int row) {
+    if constexpr (F == 4) return rows[row] << 1;
+    else if constexpr (F == 5) return rows[row] >> 1;
+    else return rows[row + kRowStep[F]];
+}
+
+// Opaque faces of direction F for every inner row: a face where an opaque voxel has no opaque
+// neighbour. Four rows (z .. z+3 of one y) at a time with SSE2; rows of faces are noted in
+// face_rows so the emitter visits only those.
+template <int F>
+void cull_opaque(const uint32_t* opaque, Scratch& s) {
+    uint32_t* faces = s.faces[F].data();
+    uint64_t* noted = s.face_rows[F].data();
     for (int y = 1; y <= 16; ++y) {
-        for (int z = 1; z <= 16; ++z) {
-            const int row = pad_row(y, z);
-            const int out = (y - 1) * 16 + (z - 1);
-            const uint32_t o = in.opaque[row] & kInner;
-            const uint32_t t = in.translucent[row] & kInner;
-            if ((o | t) == 0) {
-                for (auto& f : s.faces) f[out] = 0;
-                continue;
+        uint64_t has = 0;
+        for (int q = 0; q < 4; ++q) {
+            const int row = pad_row(y, 1 + 4 * q);
+            const int out = (y - 1) * 16 + 4 * q;
+#if defined(__SSE2__)
+            const __m128i inner = _mm_set1_epi32(static_cast<int>(kInner));
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(opaque + row));
+            __m128i next;
+            if constexpr (F == 4) next = _mm_slli_epi32(here, 1);
+            else if constexpr (F == 5) next = _mm_srli_epi32(here, 1);
+            else next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(opaque + row + kRowStep[F]));
+            const __m128i face = _mm_andnot_si128(next, _mm_and_si128(here, inner));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
+            const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(face, _mm_setzero_si128())));
+            has |= static_cast<uint64_t>(~empty & 15) << (4 * q);
+#else
+            for (int i = 0; i < 4; ++i) {
+                faces[out + i] = opaque[row + i] & kInner & ~neighbour_row<F>(opaque, row + i);
+                has |= static_cast<uint64_t>(faces[out + i] != 0) << (4 * q + i);
             }
-            const uint32_t no[kFaceCount] = {in.opaque[row + kPad], in.opaque[row - kPad], in.opaque[row - 1],
-                                             in.opaque[row + 1], in.opaque[row] << 1, in.opaque[row] >> 1};
-            if (t == 0) {
-                for (int f = 0; f < kFaceCount; ++f) {
-                    s.faces[f][out] = o & ~no[f];
-                    any_face |= s.faces[f][out];
-                    note(f, out);
-                }
-                continue;
-            }
-            const uint32_t nt[kFaceCount] = {in.translucent[row + kPad], in.translucent[row - kPad],
-                                             in.translucent[row - 1], in.translucent[row + 1],
-                                             in.translucent[row] << 1, in.translucent[row] >> 1};
-            // Padded offsets of the neighbour row (or voxel) in each direction.
-            static constexpr int kStep[kFaceCount] = {kPad * kPad, -kPad * kPad, -kPad, kPad, -1, 1};
-            const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
-            for (int f = 0; f < kFaceCount; ++f) {
-                uint32_t tr = t & ~no[f];
-                // Translucent faces hide each other only between voxels of one type.
-                if (tr & nt[f]) tr &= ~(nt[f] & same_type(here, here + kStep[f]));
-                s.faces[f][out] = (o & ~no[f]) | tr;
-                any_face |= s.faces[f][out];
-                note(f, out);
-            }
+#endif
         }
+        noted[(y - 1) >> 2] |= has << (16 * ((y - 1) & 3));
     }
+}
+
+// Faces of direction F in a row holding translucent voxels: those face every voxel that is not
+// opaque, except one of their own type.
+template <int F>
+void cull_translucent_row(const Drawn& in, Scratch& s, int y, int z) {
+    const int row = pad_row(y, z);
+    const int out = (y - 1) * 16 + (z - 1);
+    const uint32_t t = in.translucent[row] & kInner;
+    const uint32_t next_opaque = neighbour_row<F>(in.opaque, row);
+    const uint32_t next_translucent = neighbour_row<F>(in.translucent, row);
+    uint32_t tr = t & ~next_opaque;
+    if (tr & next_translucent) {
+        const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
+        tr &= ~(next_translucent & same_type(here, here + kTypeStep[F]));
+    }
+    s.faces[F][static_cast<size_t>(out)] |= tr;
+    s.face_rows[F][static_cast<size_t>(out >> 6)] |= static_cast<uint64_t>(tr != 0) << (out & 63);
+}
+
+// Face masks of every inner row; answers whether there is any face.
+bool cull_faces(const Drawn& in, Scratch& s) {
+    uint32_t any_drawn = 0, any_translucent = 0;
+    for (int y = 1; y <= 16; ++y)
+        for (int z = 1; z <= 16; ++z) {
+            any_drawn |= in.opaque[pad_row(y, z)];
+            any_translucent |= in.translucent[pad_row(y, z)];
+        }
+    if (((any_drawn | any_translucent) & kInner) == 0) return false;
+    for (auto& r : s.face_rows) r.fill(0);
+    cull_opaque<0>(in.opaque, s);
+    cull_opaque<1>(in.opaque, s);
+    cull_opaque<2>(in.opaque, s);
+    cull_opaque<3>(in.opaque, s);
+    cull_opaque<4>(in.opaque, s);
+    cull_opaque<5>(in.opaque, s);
+    if (any_translucent & kInner) {
+        for (int y = 1; y <= 16; ++y)
+            for (int z = 1; z <= 16; ++z) {
+                if ((in.translucent[pad_row(y, z)] & kInner) == 0) continue;
+                cull_translucent_row<0>(in, s, y, z);
+                cull_translucent_row<1>(in, s, y, z);
+                cull_translucent_row<2>(in, s, y, z);
+                cull_translucent_row<3>(in, s, y, z);
+                cull_translucent_row<4>(in, s, y, z);
+                cull_translucent_row<5>(in, s, y, z);
+            }
+    }
+    uint64_t any_face = 0;
+    for (const auto& rows : s.face_rows)
+        for (uint64_t w : rows) any_face |= w;
     return any_face != 0;
 }
 
@@ -182,26 +248,34 @@ const VoxelDefinition* find_override(const Scratch& s, int pi) {
 }
 
 // Ambient occlusion and light weights of the four corners of a face, from which of the 8
-// cells around the front voxel are opaque (bit = cell < 4 ? cell : cell - 1). Per corner k,
-// bits 8k..8k+7: occlusion 0..3, then which of side 1, side 2 and diagonal add their light.
+// cells around the front voxel are opaque (bit = cell < 4 ? cell : cell - 1):
+// - `blend`, per corner k in bits 8k..8k+7: which of side 1, side 2 and diagonal add their
+//   light to the centre's (bits 0..2), and the reciprocal of the count of cells averaged, in
+//   1/256 (bits 3..7 hold it divided by 8: 256, 128, 86 and 64 are exact multiples or are
+//   rounded down the same way below);
+// - `record`, the face record's direction-independent bits: the occlusion byte (0..3 per corner)
+//   and the flag that splits the quad along the diagonal whose corners are less occluded.
 struct CornerTable {
-    uint32_t entry[256];
-    CornerTable() {
-        const FaceTable& t = face_tables()[0];
+    uint32_t add[256];
+    uint64_t record[256];
+    constexpr CornerTable() : add{}, record{} {
+        const FaceTable t = make_face_table(0);
         for (int mask = 0; mask < 256; ++mask) {
             auto solid = [&](int cell) { return (mask >> (cell < 4 ? cell : cell - 1)) & 1; };
-            uint32_t e = 0;
+            uint32_t adds = 0, ao[4] = {};
             for (int k = 0; k < 4; ++k) {
                 const int s1 = solid(t.side1[k]), s2 = solid(t.side2[k]);
                 const int dg = solid(t.diagonal[k]) | (s1 & s2);
-                const uint32_t ao = static_cast<uint32_t>(3 - (s1 + s2 + dg));
-                const uint32_t add = static_cast<uint32_t>((!s1) | (!s2) << 1 | (!dg) << 2);
-                e |= (ao | add << 2) << (8 * k);
+                ao[k] = static_cast<uint32_t>(3 - (s1 + s2 + dg));
+                adds |= static_cast<uint32_t>((!s1) | (!s2) << 1 | (!dg) << 2) << (8 * k);
             }
-            entry[mask] = e;
+            add[mask] = adds;
+            const uint64_t flip = ao[0] + ao[2] < ao[1] + ao[3] ? 8 : 0;
+            record[mask] = flip << 32 | static_cast<uint64_t>(ao[0] | ao[1] << 2 | ao[2] << 4 | ao[3] << 6) << 40;
         }
     }
 };
+constexpr CornerTable kCorners;
 
 // Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once; a
 // table, as the blend looks up nine a face.
@@ -216,7 +290,9 @@ constexpr std::array<uint32_t, 256> kLanes = [] {
 // has other light than the centre cell. Opaque cells take no part in the averages, so a face
 // without such a cell (ground under the sky, a sunlit wall, a face beside a wall) has the
 // centre's light at every corner. `light` is the row's first padded voxel.
-inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], uint8_t* masks) {
+template <int F>
+inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light, uint8_t* masks) {
+    static constexpr DirectionCells kCells = direction_cells(F);
 #if defined(__SSE2__)
     // Transposes the 8 rows of 16 bits into 16 bytes: bytes 0..7 of `packed` are the rows' bits
     // 1..8, bytes 8..15 their bits 9..16; shifting each 16-bit lane left by 7 - p brings bit p of
@@ -239,10 +315,10 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
     take(6, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 1))));
     take(7, static_cast<uint32_t>(_mm_movemask_epi8(packed)));
     const uint8_t* first = light + 1;
-    const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[4]));
+    const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kCells.light_delta[4]));
     uint32_t uneven = 0;
     for (int b = 0; b < 8; ++b) {
-        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + light_delta[b < 4 ? b : b + 1]));
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kCells.light_delta[b < 4 ? b : b + 1]));
         const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cell, centre)));
         uneven |= ~same & ~(cells[b] >> 1);
     }
@@ -253,7 +329,7 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
         uint32_t mask = 0, differs = 0;
         for (int b = 0; b < 8; ++b) {
             mask |= ((cells[b] >> x) & 1u) << b;
-            differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != light[x + light_delta[4]]) << b;
+            differs |= static_cast<uint32_t>(light[x + kCells.light_delta[b < 4 ? b : b + 1]] != light[x + kCells.light_delta[4]]) << b;
         }
         masks[x] = static_cast<uint8_t>(mask);
         uneven |= static_cast<uint32_t>((differs & ~mask) != 0) << x;
@@ -263,159 +339,162 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
 }
 
 // The same for voxel x alone.
-inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, const int (&light_delta)[9], int x, uint8_t* masks) {
+template <int F>
+inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, int x, uint8_t* masks) {
+    static constexpr DirectionCells kCells = direction_cells(F);
     uint32_t mask = 0, differs = 0;
-    const uint8_t centre = light[x + light_delta[4]];
+    const uint8_t centre = light[x + kCells.light_delta[4]];
     for (int b = 0; b < 8; ++b) {
         mask |= ((cells[b] >> x) & 1u) << b;
-        differs |= static_cast<uint32_t>(light[x + light_delta[b < 4 ? b : b + 1]] != centre) << b;
+        differs |= static_cast<uint32_t>(light[x + kCells.light_delta[b < 4 ? b : b + 1]] != centre) << b;
     }
     masks[x] = static_cast<uint8_t>(mask);
     return static_cast<uint32_t>((differs & ~mask) != 0) << x;
 }
 
+// The four corners' light of a face whose cells do not all have the centre's light: each is
+// the average of the centre and those of its side and diagonal cells that are not opaque.
+template <int F>
+inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
+    static constexpr DirectionCells kCells = direction_cells(F);
+    static constexpr FaceTable kTable = make_face_table(F);
+    static constexpr uint32_t kInverse[5] = {0, 256, 128, 86, 64};
+    static constexpr uint8_t kBitCount3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    uint32_t cell[9];
+    for (int c = 0; c < 9; ++c) cell[c] = kLanes[front[kCells.light_delta[c]]];
+    const uint32_t adds = kCorners.add[mask];
+    uint32_t light = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t add = (adds >> (8 * k)) & 7;
+        const uint32_t sum = cell[4] + (cell[kTable.side1[k]] & (0u - (add & 1))) + (cell[kTable.side2[k]] & (0u - ((add >> 1) & 1))) +
+                             (cell[kTable.diagonal[k]] & (0u - ((add >> 2) & 1)));
+        const uint32_t avg = sum * kInverse[1 + kBitCount3[add]];
+        light |= (((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF)) << (8 * k);
+    }
+    return light;
+}
+
 // What the emitter needs of a definition for faces of one direction.
 struct FaceKind {
-    TypeIndex type = 0;
-    bool valid = false;
-    int8_t section = -1;   // -1: not drawn
-    bool hooked = false;   // a texture hook chooses the layer
-    bool tintable = false;
-    uint16_t layer = 0;
+    int8_t section;   // -1: not drawn
+    bool hooked;      // a texture hook chooses the layer
+    bool tintable;
+    uint16_t layer;
 };
 constexpr int kKindCache = 64;
 
 FaceKind face_kind(const VoxelDefinition* def, int f) {
-    FaceKind k;
-    k.valid = true;
-    if (!def) return k;
-    k.section = static_cast<int8_t>(kSection[static_cast<size_t>(def->render_type)]);
-    k.hooked = static_cast<bool>(def->texture_hooks[static_cast<size_t>(f)]);
-    k.tintable = def->tintable;
-    k.layer = static_cast<uint16_t>(def->texture_index[static_cast<size_t>(f)]);
-    return k;
+    if (!def) return {-1, false, false, 0};
+    return {static_cast<int8_t>(kSection[static_cast<size_t>(def->render_type)]), static_cast<bool>(def->texture_hooks[static_cast<size_t>(f)]),
+            def->tintable, static_cast<uint16_t>(def->texture_index[static_cast<size_t>(f)])};
+}
+
+// The face record as two little-endian words: position, layer, direction and occlusion; then
+// the corners' light and the tint.
+inline ChunkFace face_record(uint64_t lo, uint64_t hi) {
+    static_assert(offsetof(ChunkFace, position) == 0 && offsetof(ChunkFace, layer) == 2 && offsetof(ChunkFace, face) == 4 &&
+                  offsetof(ChunkFace, ao) == 5 && offsetof(ChunkFace, light) == 8 && offsetof(ChunkFace, tint) == 12);
+    ChunkFace face;
+    std::memcpy(reinterpret_cast<unsigned char*>(&face), &lo, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(&face) + 8, &hi, 8);
+    return face;
 }
 
 struct Emitter {
     const MeshInput& in;
     const TypeIndex* types;    // as drawn
     Scratch& s;
-    ChunkFace* opaque_out;     // into the mesh, sized for every face
+    ChunkFace* opaque_out;     // sized for every face
     size_t opaque_count = 0;
 
     void run() {
-        static const CornerTable corners;
-        static constexpr uint32_t kInverse[5] = {0, 256, 128, 86, 64};
-        static constexpr uint8_t kBitCount3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+        direction<0>();
+        direction<1>();
+        direction<2>();
+        direction<3>();
+        direction<4>();
+        direction<5>();
+    }
+
+    template <int F>
+    void direction() {
+        static constexpr DirectionCells kCells = direction_cells(F);
         VoxelDefinition* const* defs = in.definitions;
         const bool any_tint = !in.tints.empty();
-        for (int f = 0; f < kFaceCount; ++f) {
-            const FaceTable& ft = face_tables()[f];
-            const FaceSpec& face_spec = kFaceSpecs[f];
-            FaceKind kinds[kKindCache] = {};
-            int row_delta[8], bit_delta[8], light_delta[9];
-            for (int c = 0, b = 0; c < 9; ++c) {
-                light_delta[c] = ft.front + ft.cell_delta[c];
-                if (c == 4) continue;
-                row_delta[b] = ft.cell_row[c] + face_spec.n.y * kPad + face_spec.n.z;
-                bit_delta[b] = ft.cell_bit[c] + face_spec.n.x;
-                ++b;
-            }
-            // Visit only rows with faces: most rows have none in most directions.
-            uint64_t rows[4];
-            for (int w = 0; w < 4; ++w) rows[w] = s.face_rows[static_cast<size_t>(f)][static_cast<size_t>(w)];
-            for (int word = 0; word < 4; ++word)
-            while (rows[word]) {
-                const int out = word * 64 + std::countr_zero(rows[word]);
-                rows[word] &= rows[word] - 1;
-                uint32_t bits = s.faces[f][out];
+        const bool any_override = !s.overrides.empty();
+        // What a face needs of its definition, from a small cache: the definitions themselves
+        // are large and spread over memory. Type 0 (empty) never reaches the cache.
+        TypeIndex cached_type[kKindCache] = {};
+        FaceKind cached_kind[kKindCache];
+        // Visit only rows with faces: most rows have none in most directions.
+        for (int word = 0; word < 4; ++word) {
+            for (uint64_t rows = s.face_rows[F][static_cast<size_t>(word)]; rows; rows &= rows - 1) {
+                const int out = word * 64 + std::countr_zero(rows);
+                uint32_t bits = s.faces[F][static_cast<size_t>(out)];
                 const int y = out / 16 + 1, z = out % 16 + 1;
                 const int row = pad_row(y, z);
-                const uint32_t overridden = s.overridden[static_cast<size_t>(out)];
                 // Bit x of cells[b]: whether cell b in front of voxel x is opaque.
                 uint32_t cells[8];
-                for (int b = 0; b < 8; ++b)
-                    cells[b] = (in.opaque[static_cast<size_t>(row + row_delta[b])] << 2) >> (bit_delta[b] + 2);
+                [&]<size_t... B>(std::index_sequence<B...>) {
+                    ((cells[B] = shifted<kCells.bit_delta[B]>(in.opaque[static_cast<size_t>(row + kCells.row_delta[B])])), ...);
+                }(std::make_index_sequence<8>{});
                 // For the whole row at once: each voxel's 8-cell occlusion mask, and which
                 // voxels have a lit cell whose light differs from the centre's; for the voxel
                 // alone when it has the row's only face (most side faces), which is cheaper.
                 uint8_t masks[kPad];
                 const uint8_t* row_light = &in.light[static_cast<size_t>(row * kPad)];
-                const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask(cells, row_light, light_delta, std::countr_zero(bits), masks)
-                                                                 : occlusion_masks(cells, row_light, light_delta, masks);
+                const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask<F>(cells, row_light, std::countr_zero(bits), masks)
+                                                                 : occlusion_masks<F>(cells, row_light, masks);
+                const uint32_t overridden = any_override ? s.overridden[static_cast<size_t>(out)] : 0;
+                const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
                 while (bits) {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
                     const int pi = row * kPad + x;
-                    // What a face needs of its definition, from a small cache per direction: the
-                    // definitions themselves are large and spread over memory.
-                    FaceKind kind;
-                    const VoxelDefinition* def;
                     const TypeIndex type = types[static_cast<size_t>(pi)];
+                    FaceKind kind;
                     if ((overridden >> x) & 1) {
-                        def = find_override(s, pi);
-                        kind = face_kind(def, f);
+                        kind = face_kind(find_override(s, pi), F);
                     } else {
-                        FaceKind& cached = kinds[type & (kKindCache - 1)];
-                        if (cached.type != type || !cached.valid) {
-                            cached = face_kind(defs[type], f);
-                            cached.type = type;
+                        const int slot = type & (kKindCache - 1);
+                        if (cached_type[slot] != type) {
+                            cached_type[slot] = type;
+                            cached_kind[slot] = face_kind(defs[type], F);
                         }
-                        kind = cached;
-                        def = defs[type];
+                        kind = cached_kind[slot];
                     }
                     if (kind.section < 0) continue;
-                    const int section = kind.section;
-                    const int layer = kind.layer;
-                    if (kind.hooked) {
-                        const size_t index = section == 0 ? opaque_count : s.sections[static_cast<size_t>(section)].size();
-                        s.hooked_faces.push_back({static_cast<uint32_t>(index), static_cast<uint8_t>(section), def});
-                    }
-                    Color32 tint{};
-                    if (any_tint && kind.tintable) tint = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
-
                     const uint32_t mask = masks[x];
-                    uint32_t ao[4], lit[4];
-                    const uint8_t* front = &in.light[static_cast<size_t>(pi)];
-                    const uint8_t centre = front[light_delta[4]];
-                    if (!((uneven >> x) & 1)) {
-                        const uint32_t entry = corners.entry[mask];
-                        for (int k = 0; k < 4; ++k) {
-                            ao[k] = (entry >> (8 * k)) & 3;
-                            lit[k] = centre;
-                        }
-                    } else {
-                        uint32_t cell[9];
-                        for (int c = 0; c < 9; ++c) cell[c] = kLanes[front[light_delta[c]]];
-                        const uint32_t entry = corners.entry[mask];
-                        for (int k = 0; k < 4; ++k) {
-                            const uint32_t e = entry >> (8 * k);
-                            const uint32_t add = e >> 2;
-                            ao[k] = e & 3;
-                            const uint32_t sum = cell[4] + (cell[ft.side1[k]] & (0u - (add & 1))) +
-                                                 (cell[ft.side2[k]] & (0u - ((add >> 1) & 1))) +
-                                                 (cell[ft.diagonal[k]] & (0u - ((add >> 2) & 1)));
-                            const uint32_t avg = sum * kInverse[1 + kBitCount3[add & 7]];
-                            lit[k] = ((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF);
-                        }
+                    const uint8_t* front = row_light + x;
+                    const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
+                    uint32_t tint = 0xFFFFFFFFu;
+                    if (any_tint && kind.tintable) {
+                        const Color32 c = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
+                        tint = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
+                               static_cast<uint32_t>(c.a) << 24;
                     }
-                    ChunkFace face;
-                    face.position = static_cast<uint16_t>((x - 1) | (y - 1) << 4 | (z - 1) << 8 | 15 << 12);
-                    face.layer = static_cast<uint16_t>(layer);
-                    // Split the quad along the diagonal whose corners are less occluded.
-                    face.face = static_cast<uint8_t>(f | (ao[0] + ao[2] < ao[1] + ao[3] ? 8 : 0));
-                    face.ao = static_cast<uint8_t>(ao[0] | ao[1] << 2 | ao[2] << 4 | ao[3] << 6);
-                    face.light = {static_cast<uint8_t>(lit[0]), static_cast<uint8_t>(lit[1]), static_cast<uint8_t>(lit[2]),
-                                  static_cast<uint8_t>(lit[3])};
-                    face.tint = tint;
-                    if (section == 2) {
+                    uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind.layer) << 16 | kCorners.record[mask];
+                    const uint64_t hi = light | static_cast<uint64_t>(tint) << 32;
+                    if (kind.section == 2) {
                         const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
                         // A lower surface, unless water of the same kind lies on top.
-                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
-                            face.position = static_cast<uint16_t>((face.position & 0x0FFF) | level << 12);
+                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != type)
+                            lo = (lo & ~uint64_t{0xF000}) | static_cast<uint64_t>(level) << 12;
                     }
-                    if (section == 0) opaque_out[opaque_count++] = face;
-                    else s.sections[static_cast<size_t>(section)].push_back(face);
+                    const size_t section = static_cast<size_t>(kind.section);
+                    std::vector<ChunkFace>& others = s.sections[section];
+                    if (kind.hooked) {
+                        const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[type];
+                        const size_t index = section == 0 ? opaque_count : others.size();
+                        s.hooked_faces.push_back({static_cast<uint32_t>(index), static_cast<uint8_t>(section), def});
+                    }
+                    if (section == 0) {
+                        std::memcpy(reinterpret_cast<unsigned char*>(opaque_out + opaque_count), &lo, 8);
+                        std::memcpy(reinterpret_cast<unsigned char*>(opaque_out + opaque_count) + 8, &hi, 8);
+                        ++opaque_count;
+                    } else {
+                        others.push_back(face_record(lo, hi));
+                    }
                 }
             }
         }
@@ -429,28 +508,26 @@ ChunkMesh build_mesh(const MeshInput& in) {
     Scratch& s = scratch;
     ChunkMesh mesh;
     s.overrides.clear();
-    s.overridden.fill(0);
     Drawn drawn{in.types.data(), in.opaque.data(), in.translucent.data()};
-    if (in.any_render_hook && in.has_wide && apply_render_hooks(in, s))
-        drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
+    if (in.any_render_hook && in.has_wide) {
+        s.overridden.fill(0);
+        if (apply_render_hooks(in, s)) drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
+    }
     if (!cull_faces(drawn, s)) return mesh;
-    size_t faces = 0;
-    for (size_t f = 0; f < kFaceCount; ++f)
-        for (size_t w = 0; w < 4; ++w)
-            for (uint64_t rows = s.face_rows[f][w]; rows; rows &= rows - 1)
-                faces += bit_count(s.faces[f][w * 64 + static_cast<size_t>(std::countr_zero(rows))]);
+    // Opaque faces are written straight into a buffer with room for any chunk's, the others
+    // are collected by section; the mesh then takes them in one copy each.
+    if (s.opaque_faces.empty()) s.opaque_faces.resize(static_cast<size_t>(kFaceCount) * kChunkVolume);
     s.sections[1].clear();
     s.sections[2].clear();
     s.hooked_faces.clear();
-    mesh.faces.resize(faces);
-    Emitter e{in, drawn.types, s, mesh.faces.data()};
+    Emitter e{in, drawn.types, s, s.opaque_faces.data()};
     e.run();
-    mesh.faces.resize(e.opaque_count);
     mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count);
-    for (size_t i = 1; i < 3; ++i) {
-        mesh.section_quads[i] = static_cast<uint32_t>(s.sections[i].size());
-        mesh.faces.insert(mesh.faces.end(), s.sections[i].begin(), s.sections[i].end());
-    }
+    mesh.section_quads[1] = static_cast<uint32_t>(s.sections[1].size());
+    mesh.section_quads[2] = static_cast<uint32_t>(s.sections[2].size());
+    mesh.faces.reserve(e.opaque_count + s.sections[1].size() + s.sections[2].size());
+    mesh.faces.insert(mesh.faces.end(), s.opaque_faces.begin(), s.opaque_faces.begin() + static_cast<std::ptrdiff_t>(e.opaque_count));
+    for (size_t i = 1; i < 3; ++i) mesh.faces.insert(mesh.faces.end(), s.sections[i].begin(), s.sections[i].end());
     if (!s.hooked_faces.empty()) apply_texture_hooks(in, s, mesh);
     return mesh;
 }
@@ -460,7 +537,7 @@ const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
         std::array<std::array<FaceCorner, 4>, kFaceCount> out{};
         for (int f = 0; f < kFaceCount; ++f)
             for (int k = 0; k < 4; ++k) {
-                const FaceTable& t = face_tables()[static_cast<size_t>(f)];
+                const FaceTable t = make_face_table(f);
                 out[static_cast<size_t>(f)][static_cast<size_t>(k)] = {
                     static_cast<uint8_t>(t.corner[k][0] / 256), static_cast<uint8_t>(t.corner[k][1] / 256),
                     static_cast<uint8_t>(t.corner[k][2] / 256), t.uv[k][0], t.uv[k][1]};
