@@ -374,38 +374,33 @@ inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     return light;
 }
 
-// What the emitter needs of a definition for faces of one direction.
-struct FaceKind {
-    int8_t section;   // -1: not drawn
-    bool hooked;      // a texture hook chooses the layer
-    bool tintable;
-    uint16_t layer;
-};
+// What the emitter needs of a definition for faces of one direction, in one word: the layer
+// (bits 0..15), the mesh section (16..17), and flags.
+constexpr uint32_t kNotDrawn = 1u << 18;
+constexpr uint32_t kHooked = 1u << 19;     // a texture hook chooses the layer
+constexpr uint32_t kTintable = 1u << 20;
 constexpr int kKindCache = 64;
 
-FaceKind face_kind(const VoxelDefinition* def, int f) {
-    if (!def) return {-1, false, false, 0};
-    return {static_cast<int8_t>(kSection[static_cast<size_t>(def->render_type)]), static_cast<bool>(def->texture_hooks[static_cast<size_t>(f)]),
-            def->tintable, static_cast<uint16_t>(def->texture_index[static_cast<size_t>(f)])};
+uint32_t face_kind(const VoxelDefinition* def, int f) {
+    const int section = def ? kSection[static_cast<size_t>(def->render_type)] : -1;
+    if (section < 0) return kNotDrawn;
+    return static_cast<uint32_t>(def->texture_index[static_cast<size_t>(f)] & 0xFFFF) | static_cast<uint32_t>(section) << 16 |
+           (def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0) | (def->tintable ? kTintable : 0);
 }
 
-// The face record as two little-endian words: position, layer, direction and occlusion; then
-// the corners' light and the tint.
-inline ChunkFace face_record(uint64_t lo, uint64_t hi) {
-    static_assert(offsetof(ChunkFace, position) == 0 && offsetof(ChunkFace, layer) == 2 && offsetof(ChunkFace, face) == 4 &&
-                  offsetof(ChunkFace, ao) == 5 && offsetof(ChunkFace, light) == 8 && offsetof(ChunkFace, tint) == 12);
-    ChunkFace face;
-    std::memcpy(reinterpret_cast<unsigned char*>(&face), &lo, 8);
-    std::memcpy(reinterpret_cast<unsigned char*>(&face) + 8, &hi, 8);
-    return face;
-}
+// Each face record is written as two little-endian words: position, layer, direction and
+// occlusion; then the corners' light and the tint.
+static_assert(offsetof(ChunkFace, position) == 0 && offsetof(ChunkFace, layer) == 2 && offsetof(ChunkFace, face) == 4 &&
+              offsetof(ChunkFace, ao) == 5 && offsetof(ChunkFace, light) == 8 && offsetof(ChunkFace, tint) == 12);
 
 struct Emitter {
     const MeshInput& in;
     const TypeIndex* types;    // as drawn
     Scratch& s;
-    ChunkFace* opaque_out;     // sized for every face
-    size_t opaque_count = 0;
+    // Faces by mesh section, written into the scratch's buffers, which keep room for a whole
+    // direction's faces beyond those written.
+    std::array<ChunkFace*, 3> out{};
+    std::array<size_t, 3> count{};
 
     void run() {
         direction<0>();
@@ -416,22 +411,31 @@ struct Emitter {
         direction<5>();
     }
 
+    void make_room() {
+        for (size_t i = 0; i < 3; ++i) {
+            std::vector<ChunkFace>& buffer = s.section_faces[i];
+            if (buffer.size() < count[i] + kChunkVolume) buffer.resize(count[i] + kChunkVolume);
+            out[i] = buffer.data();
+        }
+    }
+
     template <int F>
     void direction() {
         static constexpr DirectionCells kCells = direction_cells(F);
+        make_room();
         VoxelDefinition* const* defs = in.definitions;
         const bool any_tint = !in.tints.empty();
         const bool any_override = !s.overrides.empty();
         // What a face needs of its definition, from a small cache: the definitions themselves
         // are large and spread over memory. Type 0 (empty) never reaches the cache.
         TypeIndex cached_type[kKindCache] = {};
-        FaceKind cached_kind[kKindCache];
+        uint32_t cached_kind[kKindCache];
         // Visit only rows with faces: most rows have none in most directions.
         for (int word = 0; word < 4; ++word) {
             for (uint64_t rows = s.face_rows[F][static_cast<size_t>(word)]; rows; rows &= rows - 1) {
-                const int out = word * 64 + std::countr_zero(rows);
-                uint32_t bits = s.faces[F][static_cast<size_t>(out)];
-                const int y = out / 16 + 1, z = out % 16 + 1;
+                const int out_row = word * 64 + std::countr_zero(rows);
+                uint32_t bits = s.faces[F][static_cast<size_t>(out_row)];
+                const int y = out_row / 16 + 1, z = out_row % 16 + 1;
                 const int row = pad_row(y, z);
                 // Bit x of cells[b]: whether cell b in front of voxel x is opaque.
                 uint32_t cells[8];
@@ -445,14 +449,14 @@ struct Emitter {
                 const uint8_t* row_light = &in.light[static_cast<size_t>(row * kPad)];
                 const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask<F>(cells, row_light, std::countr_zero(bits), masks)
                                                                  : occlusion_masks<F>(cells, row_light, masks);
-                const uint32_t overridden = any_override ? s.overridden[static_cast<size_t>(out)] : 0;
+                const uint32_t overridden = any_override ? s.overridden[static_cast<size_t>(out_row)] : 0;
                 const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
                 while (bits) {
                     const int x = std::countr_zero(bits);
                     bits &= bits - 1;
                     const int pi = row * kPad + x;
                     const TypeIndex type = types[static_cast<size_t>(pi)];
-                    FaceKind kind;
+                    uint32_t kind;
                     if ((overridden >> x) & 1) {
                         kind = face_kind(find_override(s, pi), F);
                     } else {
@@ -463,38 +467,32 @@ struct Emitter {
                         }
                         kind = cached_kind[slot];
                     }
-                    if (kind.section < 0) continue;
+                    if (kind & kNotDrawn) continue;
                     const uint32_t mask = masks[x];
                     const uint8_t* front = row_light + x;
                     const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
                     uint32_t tint = 0xFFFFFFFFu;
-                    if (any_tint && kind.tintable) {
+                    if (any_tint && (kind & kTintable)) {
                         const Color32 c = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
                         tint = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
                                static_cast<uint32_t>(c.a) << 24;
                     }
-                    uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind.layer) << 16 | kCorners.record[mask];
+                    uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind & 0xFFFF) << 16 | kCorners.record[mask];
                     const uint64_t hi = light | static_cast<uint64_t>(tint) << 32;
-                    if (kind.section == 2) {
+                    const size_t section = (kind >> 16) & 3;
+                    if (section == 2) {
                         const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
                         // A lower surface, unless water of the same kind lies on top.
                         if (level > 0 && level < 15 && types[pi + kPad * kPad] != type)
                             lo = (lo & ~uint64_t{0xF000}) | static_cast<uint64_t>(level) << 12;
                     }
-                    const size_t section = static_cast<size_t>(kind.section);
-                    std::vector<ChunkFace>& others = s.sections[section];
-                    if (kind.hooked) {
+                    if (kind & kHooked) {
                         const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[type];
-                        const size_t index = section == 0 ? opaque_count : others.size();
-                        s.hooked_faces.push_back({static_cast<uint32_t>(index), static_cast<uint8_t>(section), def});
+                        s.hooked_faces.push_back({static_cast<uint32_t>(count[section]), static_cast<uint8_t>(section), def});
                     }
-                    if (section == 0) {
-                        std::memcpy(reinterpret_cast<unsigned char*>(opaque_out + opaque_count), &lo, 8);
-                        std::memcpy(reinterpret_cast<unsigned char*>(opaque_out + opaque_count) + 8, &hi, 8);
-                        ++opaque_count;
-                    } else {
-                        others.push_back(face_record(lo, hi));
-                    }
+                    unsigned char* record = reinterpret_cast<unsigned char*>(out[section] + count[section]++);
+                    std::memcpy(record, &lo, 8);
+                    std::memcpy(record + 8, &hi, 8);
                 }
             }
         }
@@ -514,20 +512,14 @@ ChunkMesh build_mesh(const MeshInput& in) {
         if (apply_render_hooks(in, s)) drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
     }
     if (!cull_faces(drawn, s)) return mesh;
-    // Opaque faces are written straight into a buffer with room for any chunk's, the others
-    // are collected by section; the mesh then takes them in one copy each.
-    if (s.opaque_faces.empty()) s.opaque_faces.resize(static_cast<size_t>(kFaceCount) * kChunkVolume);
-    s.sections[1].clear();
-    s.sections[2].clear();
     s.hooked_faces.clear();
-    Emitter e{in, drawn.types, s, s.opaque_faces.data()};
+    Emitter e{in, drawn.types, s};
     e.run();
-    mesh.section_quads[0] = static_cast<uint32_t>(e.opaque_count);
-    mesh.section_quads[1] = static_cast<uint32_t>(s.sections[1].size());
-    mesh.section_quads[2] = static_cast<uint32_t>(s.sections[2].size());
-    mesh.faces.reserve(e.opaque_count + s.sections[1].size() + s.sections[2].size());
-    mesh.faces.insert(mesh.faces.end(), s.opaque_faces.begin(), s.opaque_faces.begin() + static_cast<std::ptrdiff_t>(e.opaque_count));
-    for (size_t i = 1; i < 3; ++i) mesh.faces.insert(mesh.faces.end(), s.sections[i].begin(), s.sections[i].end());
+    mesh.faces.reserve(e.count[0] + e.count[1] + e.count[2]);
+    for (size_t i = 0; i < 3; ++i) {
+        mesh.section_quads[i] = static_cast<uint32_t>(e.count[i]);
+        mesh.faces.insert(mesh.faces.end(), e.out[i], e.out[i] + e.count[i]);
+    }
     if (!s.hooked_faces.empty()) apply_texture_hooks(in, s, mesh);
     return mesh;
 }

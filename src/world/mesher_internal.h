@@ -20,8 +20,7 @@ struct Offset {
 };
 
 struct Scratch {
-    std::vector<ChunkFace> opaque_faces;                    // room for any chunk's opaque faces
-    std::array<std::vector<ChunkFace>, 3> sections;        // cutout and transparent faces
+    std::array<std::vector<ChunkFace>, 3> section_faces;   // the emitter's faces, by mesh section
     std::array<std::array<uint32_t, 256>, kFaceCount> faces;   // inner row (y-1)*16 + (z-1)
     std::array<std::array<uint64_t, 4>, kFaceCount> face_rows;   // bit per row of faces: has faces
     std::array<uint32_t, 256> overridden;
