@@ -140,32 +140,62 @@ constexpr uint32_t neighbour_row(const uint32_t* rows, int row) {
     else return rows[row + kRowStep[F]];
 }
 
-// Opaque faces of direction F for every inner row: a face where an opaque voxel has no opaque
-// neighbour. Four rows (z .. z+3 of one y) at a time with SSE2; rows of faces are noted in
-// face_rows so the emitter visits only those.
-template <int F>
-void cull_opaque(const uint32_t* opaque, Scratch& s) {
+// Faces of direction F for every inner row: an opaque voxel has a face where its neighbour is
+// not opaque; a translucent one also, unless the neighbour is translucent of the same type.
+// Four rows (z .. z+3 of one y) at a time with SSE2; rows of faces are noted in face_rows so the
+// emitter visits only those.
+template <int F, bool AnyTranslucent>
+void cull(const Drawn& in, Scratch& s) {
     uint32_t* faces = s.faces[F].data();
     uint64_t* noted = s.face_rows[F].data();
+    // The translucent faces of row `row` (output `out`) that face a translucent neighbour, kept
+    // only where the neighbour's type differs.
+    auto cull_same_type = [&](int row, int out, uint32_t touching) {
+        const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
+        faces[out] &= ~(touching & same_type(here, here + kTypeStep[F]));
+    };
     for (int y = 1; y <= 16; ++y) {
         uint64_t has = 0;
         for (int q = 0; q < 4; ++q) {
             const int row = pad_row(y, 1 + 4 * q);
             const int out = (y - 1) * 16 + 4 * q;
 #if defined(__SSE2__)
+            auto next = [&](const uint32_t* rows, __m128i here) {
+                if constexpr (F == 4) return _mm_slli_epi32(here, 1);
+                else if constexpr (F == 5) return _mm_srli_epi32(here, 1);
+                else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + row + kRowStep[F]));
+            };
             const __m128i inner = _mm_set1_epi32(static_cast<int>(kInner));
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(opaque + row));
-            __m128i next;
-            if constexpr (F == 4) next = _mm_slli_epi32(here, 1);
-            else if constexpr (F == 5) next = _mm_srli_epi32(here, 1);
-            else next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(opaque + row + kRowStep[F]));
-            const __m128i face = _mm_andnot_si128(next, _mm_and_si128(here, inner));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
+            const __m128i opaque = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.opaque + row));
+            const __m128i next_opaque = next(in.opaque, opaque);
+            __m128i face = _mm_andnot_si128(next_opaque, _mm_and_si128(opaque, inner));
+            if constexpr (AnyTranslucent) {
+                const __m128i translucent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.translucent + row));
+                const __m128i seen = _mm_andnot_si128(next_opaque, _mm_and_si128(translucent, inner));
+                const __m128i touching = _mm_and_si128(seen, next(in.translucent, translucent));
+                face = _mm_or_si128(face, seen);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(touching, _mm_setzero_si128())) != 0xFFFF) {
+                    alignas(16) uint32_t t[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(t), touching);
+                    for (int i = 0; i < 4; ++i)
+                        if (t[i]) cull_same_type(row + i, out + i, t[i]);
+                    face = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + out));
+                }
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
+            }
             const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(face, _mm_setzero_si128())));
             has |= static_cast<uint64_t>(~empty & 15) << (4 * q);
 #else
             for (int i = 0; i < 4; ++i) {
-                faces[out + i] = opaque[row + i] & kInner & ~neighbour_row<F>(opaque, row + i);
+                const uint32_t next_opaque = neighbour_row<F>(in.opaque, row + i);
+                faces[out + i] = in.opaque[row + i] & kInner & ~next_opaque;
+                if constexpr (AnyTranslucent) {
+                    const uint32_t seen = in.translucent[row + i] & kInner & ~next_opaque;
+                    faces[out + i] |= seen;
+                    if (const uint32_t touching = seen & neighbour_row<F>(in.translucent, row + i)) cull_same_type(row + i, out + i, touching);
+                }
                 has |= static_cast<uint64_t>(faces[out + i] != 0) << (4 * q + i);
             }
 #endif
@@ -174,22 +204,14 @@ void cull_opaque(const uint32_t* opaque, Scratch& s) {
     }
 }
 
-// Faces of direction F in a row holding translucent voxels: those face every voxel that is not
-// opaque, except one of their own type.
-template <int F>
-void cull_translucent_row(const Drawn& in, Scratch& s, int y, int z) {
-    const int row = pad_row(y, z);
-    const int out = (y - 1) * 16 + (z - 1);
-    const uint32_t t = in.translucent[row] & kInner;
-    const uint32_t next_opaque = neighbour_row<F>(in.opaque, row);
-    const uint32_t next_translucent = neighbour_row<F>(in.translucent, row);
-    uint32_t tr = t & ~next_opaque;
-    if (tr & next_translucent) {
-        const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
-        tr &= ~(next_translucent & same_type(here, here + kTypeStep[F]));
-    }
-    s.faces[F][static_cast<size_t>(out)] |= tr;
-    s.face_rows[F][static_cast<size_t>(out >> 6)] |= static_cast<uint64_t>(tr != 0) << (out & 63);
+template <bool AnyTranslucent>
+void cull_all(const Drawn& in, Scratch& s) {
+    cull<0, AnyTranslucent>(in, s);
+    cull<1, AnyTranslucent>(in, s);
+    cull<2, AnyTranslucent>(in, s);
+    cull<3, AnyTranslucent>(in, s);
+    cull<4, AnyTranslucent>(in, s);
+    cull<5, AnyTranslucent>(in, s);
 }
 
 // Face masks of every inner row; answers whether there is any face.
@@ -202,24 +224,8 @@ bool cull_faces(const Drawn& in, Scratch& s) {
         }
     if (((any_drawn | any_translucent) & kInner) == 0) return false;
     for (auto& r : s.face_rows) r.fill(0);
-    cull_opaque<0>(in.opaque, s);
-    cull_opaque<1>(in.opaque, s);
-    cull_opaque<2>(in.opaque, s);
-    cull_opaque<3>(in.opaque, s);
-    cull_opaque<4>(in.opaque, s);
-    cull_opaque<5>(in.opaque, s);
-    if (any_translucent & kInner) {
-        for (int y = 1; y <= 16; ++y)
-            for (int z = 1; z <= 16; ++z) {
-                if ((in.translucent[pad_row(y, z)] & kInner) == 0) continue;
-                cull_translucent_row<0>(in, s, y, z);
-                cull_translucent_row<1>(in, s, y, z);
-                cull_translucent_row<2>(in, s, y, z);
-                cull_translucent_row<3>(in, s, y, z);
-                cull_translucent_row<4>(in, s, y, z);
-                cull_translucent_row<5>(in, s, y, z);
-            }
-    }
+    if (any_translucent & kInner) cull_all<true>(in, s);
+    else cull_all<false>(in, s);
     uint64_t any_face = 0;
     for (const auto& rows : s.face_rows)
         for (uint64_t w : rows) any_face |= w;
@@ -247,29 +253,22 @@ const VoxelDefinition* find_override(const Scratch& s, int pi) {
     return s.overrides[lo].second;
 }
 
-// Ambient occlusion and light weights of the four corners of a face, from which of the 8
-// cells around the front voxel are opaque (bit = cell < 4 ? cell : cell - 1):
-// - `blend`, per corner k in bits 8k..8k+7: which of side 1, side 2 and diagonal add their
-//   light to the centre's (bits 0..2), and the reciprocal of the count of cells averaged, in
-//   1/256 (bits 3..7 hold it divided by 8: 256, 128, 86 and 64 are exact multiples or are
-//   rounded down the same way below);
-// - `record`, the face record's direction-independent bits: the occlusion byte (0..3 per corner)
-//   and the flag that splits the quad along the diagonal whose corners are less occluded.
+// The face record's direction-independent bits, from which of the 8 cells around the front
+// voxel are opaque (bit = cell < 4 ? cell : cell - 1): the occlusion of each corner (0..3, from
+// its two sides and diagonal; two opaque sides hide the diagonal) and the flag that splits the
+// quad along the diagonal whose corners are less occluded.
 struct CornerTable {
-    uint32_t add[256];
     uint64_t record[256];
-    constexpr CornerTable() : add{}, record{} {
+    constexpr CornerTable() : record{} {
         const FaceTable t = make_face_table(0);
         for (int mask = 0; mask < 256; ++mask) {
             auto solid = [&](int cell) { return (mask >> (cell < 4 ? cell : cell - 1)) & 1; };
-            uint32_t adds = 0, ao[4] = {};
+            uint32_t ao[4] = {};
             for (int k = 0; k < 4; ++k) {
                 const int s1 = solid(t.side1[k]), s2 = solid(t.side2[k]);
                 const int dg = solid(t.diagonal[k]) | (s1 & s2);
                 ao[k] = static_cast<uint32_t>(3 - (s1 + s2 + dg));
-                adds |= static_cast<uint32_t>((!s1) | (!s2) << 1 | (!dg) << 2) << (8 * k);
             }
-            add[mask] = adds;
             const uint64_t flip = ao[0] + ao[2] < ao[1] + ao[3] ? 8 : 0;
             record[mask] = flip << 32 | static_cast<uint64_t>(ao[0] | ao[1] << 2 | ao[2] << 4 | ao[3] << 6) << 40;
         }
@@ -353,25 +352,55 @@ inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light,
 }
 
 // The four corners' light of a face whose cells do not all have the centre's light: each is
-// the average of the centre and those of its side and diagonal cells that are not opaque.
+// the average of the centre and those of its side and diagonal cells that are not opaque (the
+// diagonal is hidden behind two opaque sides). SSE2 blends the four corners at once, a corner
+// in each 32-bit element holding its sunlight and torch lanes.
 template <int F>
 inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     static constexpr DirectionCells kCells = direction_cells(F);
     static constexpr FaceTable kTable = make_face_table(F);
-    static constexpr uint32_t kInverse[5] = {0, 256, 128, 86, 64};
-    static constexpr uint8_t kBitCount3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-    uint32_t cell[9];
-    for (int c = 0; c < 9; ++c) cell[c] = kLanes[front[kCells.light_delta[c]]];
-    const uint32_t adds = kCorners.add[mask];
+    // The reciprocal of the count of cells averaged, in 1/256, by the count of cells added.
+    static constexpr uint32_t kInverse[4] = {256, 128, 86, 64};
+    auto lanes = [&](int c) { return kLanes[front[kCells.light_delta[c]]]; };
+    // Bit of cell c in the occlusion mask.
+    auto bit = [](int c) { return 1 << (c < 4 ? c : c - 1); };
+#if defined(__SSE2__)
+    auto corners = [&](const uint8_t (&cell)[4]) {
+        return _mm_setr_epi32(static_cast<int>(lanes(cell[0])), static_cast<int>(lanes(cell[1])), static_cast<int>(lanes(cell[2])),
+                              static_cast<int>(lanes(cell[3])));
+    };
+    auto open = [&](const uint8_t (&cell)[4], __m128i m) {
+        const __m128i bits = _mm_setr_epi32(bit(cell[0]), bit(cell[1]), bit(cell[2]), bit(cell[3]));
+        return _mm_cmpeq_epi32(_mm_and_si128(m, bits), _mm_setzero_si128());
+    };
+    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+    const __m128i open1 = open(kTable.side1, m), open2 = open(kTable.side2, m);
+    const __m128i opend = _mm_and_si128(open(kTable.diagonal, m), _mm_or_si128(open1, open2));
+    __m128i sum = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(lanes(4))), _mm_and_si128(corners(kTable.side1), open1));
+    sum = _mm_add_epi32(sum, _mm_and_si128(corners(kTable.side2), open2));
+    sum = _mm_add_epi32(sum, _mm_and_si128(corners(kTable.diagonal), opend));
+    const __m128i added = _mm_sub_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_setzero_si128(), open1), open2), opend);
+    __m128i inverse = _mm_set1_epi32(static_cast<int>(kInverse[0] * 0x10001u));
+    for (int n = 1; n < 4; ++n) {
+        const int step = static_cast<int>((kInverse[n - 1] - kInverse[n]) * 0x10001u);
+        inverse = _mm_sub_epi32(inverse, _mm_and_si128(_mm_cmpgt_epi32(added, _mm_set1_epi32(n - 1)), _mm_set1_epi32(step)));
+    }
+    // Both lanes' averages (0..15) in one multiply; then sunlight << 4 | torch in each low byte.
+    const __m128i average = _mm_srli_epi16(_mm_mullo_epi16(sum, inverse), 8);
+    const __m128i bytes = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(average, 4), _mm_srli_epi32(average, 16)), _mm_set1_epi32(0xFF));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes)));
+#else
     uint32_t light = 0;
     for (int k = 0; k < 4; ++k) {
-        const uint32_t add = (adds >> (8 * k)) & 7;
-        const uint32_t sum = cell[4] + (cell[kTable.side1[k]] & (0u - (add & 1))) + (cell[kTable.side2[k]] & (0u - ((add >> 1) & 1))) +
-                             (cell[kTable.diagonal[k]] & (0u - ((add >> 2) & 1)));
-        const uint32_t avg = sum * kInverse[1 + kBitCount3[add]];
+        const bool open1 = !(mask & bit(kTable.side1[k])), open2 = !(mask & bit(kTable.side2[k]));
+        const bool opend = !(mask & bit(kTable.diagonal[k])) && (open1 || open2);
+        const uint32_t sum = lanes(4) + (open1 ? lanes(kTable.side1[k]) : 0) + (open2 ? lanes(kTable.side2[k]) : 0) +
+                             (opend ? lanes(kTable.diagonal[k]) : 0);
+        const uint32_t avg = sum * kInverse[open1 + open2 + opend];
         light |= (((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF)) << (8 * k);
     }
     return light;
+#endif
 }
 
 // What the emitter needs of a definition for faces of one direction, in one word: the layer
