@@ -110,6 +110,13 @@ constexpr uint32_t shifted(uint32_t row) {
     else return row << -Delta;
 }
 
+// Calls fn(std::integral_constant<int, I>) for I = 0 .. N-1: indices into the constant tables
+// stay constants the compiler folds into the loads.
+template <int N, typename Fn>
+inline void unrolled(Fn&& fn) {
+    [&]<int... I>(std::integer_sequence<int, I...>) { (fn(std::integral_constant<int, I>{}), ...); }(std::make_integer_sequence<int, N>{});
+}
+
 // Bit i + 1 set where a[i] == b[i], for i = 0..15: which of 16 voxels share a type. SSE2
 // compares all 16 at once (it is in every x86-64).
 inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
@@ -316,11 +323,12 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
     const uint8_t* first = light + 1;
     const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kCells.light_delta[4]));
     uint32_t uneven = 0;
-    for (int b = 0; b < 8; ++b) {
-        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kCells.light_delta[b < 4 ? b : b + 1]));
+    unrolled<8>([&](auto b) {
+        constexpr int kDelta = kCells.light_delta[decltype(b)::value < 4 ? decltype(b)::value : decltype(b)::value + 1];
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kDelta));
         const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cell, centre)));
-        uneven |= ~same & ~(cells[b] >> 1);
-    }
+        uneven |= ~same & ~(cells[decltype(b)::value] >> 1);
+    });
     return (uneven & 0xFFFFu) << 1;
 #else
     uint32_t uneven = 0;
@@ -342,14 +350,32 @@ template <int F>
 inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, int x, uint8_t* masks) {
     static constexpr DirectionCells kCells = direction_cells(F);
     uint32_t mask = 0, differs = 0;
-    const uint8_t centre = light[x + kCells.light_delta[4]];
-    for (int b = 0; b < 8; ++b) {
-        mask |= ((cells[b] >> x) & 1u) << b;
-        differs |= static_cast<uint32_t>(light[x + kCells.light_delta[b < 4 ? b : b + 1]] != centre) << b;
-    }
+    const uint8_t* at = light + x;
+    const uint8_t centre = at[kCells.light_delta[4]];
+    unrolled<8>([&](auto b) {
+        constexpr int kBit = decltype(b)::value;
+        constexpr int kDelta = kCells.light_delta[kBit < 4 ? kBit : kBit + 1];
+        mask |= ((cells[kBit] >> x) & 1u) << kBit;
+        differs |= static_cast<uint32_t>(at[kDelta] != centre) << kBit;
+    });
     masks[x] = static_cast<uint8_t>(mask);
     return static_cast<uint32_t>((differs & ~mask) != 0) << x;
 }
+
+// Light index offsets, from the voxel, of the cells the corners of a direction's face blend:
+// side 1 of corners 0..3, side 2, then the diagonal.
+template <int F>
+constexpr std::array<int, 12> kBlendOffsets = [] {
+    const DirectionCells cells = direction_cells(F);
+    const FaceTable table = make_face_table(F);
+    std::array<int, 12> o{};
+    for (int k = 0; k < 4; ++k) {
+        o[static_cast<size_t>(k)] = cells.light_delta[table.side1[k]];
+        o[static_cast<size_t>(4 + k)] = cells.light_delta[table.side2[k]];
+        o[static_cast<size_t>(8 + k)] = cells.light_delta[table.diagonal[k]];
+    }
+    return o;
+}();
 
 // The four corners' light of a face whose cells do not all have the centre's light: each is
 // the average of the centre and those of its side and diagonal cells that are not opaque (the
@@ -361,35 +387,55 @@ inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     static constexpr FaceTable kTable = make_face_table(F);
     // The reciprocal of the count of cells averaged, in 1/256, by the count of cells added.
     static constexpr uint32_t kInverse[4] = {256, 128, 86, 64};
+#if defined(__SSE2__)
+    // One byte vector of the cells each corner reads: bytes 0..3 side 1 of corners 0..3, 4..7
+    // side 2, 8..11 the diagonal, 12..15 the centre.
+    uint32_t groups[3] = {};
+    unrolled<12>([&](auto i) {
+        constexpr int kIndex = decltype(i)::value;
+        groups[kIndex / 4] |= static_cast<uint32_t>(front[kBlendOffsets<F>[kIndex]]) << (8 * (kIndex % 4));
+    });
+    const __m128i bytes = _mm_setr_epi32(static_cast<int>(groups[0]), static_cast<int>(groups[1]), static_cast<int>(groups[2]),
+                                         static_cast<int>(front[kCells.light_delta[4]] * 0x01010101u));
+    // Which of them are open (not opaque); a diagonal only where a side beside it is open.
+    static constexpr auto kBits = [] {
+        std::array<char, 16> b{};
+        for (int k = 0; k < 4; ++k) {
+            b[static_cast<size_t>(k)] = static_cast<char>(1 << (kTable.side1[k] < 4 ? kTable.side1[k] : kTable.side1[k] - 1));
+            b[static_cast<size_t>(4 + k)] = static_cast<char>(1 << (kTable.side2[k] < 4 ? kTable.side2[k] : kTable.side2[k] - 1));
+            b[static_cast<size_t>(8 + k)] = static_cast<char>(1 << (kTable.diagonal[k] < 4 ? kTable.diagonal[k] : kTable.diagonal[k] - 1));
+        }
+        return b;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bits = _mm_setr_epi8(kBits[0], kBits[1], kBits[2], kBits[3], kBits[4], kBits[5], kBits[6], kBits[7], kBits[8], kBits[9],
+                                       kBits[10], kBits[11], 0, 0, 0, 0);
+    __m128i open = _mm_cmpeq_epi8(_mm_and_si128(_mm_set1_epi8(static_cast<char>(mask)), bits), zero);
+    const __m128i beside = _mm_or_si128(_mm_slli_si128(open, 8), _mm_slli_si128(open, 4));
+    open = _mm_and_si128(open, _mm_or_si128(beside, _mm_setr_epi32(-1, -1, 0, -1)));
+    const __m128i lit = _mm_and_si128(bytes, open);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i sun = _mm_and_si128(_mm_srli_epi16(lit, 4), nibble), torch = _mm_and_si128(lit, nibble);
+    // Each corner's sums: the four groups folded onto the first (sunlight) and third (torch).
+    const __m128i halves = _mm_unpacklo_epi64(_mm_add_epi8(sun, _mm_srli_si128(sun, 8)), _mm_add_epi8(torch, _mm_srli_si128(torch, 8)));
+    const __m128i sums = _mm_add_epi8(halves, _mm_srli_si128(halves, 4));
+    const __m128i ones = _mm_sub_epi8(zero, open);
+    __m128i counts = _mm_add_epi8(ones, _mm_srli_si128(ones, 8));
+    counts = _mm_add_epi8(counts, _mm_srli_si128(counts, 4));
+    // 16-bit lanes: sunlight of corners 0..3, then their torch light; divided by the count.
+    const __m128i sums16 = _mm_unpacklo_epi8(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 2, 0)), zero);
+    const __m128i counts16 = _mm_unpacklo_epi8(_mm_shuffle_epi32(counts, _MM_SHUFFLE(0, 0, 0, 0)), zero);
+    __m128i inverse = _mm_set1_epi16(static_cast<short>(kInverse[0]));
+    for (int n = 1; n < 4; ++n)
+        inverse = _mm_sub_epi16(inverse, _mm_and_si128(_mm_cmpgt_epi16(counts16, _mm_set1_epi16(static_cast<short>(n))),
+                                                       _mm_set1_epi16(static_cast<short>(kInverse[n - 1] - kInverse[n]))));
+    const __m128i average = _mm_srli_epi16(_mm_mullo_epi16(sums16, inverse), 8);
+    const __m128i packed = _mm_or_si128(_mm_slli_epi16(average, 4), _mm_srli_si128(average, 8));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+#else
     auto lanes = [&](int c) { return kLanes[front[kCells.light_delta[c]]]; };
     // Bit of cell c in the occlusion mask.
     auto bit = [](int c) { return 1 << (c < 4 ? c : c - 1); };
-#if defined(__SSE2__)
-    auto corners = [&](const uint8_t (&cell)[4]) {
-        return _mm_setr_epi32(static_cast<int>(lanes(cell[0])), static_cast<int>(lanes(cell[1])), static_cast<int>(lanes(cell[2])),
-                              static_cast<int>(lanes(cell[3])));
-    };
-    auto open = [&](const uint8_t (&cell)[4], __m128i m) {
-        const __m128i bits = _mm_setr_epi32(bit(cell[0]), bit(cell[1]), bit(cell[2]), bit(cell[3]));
-        return _mm_cmpeq_epi32(_mm_and_si128(m, bits), _mm_setzero_si128());
-    };
-    const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
-    const __m128i open1 = open(kTable.side1, m), open2 = open(kTable.side2, m);
-    const __m128i opend = _mm_and_si128(open(kTable.diagonal, m), _mm_or_si128(open1, open2));
-    __m128i sum = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(lanes(4))), _mm_and_si128(corners(kTable.side1), open1));
-    sum = _mm_add_epi32(sum, _mm_and_si128(corners(kTable.side2), open2));
-    sum = _mm_add_epi32(sum, _mm_and_si128(corners(kTable.diagonal), opend));
-    const __m128i added = _mm_sub_epi32(_mm_sub_epi32(_mm_sub_epi32(_mm_setzero_si128(), open1), open2), opend);
-    __m128i inverse = _mm_set1_epi32(static_cast<int>(kInverse[0] * 0x10001u));
-    for (int n = 1; n < 4; ++n) {
-        const int step = static_cast<int>((kInverse[n - 1] - kInverse[n]) * 0x10001u);
-        inverse = _mm_sub_epi32(inverse, _mm_and_si128(_mm_cmpgt_epi32(added, _mm_set1_epi32(n - 1)), _mm_set1_epi32(step)));
-    }
-    // Both lanes' averages (0..15) in one multiply; then sunlight << 4 | torch in each low byte.
-    const __m128i average = _mm_srli_epi16(_mm_mullo_epi16(sum, inverse), 8);
-    const __m128i bytes = _mm_and_si128(_mm_or_si128(_mm_slli_epi32(average, 4), _mm_srli_epi32(average, 16)), _mm_set1_epi32(0xFF));
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(bytes, bytes), bytes)));
-#else
     uint32_t light = 0;
     for (int k = 0; k < 4; ++k) {
         const bool open1 = !(mask & bit(kTable.side1[k])), open2 = !(mask & bit(kTable.side2[k]));
