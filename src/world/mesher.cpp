@@ -139,86 +139,82 @@ inline uint32_t same_type(const TypeIndex* a, const TypeIndex* b) {
 constexpr int kRowStep[kFaceCount] = {kPad, -kPad, -1, 1, 0, 0};
 constexpr int kTypeStep[kFaceCount] = {kPad * kPad, -kPad * kPad, -kPad, kPad, -1, 1};
 
-// The neighbours' rows in direction F, lined up with the row (bit x: the neighbour of voxel x).
-template <int F>
-constexpr uint32_t neighbour_row(const uint32_t* rows, int row) {
-    if constexpr (F == 4) return rows[row] << 1;
-    else if constexpr (F == 5) return rows[row] >> 1;
-    else return rows[row + kRowStep[F]];
-}
-
-// Faces of direction F for every inner row: an opaque voxel has a face where its neighbour is
-// not opaque; a translucent one also, unless the neighbour is translucent of the same type.
-// Four rows (z .. z+3 of one y) at a time with SSE2; rows of faces are noted in face_rows so the
-// emitter visits only those.
-template <int F, bool AnyTranslucent>
-void cull(const Drawn& in, Scratch& s) {
-    uint32_t* faces = s.faces[F].data();
-    uint64_t* noted = s.face_rows[F].data();
-    // The translucent faces of row `row` (output `out`) that face a translucent neighbour, kept
-    // only where the neighbour's type differs.
-    auto cull_same_type = [&](int row, int out, uint32_t touching) {
+// Faces of every direction for every inner row: an opaque voxel has a face where its neighbour
+// is not opaque; a translucent one also, unless the neighbour is translucent of the same type.
+// Four rows (z .. z+3 of one y) at a time with SSE2, all six directions from the same loads;
+// rows of faces are noted in face_rows so the emitter visits only those.
+template <bool AnyTranslucent>
+void cull_all(const Drawn& in, Scratch& s) {
+    // Translucent faces of row `row` (output `out`) in direction f that face a translucent
+    // neighbour: kept only where the neighbour's type differs.
+    auto cull_same_type = [&](int f, int row, int out, uint32_t touching) {
         const TypeIndex* here = &in.types[static_cast<size_t>(row * kPad + 1)];
-        faces[out] &= ~(touching & same_type(here, here + kTypeStep[F]));
+        s.faces[static_cast<size_t>(f)][static_cast<size_t>(out)] &= ~(touching & same_type(here, here + kTypeStep[f]));
     };
     for (int y = 1; y <= 16; ++y) {
-        uint64_t has = 0;
+        uint32_t filled[kFaceCount] = {};   // bit per row of the four quads: has faces
         for (int q = 0; q < 4; ++q) {
             const int row = pad_row(y, 1 + 4 * q);
             const int out = (y - 1) * 16 + 4 * q;
 #if defined(__SSE2__)
-            auto next = [&](const uint32_t* rows, __m128i here) {
-                if constexpr (F == 4) return _mm_slli_epi32(here, 1);
-                else if constexpr (F == 5) return _mm_srli_epi32(here, 1);
-                else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + row + kRowStep[F]));
+            auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            auto neighbours = [&](const uint32_t* rows, __m128i here, __m128i (&next)[kFaceCount]) {
+                next[0] = load(rows + row + kPad);
+                next[1] = load(rows + row - kPad);
+                next[2] = load(rows + row - 1);
+                next[3] = load(rows + row + 1);
+                next[4] = _mm_slli_epi32(here, 1);
+                next[5] = _mm_srli_epi32(here, 1);
             };
             const __m128i inner = _mm_set1_epi32(static_cast<int>(kInner));
-            const __m128i opaque = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.opaque + row));
-            const __m128i next_opaque = next(in.opaque, opaque);
-            __m128i face = _mm_andnot_si128(next_opaque, _mm_and_si128(opaque, inner));
-            if constexpr (AnyTranslucent) {
-                const __m128i translucent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.translucent + row));
-                const __m128i seen = _mm_andnot_si128(next_opaque, _mm_and_si128(translucent, inner));
-                const __m128i touching = _mm_and_si128(seen, next(in.translucent, translucent));
-                face = _mm_or_si128(face, seen);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(touching, _mm_setzero_si128())) != 0xFFFF) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i opaque = load(in.opaque + row);
+            __m128i next_opaque[kFaceCount], face[kFaceCount];
+            neighbours(in.opaque, opaque, next_opaque);
+            for (int f = 0; f < kFaceCount; ++f) face[f] = _mm_andnot_si128(next_opaque[f], _mm_and_si128(opaque, inner));
+            const __m128i translucent = AnyTranslucent ? load(in.translucent + row) : zero;
+            if (AnyTranslucent && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(translucent, inner), zero)) != 0xFFFF) {
+                __m128i next_translucent[kFaceCount];
+                neighbours(in.translucent, translucent, next_translucent);
+                for (int f = 0; f < kFaceCount; ++f) {
+                    const __m128i seen = _mm_andnot_si128(next_opaque[f], _mm_and_si128(translucent, inner));
+                    const __m128i touching = _mm_and_si128(seen, next_translucent[f]);
+                    face[f] = _mm_or_si128(face[f], seen);
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi32(touching, zero)) == 0xFFFF) continue;
                     alignas(16) uint32_t t[4];
                     _mm_store_si128(reinterpret_cast<__m128i*>(t), touching);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(s.faces[static_cast<size_t>(f)].data() + out), face[f]);
                     for (int i = 0; i < 4; ++i)
-                        if (t[i]) cull_same_type(row + i, out + i, t[i]);
-                    face = _mm_loadu_si128(reinterpret_cast<const __m128i*>(faces + out));
+                        if (t[i]) cull_same_type(f, row + i, out + i, t[i]);
+                    face[f] = load(s.faces[static_cast<size_t>(f)].data() + out);
                 }
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(faces + out), face);
             }
-            const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(face, _mm_setzero_si128())));
-            has |= static_cast<uint64_t>(~empty & 15) << (4 * q);
+            for (int f = 0; f < kFaceCount; ++f) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(s.faces[static_cast<size_t>(f)].data() + out), face[f]);
+                const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(face[f], zero)));
+                filled[f] |= static_cast<uint32_t>(~empty & 15) << (4 * q);
+            }
 #else
-            for (int i = 0; i < 4; ++i) {
-                const uint32_t next_opaque = neighbour_row<F>(in.opaque, row + i);
-                faces[out + i] = in.opaque[row + i] & kInner & ~next_opaque;
-                if constexpr (AnyTranslucent) {
-                    const uint32_t seen = in.translucent[row + i] & kInner & ~next_opaque;
-                    faces[out + i] |= seen;
-                    if (const uint32_t touching = seen & neighbour_row<F>(in.translucent, row + i)) cull_same_type(row + i, out + i, touching);
+            auto neighbour = [](const uint32_t* rows, int r, int f) {
+                return f == 4 ? rows[r] << 1 : f == 5 ? rows[r] >> 1 : rows[r + kRowStep[f]];
+            };
+            for (int i = 0; i < 4; ++i)
+                for (int f = 0; f < kFaceCount; ++f) {
+                    uint32_t& face = s.faces[static_cast<size_t>(f)][static_cast<size_t>(out + i)];
+                    const uint32_t next_opaque = neighbour(in.opaque, row + i, f);
+                    face = in.opaque[row + i] & kInner & ~next_opaque;
+                    if (AnyTranslucent) {
+                        const uint32_t seen = in.translucent[row + i] & kInner & ~next_opaque;
+                        face |= seen;
+                        if (const uint32_t touching = seen & neighbour(in.translucent, row + i, f)) cull_same_type(f, row + i, out + i, touching);
+                    }
+                    filled[f] |= static_cast<uint32_t>(face != 0) << (4 * q + i);
                 }
-                has |= static_cast<uint64_t>(faces[out + i] != 0) << (4 * q + i);
-            }
 #endif
         }
-        noted[(y - 1) >> 2] |= has << (16 * ((y - 1) & 3));
+        for (int f = 0; f < kFaceCount; ++f)
+            s.face_rows[static_cast<size_t>(f)][static_cast<size_t>((y - 1) >> 2)] |= static_cast<uint64_t>(filled[f]) << (16 * ((y - 1) & 3));
     }
-}
-
-template <bool AnyTranslucent>
-void cull_all(const Drawn& in, Scratch& s) {
-    cull<0, AnyTranslucent>(in, s);
-    cull<1, AnyTranslucent>(in, s);
-    cull<2, AnyTranslucent>(in, s);
-    cull<3, AnyTranslucent>(in, s);
-    cull<4, AnyTranslucent>(in, s);
-    cull<5, AnyTranslucent>(in, s);
 }
 
 // Face masks of every inner row; answers whether there is any face.
