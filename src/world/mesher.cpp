@@ -449,14 +449,16 @@ inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
 // (bits 0..15), the mesh section (16..17), and flags.
 constexpr uint32_t kNotDrawn = 1u << 18;
 constexpr uint32_t kHooked = 1u << 19;     // a texture hook chooses the layer
-constexpr uint32_t kTintable = 1u << 20;
+constexpr uint32_t kTintable = 1u << 20;   // and the chunk has tints
+constexpr uint32_t kSlow = 1u << 21;       // not an opaque face with the layer and no tint
 constexpr int kKindCache = 64;
 
-uint32_t face_kind(const VoxelDefinition* def, int f) {
+uint32_t face_kind(const VoxelDefinition* def, int f, bool any_tint) {
     const int section = def ? kSection[static_cast<size_t>(def->render_type)] : -1;
     if (section < 0) return kNotDrawn;
-    return static_cast<uint32_t>(def->texture_index[static_cast<size_t>(f)] & 0xFFFF) | static_cast<uint32_t>(section) << 16 |
-           (def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0) | (def->tintable ? kTintable : 0);
+    const uint32_t flags = (def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0) | (any_tint && def->tintable ? kTintable : 0);
+    return static_cast<uint32_t>(def->texture_index[static_cast<size_t>(f)] & 0xFFFF) | static_cast<uint32_t>(section) << 16 | flags |
+           (flags || section != 0 ? kSlow : 0);
 }
 
 // Each face record is written as two little-endian words: position, layer, direction and
@@ -522,28 +524,15 @@ struct Emitter {
                                                                  : occlusion_masks<F>(cells, row_light, masks);
                 const uint32_t overridden = any_override ? s.overridden[static_cast<size_t>(out_row)] : 0;
                 const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
-                while (bits) {
-                    const int x = std::countr_zero(bits);
-                    bits &= bits - 1;
+                // Any face, in full: its definition's section, texture hook and tint, and a lower
+                // water surface.
+                auto emit = [&](int x, uint32_t kind, const VoxelDefinition* def) {
                     const int pi = row * kPad + x;
-                    const TypeIndex type = types[static_cast<size_t>(pi)];
-                    uint32_t kind;
-                    if ((overridden >> x) & 1) {
-                        kind = face_kind(find_override(s, pi), F);
-                    } else {
-                        const int slot = type & (kKindCache - 1);
-                        if (cached_type[slot] != type) {
-                            cached_type[slot] = type;
-                            cached_kind[slot] = face_kind(defs[type], F);
-                        }
-                        kind = cached_kind[slot];
-                    }
-                    if (kind & kNotDrawn) continue;
                     const uint32_t mask = masks[x];
                     const uint8_t* front = row_light + x;
                     const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
                     uint32_t tint = 0xFFFFFFFFu;
-                    if (any_tint && (kind & kTintable)) {
+                    if (kind & kTintable) {
                         const Color32 c = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
                         tint = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
                                static_cast<uint32_t>(c.a) << 24;
@@ -554,17 +543,54 @@ struct Emitter {
                     if (section == 2) {
                         const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
                         // A lower surface, unless water of the same kind lies on top.
-                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != type)
+                        if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
                             lo = (lo & ~uint64_t{0xF000}) | static_cast<uint64_t>(level) << 12;
                     }
-                    if (kind & kHooked) {
-                        const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[type];
-                        s.hooked_faces.push_back({static_cast<uint32_t>(count[section]), static_cast<uint8_t>(section), def});
-                    }
+                    if (kind & kHooked) s.hooked_faces.push_back({static_cast<uint32_t>(count[section]), static_cast<uint8_t>(section), def});
                     unsigned char* record = reinterpret_cast<unsigned char*>(out[section] + count[section]++);
                     std::memcpy(record, &lo, 8);
                     std::memcpy(record + 8, &hi, 8);
+                };
+                if (overridden) {
+                    for (; bits; bits &= bits - 1) {
+                        const int x = std::countr_zero(bits);
+                        const int pi = row * kPad + x;
+                        const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[types[static_cast<size_t>(pi)]];
+                        const uint32_t kind = face_kind(def, F, any_tint);
+                        if (!(kind & kNotDrawn)) emit(x, kind, def);
+                    }
+                    continue;
                 }
+                // Most faces are opaque, untinted and unhooked: written here without the rest.
+                ChunkFace* const opaque_out = out[0];
+                size_t opaque_count = count[0];
+                for (; bits; bits &= bits - 1) {
+                    const int x = std::countr_zero(bits);
+                    const TypeIndex type = types[static_cast<size_t>(row * kPad + x)];
+                    const int slot = type & (kKindCache - 1);
+                    if (cached_type[slot] != type) {
+                        cached_type[slot] = type;
+                        cached_kind[slot] = face_kind(defs[type], F, any_tint);
+                    }
+                    const uint32_t kind = cached_kind[slot];
+                    if (kind & (kNotDrawn | kSlow)) {
+                        if (!(kind & kNotDrawn)) {
+                            count[0] = opaque_count;
+                            emit(x, kind, defs[type]);
+                            opaque_count = count[0];
+                        }
+                        continue;
+                    }
+                    const uint32_t mask = masks[x];
+                    const uint8_t* front = row_light + x;
+                    const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
+                    const uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind & 0xFFFF) << 16 | kCorners.record[mask];
+                    const uint64_t hi = light | uint64_t{0xFFFFFFFF} << 32;
+                    unsigned char* record = reinterpret_cast<unsigned char*>(opaque_out + opaque_count++);
+                    std::memcpy(record, &lo, 8);
+                    std::memcpy(record + 8, &hi, 8);
+                }
+                count[0] = opaque_count;
             }
         }
     }
