@@ -341,21 +341,33 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
 #endif
 }
 
+// By occlusion mask: a byte of all ones for each cell that is not opaque.
+constexpr std::array<uint64_t, 256> kOpenBytes = [] {
+    std::array<uint64_t, 256> t{};
+    for (int mask = 0; mask < 256; ++mask)
+        for (int b = 0; b < 8; ++b)
+            if (!((mask >> b) & 1)) t[static_cast<size_t>(mask)] |= uint64_t{0xFF} << (8 * b);
+    return t;
+}();
+
 // The same for voxel x alone.
 template <int F>
 inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, int x, uint8_t* masks) {
     static constexpr DirectionCells kCells = direction_cells(F);
-    uint32_t mask = 0, differs = 0;
+    // The 8 cells' light as the bytes of one word, compared with the centre's at once; opaque
+    // cells are left out by a byte mask.
+    uint32_t mask = 0;
+    uint64_t lights = 0;
     const uint8_t* at = light + x;
-    const uint8_t centre = at[kCells.light_delta[4]];
     unrolled<8>([&](auto b) {
         constexpr int kBit = decltype(b)::value;
         constexpr int kDelta = kCells.light_delta[kBit < 4 ? kBit : kBit + 1];
         mask |= ((cells[kBit] >> x) & 1u) << kBit;
-        differs |= static_cast<uint32_t>(at[kDelta] != centre) << kBit;
+        lights |= static_cast<uint64_t>(at[kDelta]) << (8 * kBit);
     });
     masks[x] = static_cast<uint8_t>(mask);
-    return static_cast<uint32_t>((differs & ~mask) != 0) << x;
+    const uint64_t differs = (lights ^ at[kCells.light_delta[4]] * 0x0101010101010101ull) & kOpenBytes[mask];
+    return static_cast<uint32_t>(differs != 0) << x;
 }
 
 // Light index offsets, from the voxel, of the cells the corners of a direction's face blend:
