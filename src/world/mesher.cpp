@@ -576,9 +576,10 @@ struct Emitter {
                 // Most faces are opaque, untinted and unhooked: written here without the rest.
                 ChunkFace* const opaque_out = out[0];
                 size_t opaque_count = count[0];
+                const TypeIndex* const row_types = types + row * kPad;
                 for (; bits; bits &= bits - 1) {
                     const int x = std::countr_zero(bits);
-                    const TypeIndex type = types[static_cast<size_t>(row * kPad + x)];
+                    const TypeIndex type = row_types[x];
                     const int slot = type & (kKindCache - 1);
                     if (cached_type[slot] != type) {
                         cached_type[slot] = type;
