@@ -370,6 +370,31 @@ inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light,
     return static_cast<uint32_t>(differs != 0) << x;
 }
 
+// By occlusion mask, what the blend of a face's corners takes: which of the cells each corner
+// reads are open (bytes 0..3 side 1 of corners 0..3, 4..7 side 2, 8..11 the diagonal, which two
+// opaque sides hide, 12..15 the centre), and the reciprocal in 1/256 of how many each averages.
+struct BlendTable {
+    alignas(16) uint8_t open[256][16];
+    uint16_t inverse[256][4];
+    constexpr BlendTable() : open{}, inverse{} {
+        constexpr uint16_t kInverse[4] = {256, 128, 86, 64};
+        const FaceTable t = make_face_table(0);
+        for (int mask = 0; mask < 256; ++mask) {
+            auto is_open = [&](int cell) { return !((mask >> (cell < 4 ? cell : cell - 1)) & 1); };
+            for (int k = 0; k < 4; ++k) {
+                const bool open1 = is_open(t.side1[k]), open2 = is_open(t.side2[k]);
+                const bool opend = is_open(t.diagonal[k]) && (open1 || open2);
+                open[mask][k] = open1 ? 0xFF : 0;
+                open[mask][4 + k] = open2 ? 0xFF : 0;
+                open[mask][8 + k] = opend ? 0xFF : 0;
+                open[mask][12 + k] = 0xFF;
+                inverse[mask][k] = kInverse[open1 + open2 + opend];
+            }
+        }
+    }
+};
+constexpr BlendTable kBlendTable;
+
 // Light index offsets, from the voxel, of the cells the corners of a direction's face blend:
 // side 1 of corners 0..3, side 2, then the diagonal.
 template <int F>
@@ -392,9 +417,6 @@ constexpr std::array<int, 12> kBlendOffsets = [] {
 template <int F>
 inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     static constexpr DirectionCells kCells = direction_cells(F);
-    static constexpr FaceTable kTable = make_face_table(F);
-    // The reciprocal of the count of cells averaged, in 1/256, by the count of cells added.
-    static constexpr uint32_t kInverse[4] = {256, 128, 86, 64};
 #if defined(__SSE2__)
     // One byte vector of the cells each corner reads: bytes 0..3 side 1 of corners 0..3, 4..7
     // side 2, 8..11 the diagonal, 12..15 the centre.
@@ -405,52 +427,29 @@ inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     });
     const __m128i bytes = _mm_setr_epi32(static_cast<int>(groups[0]), static_cast<int>(groups[1]), static_cast<int>(groups[2]),
                                          static_cast<int>(front[kCells.light_delta[4]] * 0x01010101u));
-    // Which of them are open (not opaque); a diagonal only where a side beside it is open.
-    static constexpr auto kBits = [] {
-        std::array<char, 16> b{};
-        for (int k = 0; k < 4; ++k) {
-            b[static_cast<size_t>(k)] = static_cast<char>(1 << (kTable.side1[k] < 4 ? kTable.side1[k] : kTable.side1[k] - 1));
-            b[static_cast<size_t>(4 + k)] = static_cast<char>(1 << (kTable.side2[k] < 4 ? kTable.side2[k] : kTable.side2[k] - 1));
-            b[static_cast<size_t>(8 + k)] = static_cast<char>(1 << (kTable.diagonal[k] < 4 ? kTable.diagonal[k] : kTable.diagonal[k] - 1));
-        }
-        return b;
-    }();
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bits = _mm_setr_epi8(kBits[0], kBits[1], kBits[2], kBits[3], kBits[4], kBits[5], kBits[6], kBits[7], kBits[8], kBits[9],
-                                       kBits[10], kBits[11], 0, 0, 0, 0);
-    __m128i open = _mm_cmpeq_epi8(_mm_and_si128(_mm_set1_epi8(static_cast<char>(mask)), bits), zero);
-    const __m128i beside = _mm_or_si128(_mm_slli_si128(open, 8), _mm_slli_si128(open, 4));
-    open = _mm_and_si128(open, _mm_or_si128(beside, _mm_setr_epi32(-1, -1, 0, -1)));
+    const __m128i open = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlendTable.open[mask]));
     const __m128i lit = _mm_and_si128(bytes, open);
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i sun = _mm_and_si128(_mm_srli_epi16(lit, 4), nibble), torch = _mm_and_si128(lit, nibble);
     // Each corner's sums: the four groups folded onto the first (sunlight) and third (torch).
     const __m128i halves = _mm_unpacklo_epi64(_mm_add_epi8(sun, _mm_srli_si128(sun, 8)), _mm_add_epi8(torch, _mm_srli_si128(torch, 8)));
     const __m128i sums = _mm_add_epi8(halves, _mm_srli_si128(halves, 4));
-    const __m128i ones = _mm_sub_epi8(zero, open);
-    __m128i counts = _mm_add_epi8(ones, _mm_srli_si128(ones, 8));
-    counts = _mm_add_epi8(counts, _mm_srli_si128(counts, 4));
     // 16-bit lanes: sunlight of corners 0..3, then their torch light; divided by the count.
-    const __m128i sums16 = _mm_unpacklo_epi8(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 2, 0)), zero);
-    const __m128i counts16 = _mm_unpacklo_epi8(_mm_shuffle_epi32(counts, _MM_SHUFFLE(0, 0, 0, 0)), zero);
-    __m128i inverse = _mm_set1_epi16(static_cast<short>(kInverse[0]));
-    for (int n = 1; n < 4; ++n)
-        inverse = _mm_sub_epi16(inverse, _mm_and_si128(_mm_cmpgt_epi16(counts16, _mm_set1_epi16(static_cast<short>(n))),
-                                                       _mm_set1_epi16(static_cast<short>(kInverse[n - 1] - kInverse[n]))));
+    const __m128i sums16 = _mm_unpacklo_epi8(_mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 2, 0)), _mm_setzero_si128());
+    const __m128i inverse = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kBlendTable.inverse[mask])),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kBlendTable.inverse[mask])));
     const __m128i average = _mm_srli_epi16(_mm_mullo_epi16(sums16, inverse), 8);
     const __m128i packed = _mm_or_si128(_mm_slli_epi16(average, 4), _mm_srli_si128(average, 8));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
 #else
-    auto lanes = [&](int c) { return kLanes[front[kCells.light_delta[c]]]; };
-    // Bit of cell c in the occlusion mask.
-    auto bit = [](int c) { return 1 << (c < 4 ? c : c - 1); };
+    auto lanes = [&](int offset) { return kLanes[front[offset]]; };
+    const uint8_t* open = kBlendTable.open[mask];
     uint32_t light = 0;
-    for (int k = 0; k < 4; ++k) {
-        const bool open1 = !(mask & bit(kTable.side1[k])), open2 = !(mask & bit(kTable.side2[k]));
-        const bool opend = !(mask & bit(kTable.diagonal[k])) && (open1 || open2);
-        const uint32_t sum = lanes(4) + (open1 ? lanes(kTable.side1[k]) : 0) + (open2 ? lanes(kTable.side2[k]) : 0) +
-                             (opend ? lanes(kTable.diagonal[k]) : 0);
-        const uint32_t avg = sum * kInverse[open1 + open2 + opend];
+    for (size_t k = 0; k < 4; ++k) {
+        uint32_t sum = lanes(kCells.light_delta[4]);
+        for (size_t g = 0; g < 3; ++g)
+            if (open[4 * g + k]) sum += lanes(kBlendOffsets<F>[4 * g + k]);
+        const uint32_t avg = sum * kBlendTable.inverse[mask][k];
         light |= (((avg >> 8) & 0xFF) << 4 | ((avg >> 24) & 0xFF)) << (8 * k);
     }
     return light;
