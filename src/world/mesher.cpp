@@ -292,30 +292,33 @@ constexpr std::array<uint32_t, 256> kLanes = [] {
 // has other light than the centre cell. Opaque cells take no part in the averages, so a face
 // without such a cell (ground under the sky, a sunlit wall, a face beside a wall) has the
 // centre's light at every corner. `light` is the row's first padded voxel.
-template <int F>
+template <int F, bool Occluded>
 inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light, uint8_t* masks) {
     static constexpr DirectionCells kCells = direction_cells(F);
+    if constexpr (!Occluded) std::memset(masks, 0, kPad);
 #if defined(__SSE2__)
-    // Transposes the 8 rows of 16 bits into 16 bytes: bytes 0..7 of `packed` are the rows' bits
-    // 1..8, bytes 8..15 their bits 9..16; shifting each 16-bit lane left by 7 - p brings bit p of
-    // every byte to its top, where the byte mask reads it.
-    const __m128i rows = _mm_setr_epi16(static_cast<short>(cells[0] >> 1), static_cast<short>(cells[1] >> 1),
-                                        static_cast<short>(cells[2] >> 1), static_cast<short>(cells[3] >> 1),
-                                        static_cast<short>(cells[4] >> 1), static_cast<short>(cells[5] >> 1),
-                                        static_cast<short>(cells[6] >> 1), static_cast<short>(cells[7] >> 1));
-    const __m128i packed = _mm_packus_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xFF)), _mm_srli_epi16(rows, 8));
-    auto take = [&](int p, uint32_t m) {
-        masks[1 + p] = static_cast<uint8_t>(m);
-        masks[9 + p] = static_cast<uint8_t>(m >> 8);
-    };
-    take(0, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 7))));
-    take(1, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 6))));
-    take(2, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 5))));
-    take(3, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 4))));
-    take(4, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 3))));
-    take(5, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 2))));
-    take(6, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 1))));
-    take(7, static_cast<uint32_t>(_mm_movemask_epi8(packed)));
+    if constexpr (Occluded) {
+        // Transposes the 8 rows of 16 bits into 16 bytes: bytes 0..7 of `packed` are the rows' bits
+        // 1..8, bytes 8..15 their bits 9..16; shifting each 16-bit lane left by 7 - p brings bit p of
+        // every byte to its top, where the byte mask reads it.
+        const __m128i rows = _mm_setr_epi16(static_cast<short>(cells[0] >> 1), static_cast<short>(cells[1] >> 1),
+                                            static_cast<short>(cells[2] >> 1), static_cast<short>(cells[3] >> 1),
+                                            static_cast<short>(cells[4] >> 1), static_cast<short>(cells[5] >> 1),
+                                            static_cast<short>(cells[6] >> 1), static_cast<short>(cells[7] >> 1));
+        const __m128i packed = _mm_packus_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xFF)), _mm_srli_epi16(rows, 8));
+        auto take = [&](int p, uint32_t m) {
+            masks[1 + p] = static_cast<uint8_t>(m);
+            masks[9 + p] = static_cast<uint8_t>(m >> 8);
+        };
+        take(0, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 7))));
+        take(1, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 6))));
+        take(2, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 5))));
+        take(3, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 4))));
+        take(4, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 3))));
+        take(5, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 2))));
+        take(6, static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(packed, 1))));
+        take(7, static_cast<uint32_t>(_mm_movemask_epi8(packed)));
+    }
     const uint8_t* first = light + 1;
     const __m128i centre = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kCells.light_delta[4]));
     uint32_t uneven = 0;
@@ -323,7 +326,7 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
         constexpr int kDelta = kCells.light_delta[decltype(b)::value < 4 ? decltype(b)::value : decltype(b)::value + 1];
         const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + kDelta));
         const uint32_t same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(cell, centre)));
-        uneven |= ~same & ~(cells[decltype(b)::value] >> 1);
+        uneven |= ~same & (Occluded ? ~(cells[decltype(b)::value] >> 1) : ~0u);
     });
     return (uneven & 0xFFFFu) << 1;
 #else
@@ -331,7 +334,7 @@ inline uint32_t occlusion_masks(const uint32_t (&cells)[8], const uint8_t* light
     for (int x = 1; x <= 16; ++x) {
         uint32_t mask = 0, differs = 0;
         for (int b = 0; b < 8; ++b) {
-            mask |= ((cells[b] >> x) & 1u) << b;
+            if (Occluded) mask |= ((cells[b] >> x) & 1u) << b;
             differs |= static_cast<uint32_t>(light[x + kCells.light_delta[b < 4 ? b : b + 1]] != light[x + kCells.light_delta[4]]) << b;
         }
         masks[x] = static_cast<uint8_t>(mask);
@@ -351,7 +354,7 @@ constexpr std::array<uint64_t, 256> kOpenBytes = [] {
 }();
 
 // The same for voxel x alone.
-template <int F>
+template <int F, bool Occluded>
 inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light, int x, uint8_t* masks) {
     static constexpr DirectionCells kCells = direction_cells(F);
     // The 8 cells' light as the bytes of one word, compared with the centre's at once; opaque
@@ -362,7 +365,7 @@ inline uint32_t occlusion_mask(const uint32_t (&cells)[8], const uint8_t* light,
     unrolled<8>([&](auto b) {
         constexpr int kBit = decltype(b)::value;
         constexpr int kDelta = kCells.light_delta[kBit < 4 ? kBit : kBit + 1];
-        mask |= ((cells[kBit] >> x) & 1u) << kBit;
+        if constexpr (Occluded) mask |= ((cells[kBit] >> x) & 1u) << kBit;
         lights |= static_cast<uint64_t>(at[kDelta]) << (8 * kBit);
     });
     masks[x] = static_cast<uint8_t>(mask);
@@ -531,8 +534,16 @@ struct Emitter {
                 // alone when it has the row's only face (most side faces), which is cheaper.
                 uint8_t masks[kPad];
                 const uint8_t* row_light = &in.light[static_cast<size_t>(row * kPad)];
-                const uint32_t uneven = (bits & (bits - 1)) == 0 ? occlusion_mask<F>(cells, row_light, std::countr_zero(bits), masks)
-                                                                 : occlusion_masks<F>(cells, row_light, masks);
+                // Rows whose faces no opaque cell touches (about half: ground under the open
+                // sky) skip the masks.
+                const bool occluded = ((cells[0] | cells[1] | cells[2] | cells[3] | cells[4] | cells[5] | cells[6] | cells[7]) & bits) != 0;
+                uint32_t uneven;
+                if ((bits & (bits - 1)) == 0) {
+                    const int x = std::countr_zero(bits);
+                    uneven = occluded ? occlusion_mask<F, true>(cells, row_light, x, masks) : occlusion_mask<F, false>(cells, row_light, x, masks);
+                } else {
+                    uneven = occluded ? occlusion_masks<F, true>(cells, row_light, masks) : occlusion_masks<F, false>(cells, row_light, masks);
+                }
                 const uint32_t overridden = any_override ? s.overridden[static_cast<size_t>(out_row)] : 0;
                 const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
                 // Any face, in full: its definition's section, texture hook and tint, and a lower
