@@ -95,6 +95,7 @@ struct Terrain {
         for (const auto& d : library.definitions()) {
             d->render_hook = nullptr;
             for (auto& h : d->texture_hooks) h = nullptr;
+            for (auto& h : d->texture_batch_hooks) h = nullptr;
         }
         note_hooks();
     }

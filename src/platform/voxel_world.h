@@ -147,6 +147,25 @@ using RenderBatchHook = std::function<void(const RenderBatch& batch, VoxelDefini
 // being meshed. Called on mesher threads: must be thread-safe and should not allocate.
 using TextureHook = std::function<int(const VoxelWorld& world, int defaultTextureIndex, Vector3d position, int iteration)>;
 
+struct ChunkFace;
+
+// The texture hook of one direction for a run of drawn faces of the definition at once, for
+// hooks that choose many layers faster together. Set beside `texture_hooks` (which stay the
+// definition of each face's layer, and must be set too); the mesher then calls this instead.
+// It must write, for each face, exactly what the per-face hook answers for it with iteration 0
+// (as a layer: the answer's low 16 bits), and change nothing else of the faces. Same threading
+// rules.
+struct TextureBatch {
+    const VoxelWorld* world = nullptr;   // the world being meshed
+    Int3 origin;                         // world position of the chunk's voxel (0, 0, 0)
+    FaceDirection direction = FaceDirection::Top;
+    // The run: each face's x(), y(), z() in the chunk, and its layer, the definition's own for
+    // the direction until the hook writes the chosen one.
+    ChunkFace* faces = nullptr;
+    size_t count = 0;
+};
+using TextureBatchHook = std::function<void(const TextureBatch& batch)>;
+
 class TextureVariationAsset;
 
 // One kind of voxel. Definitions are owned by a VoxelLibrary (or by whoever built them) and are
@@ -170,6 +189,7 @@ public:
     RenderHook render_hook;
     RenderBatchHook render_batch_hook;   // optional, beside render_hook
     std::array<TextureHook, kFaceCount> texture_hooks;
+    std::array<TextureBatchHook, kFaceCount> texture_batch_hooks;   // optional, beside texture_hooks
     // Texture-variation assets attached to the definition (see VoxelLibrary::prepare); several
     // only when they hook different faces.
     std::vector<TextureVariationAsset*> texture_variations;
@@ -828,24 +848,33 @@ public:
     // Thread-safe; inline because texture hooks ask it for every face they draw.
     float get_random_value(Vector3d position) const { return random_value(settings_.seed, position); }
     // min + trunc((max - min) * 0.99999 * v), v = get_random_value(position). Thread-safe.
-    int get_random_int(int min, int max, Vector3d position) const {
-        const double v = get_random_value(position);
-        // A conversion to an integer truncates, as trunc() does, without a library call.
-        return min + static_cast<int>(static_cast<int64_t>((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));
-    }
+    int get_random_int(int min, int max, Vector3d position) const { return scale_random(min, max, get_random_value(position)); }
     static float random_value(uint32_t seed, Vector3d position) {
         auto floor_int = [](double v) {
             const int64_t i = static_cast<int64_t>(v);
-            return static_cast<uint64_t>(v < static_cast<double>(i) ? i - 1 : i);
+            return v < static_cast<double>(i) ? i - 1 : i;
         };
+        return random_value(seed, floor_int(position.x), floor_int(position.y), floor_int(position.z));
+    }
+    // The same for the voxel at integer coordinates, for hooks that ask for many voxels at
+    // once: random_value(seed, {x, y, z}) with no conversion from doubles.
+    static float random_value(uint32_t seed, int64_t x, int64_t y, int64_t z) {
         uint64_t h = (seed ^ 0x51A7E5EDu) * 0x9E3779B97F4A7C15ull;
-        h ^= floor_int(position.x) * 0xBF58476D1CE4E5B9ull;
+        h ^= static_cast<uint64_t>(x) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
-        h ^= floor_int(position.y) * 0xD6E8FEB86659FD93ull;
+        h ^= static_cast<uint64_t>(y) * 0xD6E8FEB86659FD93ull;
         h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
-        h ^= floor_int(position.z) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<uint64_t>(z) * 0x9E3779B97F4A7C15ull;
         h = (h ^ (h >> 32)) * 0x94D049BB133111EBull;
         return static_cast<float>((h ^ (h >> 29)) >> 40) * (1.0f / 16777216.0f);
+    }
+    // get_random_int(min, max, {x, y, z}) of a world of this seed.
+    static int random_int(uint32_t seed, int min, int max, int64_t x, int64_t y, int64_t z) {
+        return scale_random(min, max, random_value(seed, x, y, z));
+    }
+    static int scale_random(int min, int max, float v) {
+        // A conversion to an integer truncates, as trunc() does, without a library call.
+        return min + static_cast<int>(static_cast<int64_t>((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));
     }
 
     // Placement. The definition's placement hook is asked first: nullptr places nothing,

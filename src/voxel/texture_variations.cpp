@@ -19,6 +19,7 @@ void TextureVariations::Init() {
                                                                            world::Vector3d position, int iteration) {
             return ResolveTexture(w, defaultTextureIndex, position, iteration);
         };
+        voxelDefinition->texture_batch_hooks[static_cast<size_t>(face)] = [this](const world::TextureBatch& batch) { ResolveTextures(batch); };
     }
 }
 
@@ -57,6 +58,26 @@ int TextureVariations::ResolveTexture(int defaultTextureIndex, world::Vector3d p
 int TextureVariations::ResolveTexture(const world::VoxelWorld& world, int defaultTextureIndex, world::Vector3d position,
                                       int iteration) const {
     return resolve(world.get_random_int(0, 100, position), defaultTextureIndex, iteration);
+}
+
+void TextureVariations::ResolveTextures(const world::TextureBatch& batch) const {
+    if (!config || config->empty() || !results || results->size() != 100) return;
+    const int32_t* table = results->data();
+    const TextureVariationConfig* variations = config->data();
+    const int64_t count = static_cast<int64_t>(config->size());
+    const uint32_t seed = batch.world->seed();
+    const int64_t ox = batch.origin.x, oy = batch.origin.y, oz = batch.origin.z;
+    for (size_t i = 0; i < batch.count; ++i) {
+        world::ChunkFace& face = batch.faces[i];
+        const int r = world::VoxelWorld::random_int(seed, 0, 100, ox + face.x(), oy + face.y(), oz + face.z());
+        int64_t k = table[r];
+        // Only a table left from a longer list names no variation (see resolve).
+        if (k < 0 || k >= count) {
+            k %= count;
+            if (k < 0) k += count;
+        }
+        face.layer = static_cast<uint16_t>(variations[k].textureIndex);
+    }
 }
 
 uint8_t TextureVariations::face_mask() const {

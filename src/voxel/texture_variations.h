@@ -40,6 +40,8 @@ public:
     int ResolveTexture(int defaultTextureIndex, world::Vector3d position, int iteration) const;
     // The installed hook: the random value of the world being meshed.
     int ResolveTexture(const world::VoxelWorld& world, int defaultTextureIndex, world::Vector3d position, int iteration) const;
+    // The installed batch hook: the same answers, iteration 0, for a run of faces at once.
+    void ResolveTextures(const world::TextureBatch& batch) const;
 
     world::VoxelDefinition* attached_definition() const override { return voxelDefinition; }
     uint8_t face_mask() const override;
