@@ -859,6 +859,15 @@ public:
     // The same for the voxel at integer coordinates, for hooks that ask for many voxels at
     // once: random_value(seed, {x, y, z}) with no conversion from doubles.
     static float random_value(uint32_t seed, int64_t x, int64_t y, int64_t z) {
+        return static_cast<float>(random_bits(seed, x, y, z)) * (1.0f / 16777216.0f);
+    }
+    // get_random_int(0, 100, {x, y, z}) of a world of this seed: the voxel's percentile, as
+    // texture variations ask it.
+    static int random_percentile(uint32_t seed, int64_t x, int64_t y, int64_t z) {
+        return percentile_of_bits(random_bits(seed, x, y, z));
+    }
+    // The random value as 24 bits: value = bits / 2^24.
+    static uint32_t random_bits(uint32_t seed, int64_t x, int64_t y, int64_t z) {
         uint64_t h = (seed ^ 0x51A7E5EDu) * 0x9E3779B97F4A7C15ull;
         h ^= static_cast<uint64_t>(x) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ (h >> 31)) * 0x94D049BB133111EBull;
@@ -866,12 +875,12 @@ public:
         h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
         h ^= static_cast<uint64_t>(z) * 0x9E3779B97F4A7C15ull;
         h = (h ^ (h >> 32)) * 0x94D049BB133111EBull;
-        return static_cast<float>((h ^ (h >> 29)) >> 40) * (1.0f / 16777216.0f);
+        return static_cast<uint32_t>((h ^ (h >> 29)) >> 40);
     }
-    // get_random_int(min, max, {x, y, z}) of a world of this seed.
-    static int random_int(uint32_t seed, int min, int max, int64_t x, int64_t y, int64_t z) {
-        return scale_random(min, max, random_value(seed, x, y, z));
-    }
+    // scale_random(0, 100, bits / 2^24) by one integer multiply instead of the floating-point
+    // steps; equal for every 24-bit value.
+    static int percentile_of_bits(uint32_t bits) { return static_cast<int>((uint64_t{bits} * 1677704823u) >> 48); }
+    // get_random_int's scaling of a random value v.
     static int scale_random(int min, int max, float v) {
         // A conversion to an integer truncates, as trunc() does, without a library call.
         return min + static_cast<int>(static_cast<int64_t>((static_cast<double>(max) - static_cast<double>(min)) * 0.99999 * v));

@@ -69,10 +69,10 @@ void TextureVariations::ResolveTextures(const world::TextureBatch& batch) const 
     const int64_t ox = batch.origin.x, oy = batch.origin.y, oz = batch.origin.z;
     for (size_t i = 0; i < batch.count; ++i) {
         world::ChunkFace& face = batch.faces[i];
-        const int r = world::VoxelWorld::random_int(seed, 0, 100, ox + face.x(), oy + face.y(), oz + face.z());
+        const int r = world::VoxelWorld::random_percentile(seed, ox + face.x(), oy + face.y(), oz + face.z());
         int64_t k = table[r];
         // Only a table left from a longer list names no variation (see resolve).
-        if (k < 0 || k >= count) {
+        if (static_cast<uint64_t>(k) >= static_cast<uint64_t>(count)) {
             k %= count;
             if (k < 0) k += count;
         }
