@@ -140,8 +140,8 @@ bool same(const Drawn& a, const Drawn& b) {
 }
 
 // Two worlds with different seeds on one library, with definitions hooked every way: batch on
-// every face, on one side, on two sides by two assets, and per-face only, mixed in the same
-// runs. Each world's meshes are byte for byte those of the per-face hooks alone, and each world
+// every face, on one side, on two sides by two assets, per-face only, and drawn as another
+// definition by a render hook (whose hooks then choose), mixed in the same runs. Each world's meshes are byte for byte those of the per-face hooks alone, and each world
 // keeps its own variations.
 TEST(BatchTextureHook, MeshesAsThePerFaceHooksDoInEachWorld) {
     using S = TextureVariations::Side;
@@ -150,6 +150,10 @@ TEST(BatchTextureHook, MeshesAsThePerFaceHooksDoInEachWorld) {
     VoxelDefinition* brick = add(library, "Brick", world::RenderType::Opaque);
     VoxelDefinition* leaves = add(library, "Leaves", world::RenderType::Cutout);
     VoxelDefinition* lamp = add(library, "Lamp", world::RenderType::Opaque);
+    // Only ever drawn, and by no world registered: the mesher keeps it by pointer.
+    VoxelDefinition moss_definition;
+    moss_definition.name = "Moss";
+    VoxelDefinition* moss = &moss_definition;
     std::vector<std::unique_ptr<world::VoxelWorld>> worlds;
     worlds.push_back(empty_world(library, 5));
     worlds.push_back(empty_world(library, 6));
@@ -159,8 +163,13 @@ TEST(BatchTextureHook, MeshesAsThePerFaceHooksDoInEachWorld) {
     auto stone_right = variations(stone, {1, 1}, S::Right, 300);
     auto brick_any = variations(brick, {1, 1, 1}, S::AnySide, 400);
     auto lamp_top = variations(lamp, {1, 2}, S::Top, 500);
+    auto moss_any = variations(moss, {1, 1}, S::AnySide, 700);
     leaves->texture_hooks[static_cast<size_t>(FaceDirection::Top)] = [](const world::VoxelWorld& w, int, world::Vector3d p, int) {
         return 600 + w.get_random_int(0, 4, p);
+    };
+    // Every third leaf is drawn as moss: its faces take moss's hooks.
+    leaves->render_hook = [moss](const world::VoxelWorld&, world::Vector3d p, VoxelDefinition* vd, auto...) {
+        return static_cast<int>(p.x + p.z) % 3 == 0 ? moss : vd;
     };
     for (auto& w : worlds) {
         for (int x = -3; x < 21; ++x)
@@ -173,7 +182,7 @@ TEST(BatchTextureHook, MeshesAsThePerFaceHooksDoInEachWorld) {
     }
     std::vector<Drawn> batched;
     for (auto& w : worlds) batched.push_back(take(*w));
-    for (VoxelDefinition* d : {stone, brick, lamp})
+    for (VoxelDefinition* d : {stone, brick, lamp, moss})
         for (auto& h : d->texture_batch_hooks) h = nullptr;
     for (size_t i = 0; i < worlds.size(); ++i) {
         for (int cx = -1; cx <= 1; ++cx)
@@ -183,7 +192,7 @@ TEST(BatchTextureHook, MeshesAsThePerFaceHooksDoInEachWorld) {
         EXPECT_EQ(per_face.faces.size(), 9u);
         EXPECT_TRUE(same(per_face, batched[i])) << "seed " << worlds[i]->seed();
     }
-    for (int layer : {200, 207, 214, 300, 307, 400, 407, 414, 500, 507, 600, 603}) EXPECT_TRUE(batched[0].layers.count(layer)) << layer;
+    for (int layer : {200, 207, 214, 300, 307, 400, 407, 414, 500, 507, 600, 603, 700, 707}) EXPECT_TRUE(batched[0].layers.count(layer)) << layer;
     EXPECT_FALSE(same(batched[0], batched[1])) << "each world draws its own seed's variations";
 }
 
