@@ -246,7 +246,9 @@ Color32 tint_of(const MeshInput& in, int chunk_index) {
     return {};
 }
 
-const VoxelDefinition* find_override(const Scratch& s, int pi) {
+}  // namespace
+
+const VoxelDefinition* mesher_detail::find_override(const Scratch& s, int pi) {
     size_t lo = 0, hi = s.overrides.size();
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
@@ -255,6 +257,8 @@ const VoxelDefinition* find_override(const Scratch& s, int pi) {
     }
     return s.overrides[lo].second;
 }
+
+namespace {
 
 // The face record's direction-independent bits, from which of the 8 cells around the front
 // voxel are opaque (bit = cell < 4 ? cell : cell - 1): the occlusion of each corner (0..3, from
@@ -464,15 +468,16 @@ inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
 constexpr uint32_t kNotDrawn = 1u << 18;
 constexpr uint32_t kHooked = 1u << 19;     // a texture hook chooses the layer
 constexpr uint32_t kTintable = 1u << 20;   // and the chunk has tints
-constexpr uint32_t kSlow = 1u << 21;       // not an opaque face with the layer and no tint
+constexpr uint32_t kSlow = 1u << 21;       // not an opaque face without tint
 constexpr int kKindCache = 64;
 
 uint32_t face_kind(const VoxelDefinition* def, int f, bool any_tint) {
     const int section = def ? kSection[static_cast<size_t>(def->render_type)] : -1;
     if (section < 0) return kNotDrawn;
-    const uint32_t flags = (def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0) | (any_tint && def->tintable ? kTintable : 0);
-    return static_cast<uint32_t>(def->texture_index[static_cast<size_t>(f)] & 0xFFFF) | static_cast<uint32_t>(section) << 16 | flags |
-           (flags || section != 0 ? kSlow : 0);
+    const uint32_t hooked = def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0;
+    const uint32_t tintable = any_tint && def->tintable ? kTintable : 0;
+    return static_cast<uint32_t>(def->texture_index[static_cast<size_t>(f)] & 0xFFFF) | static_cast<uint32_t>(section) << 16 | hooked |
+           tintable | (tintable || section != 0 ? kSlow : 0);
 }
 
 // Each face record is written as two little-endian words: position, layer, direction and
@@ -488,6 +493,7 @@ struct Emitter {
     // direction's faces beyond those written.
     std::array<ChunkFace*, 3> out{};
     std::array<size_t, 3> count{};
+    uint32_t hooked = 0;   // kHooked when some drawn face's layer is a texture hook's to choose
 
     void run() {
         direction<0>();
@@ -548,7 +554,7 @@ struct Emitter {
                 const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
                 // Any face, in full: its definition's section, texture hook and tint, and a lower
                 // water surface.
-                auto emit = [&](int x, uint32_t kind, const VoxelDefinition* def) {
+                auto emit = [&](int x, uint32_t kind) {
                     const int pi = row * kPad + x;
                     const uint32_t mask = masks[x];
                     const uint8_t* front = row_light + x;
@@ -568,7 +574,6 @@ struct Emitter {
                         if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
                             lo = (lo & ~uint64_t{0xF000}) | static_cast<uint64_t>(level) << 12;
                     }
-                    if (kind & kHooked) s.hooked_faces.push_back({static_cast<uint32_t>(count[section]), static_cast<uint8_t>(section), def});
                     unsigned char* record = reinterpret_cast<unsigned char*>(out[section] + count[section]++);
                     std::memcpy(record, &lo, 8);
                     std::memcpy(record + 8, &hi, 8);
@@ -579,11 +584,13 @@ struct Emitter {
                         const int pi = row * kPad + x;
                         const VoxelDefinition* def = (overridden >> x) & 1 ? find_override(s, pi) : defs[types[static_cast<size_t>(pi)]];
                         const uint32_t kind = face_kind(def, F, any_tint);
-                        if (!(kind & kNotDrawn)) emit(x, kind, def);
+                        hooked |= kind;
+                        if (!(kind & kNotDrawn)) emit(x, kind);
                     }
                     continue;
                 }
-                // Most faces are opaque, untinted and unhooked: written here without the rest.
+                // Most faces are opaque and untinted: written here without the rest (a texture
+                // hook chooses the layers afterwards).
                 ChunkFace* const opaque_out = out[0];
                 size_t opaque_count = count[0];
                 const TypeIndex* const row_types = types + row * kPad;
@@ -594,12 +601,13 @@ struct Emitter {
                     if (cached_type[slot] != type) {
                         cached_type[slot] = type;
                         cached_kind[slot] = face_kind(defs[type], F, any_tint);
+                        hooked |= cached_kind[slot];
                     }
                     const uint32_t kind = cached_kind[slot];
                     if (kind & (kNotDrawn | kSlow)) {
                         if (!(kind & kNotDrawn)) {
                             count[0] = opaque_count;
-                            emit(x, kind, defs[type]);
+                            emit(x, kind);
                             opaque_count = count[0];
                         }
                         continue;
@@ -632,7 +640,6 @@ ChunkMesh build_mesh(const MeshInput& in) {
         if (apply_render_hooks(in, s)) drawn = {s.types.data(), s.opaque.data(), s.translucent.data()};
     }
     if (!cull_faces(drawn, s)) return mesh;
-    s.hooked_faces.clear();
     Emitter e{in, drawn.types, s};
     e.run();
     mesh.faces.reserve(e.count[0] + e.count[1] + e.count[2]);
@@ -640,7 +647,7 @@ ChunkMesh build_mesh(const MeshInput& in) {
         mesh.section_quads[i] = static_cast<uint32_t>(e.count[i]);
         mesh.faces.insert(mesh.faces.end(), e.out[i], e.out[i] + e.count[i]);
     }
-    if (!s.hooked_faces.empty()) apply_texture_hooks(in, s, mesh);
+    if (e.hooked & kHooked) apply_texture_hooks(in, s, drawn.types, mesh);
     return mesh;
 }
 

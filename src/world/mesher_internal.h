@@ -39,13 +39,6 @@ struct Scratch {
     std::array<uint32_t, kWide * kWide> not_empty;
     std::array<uint32_t, kWide * kWide> own_type;
     std::array<VoxelDefinition*, kPadVolume> answers;
-    // Faces whose layer a texture hook chooses, noted by the emitter in the order it drew them.
-    struct HookedFace {
-        uint32_t index;   // in its section
-        uint8_t section;
-        const VoxelDefinition* def;
-    };
-    std::vector<HookedFace> hooked_faces;
 };
 
 // What culling reads: the stored block, or the block as the render hooks draw it.
@@ -72,8 +65,11 @@ inline int section_of(RenderType type) {
 // voxels. Answers whether any voxel changed.
 bool apply_render_hooks(const MeshInput& in, Scratch& s);
 
-// Asks the texture hooks of the faces the emitter noted, and writes their layers into the mesh,
-// whose sections are in place.
-void apply_texture_hooks(const MeshInput& in, const Scratch& s, ChunkMesh& mesh);
+// Asks the texture hooks of the mesh's faces, whose sections are in place, and writes their
+// layers: each face's definition is the one its voxel is drawn as (types: the block as drawn).
+void apply_texture_hooks(const MeshInput& in, const Scratch& s, const TypeIndex* types, ChunkMesh& mesh);
+
+// The definition a render hook drew at padded index pi, for one kept by pointer (overridden).
+const VoxelDefinition* find_override(const Scratch& s, int pi);
 
 }  // namespace world::mesher_detail
