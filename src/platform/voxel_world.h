@@ -119,9 +119,10 @@ using RenderHook = std::function<VoxelDefinition*(
 
 // The render hook for every voxel of the definition in one mesh build at once, for hooks that
 // can resolve many voxels faster together. Set beside `render_hook` (which stays the definition
-// of what each voxel is drawn as); the mesher then calls this instead. It must write, for each
+// of what each voxel is drawn as); the mesher then calls this instead. It must answer, for each
 // voxel it is given, exactly what `render_hook` would answer, called for those voxels one by
 // one in the order of the cell rows (y, then z, then x ascending). Same threading rules.
+struct RenderBatchAnswers;
 struct RenderBatch {
     const VoxelWorld* world = nullptr;
     // World position of the block's cell (0, 0, 0). Cells are an 18 x 18 x 18 block: the chunk
@@ -132,13 +133,31 @@ struct RenderBatch {
     // bit x.
     const TypeIndex* types = nullptr;
     const uint32_t* not_empty = nullptr;
-    // Rows of the same layout: where the type is the hooked definition's own. Set only in the
-    // rows that hold a voxel to resolve or one of its neighbours.
+    // Rows of the same layout: where the type is the hooked definition's own.
     const uint32_t* own_type = nullptr;
-    // The voxels to resolve: rows y * 18 + z of the cells, bit x.
+    // The voxels to resolve: rows y * 18 + z of the cells, bit x; and which of those rows hold
+    // one: bit r % 64 of rows[r / 64] (6 words).
     const uint32_t* cells = nullptr;
-    // Written for each voxel to resolve, at (y * 18 + z) * 18 + x: the answer.
-    VoxelDefinition** answers = nullptr;
+    const uint64_t* rows = nullptr;
+    RenderBatchAnswers* answers = nullptr;
+};
+
+// What a batch render hook answers, a cell row at a time (rows y * 18 + z, bit x), so that the
+// mesher can draw whole rows at once. For every row of `cells` that holds a voxel, the hook
+// writes `none` (the voxels answered nullptr), `chosen[row][k]` for each k below `choice_count`
+// (the voxels answered `choices[k]`) and `each` (the voxels answered `one_by_one[row * 18 + x]`);
+// each voxel is in at most one of them, and one in none of them is answered the hooked
+// definition itself. `choices` is the hook's own table of the distinct definitions it answers
+// with; the other rows are not read.
+struct RenderBatchAnswers {
+    static constexpr int kChoices = 16;
+    static constexpr int kRows = 18 * 18;
+    int choice_count = 0;
+    std::array<VoxelDefinition*, kChoices> choices{};
+    std::array<uint32_t, kRows> none;
+    std::array<std::array<uint32_t, kChoices>, kRows> chosen;
+    std::array<uint32_t, kRows> each;
+    std::array<VoxelDefinition*, kRows * 18> one_by_one;
 };
 using RenderBatchHook = std::function<void(const RenderBatch& batch, VoxelDefinition* vd)>;
 

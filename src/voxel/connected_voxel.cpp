@@ -69,6 +69,7 @@ void ConnectedVoxel::Init(world::VoxelWorld* world) {
                                    a13, a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25};
                 return resolve(&w, p, vd, n);
             };
+            compile_rules();
             voxelDefinition->render_batch_hook = [this](const world::RenderBatch& batch, VoxelDefinition* vd) {
                 resolve_batch(batch, vd);
             };
@@ -145,32 +146,25 @@ VoxelDefinition* ConnectedVoxel::apply(const ConnectedVoxelConfig& rule, const w
         case ConnectedVoxelConfigAction::Random:
             if (count == 0 || !world) return vd;
             return set[static_cast<size_t>(world->get_random_int(0, count, position))];
-        case ConnectedVoxelConfigAction::Cycle: {
+        case ConnectedVoxelConfigAction::Cycle:
             if (count == 0) return vd;
-            // One atomic step per call, so concurrent meshes never index past the set.
-            int32_t current = cycleIndex.load(std::memory_order_relaxed), next;
-            do {
-                next = current >= count - 1 || current < -1 ? 0 : current + 1;
-            } while (!cycleIndex.compare_exchange_weak(current, next, std::memory_order_relaxed));
-            return set[static_cast<size_t>(next)];
-        }
+            return set[static_cast<size_t>(step_cycle(count))];
         default: return vd;
     }
+}
+
+int32_t ConnectedVoxel::step_cycle(int32_t count) {
+    // One atomic step per call, so concurrent meshes never index past the set.
+    int32_t current = cycleIndex.load(std::memory_order_relaxed), next;
+    do {
+        next = current >= count - 1 || current < -1 ? 0 : current + 1;
+    } while (!cycleIndex.compare_exchange_weak(current, next, std::memory_order_relaxed));
+    return next;
 }
 
 namespace {
 
 constexpr int kWide = 20, kCells = 18;
-
-// One condition of a rule as a test on a row of voxels: which row of the wide block (relative
-// to the voxel's), shifted by how much, and whether it reads the rows of the asset's own type
-// or of the non-empty voxels, inverted or not.
-struct RowTest {
-    int row_delta;
-    int shift;   // 1 + dx: bit x of the cell row is bit x + 1 + dx of the wide row
-    bool own_rows;
-    bool inverted;
-};
 
 // Bit x set where row[x] == type, for the 20 voxels of a wide row.
 uint32_t same_type_row(const world::TypeIndex* row, int type) {
@@ -181,100 +175,137 @@ uint32_t same_type_row(const world::TypeIndex* row, int type) {
 
 }  // namespace
 
-void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd) {
-    const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
-    if (config) voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
-    const size_t rules = config ? config->size() : 0;
-    // Scratch kept per thread: the compiled rules, and where each one's tests start.
-    thread_local std::vector<RowTest> tests;
-    thread_local std::vector<uint32_t> first_test;
-    // Per rule: whether its answer depends on the voxel (Random, Cycle), else that answer.
-    thread_local std::vector<uint8_t> per_voxel;
-    thread_local std::vector<VoxelDefinition*> fixed;
-    thread_local std::vector<uint8_t> is_cycle;
-    tests.clear();
-    first_test.assign(rules + 1, 0);
-    per_voxel.assign(rules, 0);
-    is_cycle.assign(rules, 0);
-    fixed.assign(rules, nullptr);
-    bool own_rows_used = false;
-    for (size_t r = 0; r < rules; ++r) {
-        first_test[r] = static_cast<uint32_t>(tests.size());
-        const ConnectedVoxelConfig& rule = (*config)[r];
-        const bool varies = !rule.replacementVoxelDefinitionSet.empty() &&
-                            (rule.action == ConnectedVoxelConfigAction::Cycle ||
-                             (rule.action == ConnectedVoxelConfigAction::Random && batch.world));
-        per_voxel[r] = varies;
-        is_cycle[r] = varies && rule.action == ConnectedVoxelConfigAction::Cycle;
-        if (!varies) fixed[r] = apply(rule, batch.world, {}, vd);
-        for (const Condition& c : kConditions) {
-            const ConnectedVoxelConfigMatch m = rule.*c.field;
+void ConnectedVoxel::compile_rules() {
+    tests_.clear();
+    rules_.clear();
+    answers_.clear();
+    choices_.clear();
+    auto answer = [this](VoxelDefinition* d) -> Answer {
+        if (!d) return {kNone, nullptr};
+        for (size_t k = 0; k < choices_.size(); ++k)
+            if (choices_[k] == d) return {static_cast<int16_t>(k), d};
+        if (choices_.size() == world::RenderBatchAnswers::kChoices) return {kOther, d};
+        choices_.push_back(d);
+        return {static_cast<int16_t>(choices_.size() - 1), d};
+    };
+    int cycles = 0;
+    for (const ConnectedVoxelConfig& rule : *config) {
+        CompiledRule c{};
+        c.first_test = static_cast<uint32_t>(tests_.size());
+        for (const Condition& cond : kConditions) {
+            const ConnectedVoxelConfigMatch m = rule.*cond.field;
             const bool own_rows = m == ConnectedVoxelConfigMatch::Equals || m == ConnectedVoxelConfigMatch::NotEquals;
             if (!own_rows && m != ConnectedVoxelConfigMatch::Empty && m != ConnectedVoxelConfigMatch::NotEmpty) continue;
-            const int dx = c.slot % 3 - 1, dz = c.slot / 3 % 3 - 1, dy = c.slot / 9 - 1;
-            tests.push_back({dy * kWide + dz, 1 + dx, own_rows,
-                             m == ConnectedVoxelConfigMatch::NotEquals || m == ConnectedVoxelConfigMatch::Empty});
-            own_rows_used |= own_rows;
+            const int dx = cond.slot % 3 - 1, dz = cond.slot / 3 % 3 - 1, dy = cond.slot / 9 - 1;
+            const bool inverted = m == ConnectedVoxelConfigMatch::NotEquals || m == ConnectedVoxelConfigMatch::Empty;
+            tests_.push_back({static_cast<int16_t>(dy * kWide + dz), static_cast<uint8_t>(1 + dx), static_cast<uint8_t>(own_rows),
+                              inverted ? ~0u : 0u});
         }
+        c.end_test = static_cast<uint32_t>(tests_.size());
+        const auto& set = rule.replacementVoxelDefinitionSet;
+        c.kind = Kind::Fixed;
+        c.fixed = {kUnchanged, nullptr};
+        switch (rule.action) {
+            case ConnectedVoxelConfigAction::Nothing: c.fixed = {kNone, nullptr}; break;
+            case ConnectedVoxelConfigAction::Replace: c.fixed = answer(rule.replacementVoxelDefinition); break;
+            case ConnectedVoxelConfigAction::Random:
+            case ConnectedVoxelConfigAction::Cycle:
+                if (set.empty()) break;
+                c.kind = rule.action == ConnectedVoxelConfigAction::Random ? Kind::Random : Kind::Cycle;
+                cycles += c.kind == Kind::Cycle;
+                c.first_answer = static_cast<uint32_t>(answers_.size());
+                c.answer_count = static_cast<uint32_t>(set.size());
+                for (VoxelDefinition* d : set) answers_.push_back(answer(d));
+                break;
+            default: break;
+        }
+        rules_.push_back(c);
     }
-    first_test[rules] = static_cast<uint32_t>(tests.size());
-    // The rows of the asset's own type: the mesher's when the hooked definition is the asset's
-    // own (always, once the hook is installed), else worked out here.
-    thread_local std::vector<uint32_t> own_rows;
-    const uint32_t* own_type = batch.own_type;
-    if (own_rows_used && (!own_type || vd != voxelDefinition)) {
-        own_rows.resize(kWide * kWide);
-        for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
-        own_type = own_rows.data();
-    }
+    several_cycles_ = cycles > 1;
+}
+
+void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd) {
+    world::RenderBatchAnswers& out = *batch.answers;
+    const int choice_count = static_cast<int>(choices_.size());
+    out.choice_count = choice_count;
+    for (int k = 0; k < choice_count; ++k) out.choices[static_cast<size_t>(k)] = choices_[static_cast<size_t>(k)];
+    const int own = voxelDefinition ? voxelDefinition->type_index() : 0;
+    if (config) voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
+    // The rules compare with the asset's own type: the mesher's rows when that is the hooked
+    // definition (always, once the hook is installed), else read from the types.
+    const bool own_given = batch.own_type && vd == voxelDefinition;
+    auto test_row = [&](const RowTest& t, int wide_row) {
+        const int r = wide_row + t.row_delta;
+        uint32_t row;
+        if (!t.own_rows) row = batch.not_empty[r];
+        else if (own_given) row = batch.own_type[r];
+        else row = same_type_row(batch.types + r * kWide, own);
+        return (row >> t.shift) ^ t.flip;
+    };
     auto position_of = [&batch](int x, int y, int z) {
         return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
                         static_cast<double>(batch.origin.z + z)};
     };
-    thread_local std::vector<uint32_t> matched;   // per rule: the row's voxels it is first to match
-    matched.resize(rules);
-    for (int y = 0; y < kCells; ++y) {
-        for (int z = 0; z < kCells; ++z) {
-            const uint32_t cells = batch.cells[y * kCells + z];
-            if (!cells) continue;
+    const CompiledRule* const rules = rules_.data();
+    const size_t rule_count = rules_.size();
+    for (int word = 0; word < 6; ++word) {
+        for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
+            const int row = word * 64 + std::countr_zero(rows);
+            const int y = row / kCells, z = row % kCells;
+            const uint32_t cells = batch.cells[row];
             const int wide_row = (y + 1) * kWide + (z + 1);
-            uint32_t left = cells;
-            for (size_t r = 0; r < rules; ++r) {
+            auto& chosen = out.chosen[static_cast<size_t>(row)];
+            chosen = {};
+            uint32_t none = 0, each = 0;
+            VoxelDefinition** one_by_one = out.one_by_one.data() + row * kCells;
+            auto give = [&](uint32_t bits, const Answer& a) {
+                if (a.code >= 0) chosen[static_cast<size_t>(a.code)] |= bits;
+                else if (a.code == kNone) none |= bits;
+                else if (a.code == kOther) {
+                    each |= bits;
+                    for (; bits; bits &= bits - 1) one_by_one[std::countr_zero(bits)] = a.other;
+                }
+            };
+            // Each voxel takes the first rule it matches; the Cycle rules' voxels are answered
+            // after, in x order, so the counter steps as it would voxel by voxel.
+            uint32_t left = cells, cycled = 0;
+            for (size_t r = 0; r < rule_count && left; ++r) {
+                const CompiledRule& rule = rules[r];
                 uint32_t m = left;
-                for (uint32_t t = first_test[r]; t < first_test[r + 1] && m; ++t) {
-                    const RowTest& test = tests[t];
-                    const uint32_t row = (test.own_rows ? own_type : batch.not_empty)[wide_row + test.row_delta] >> test.shift;
-                    m &= test.inverted ? ~row : row;
-                }
-                matched[r] = m;
+                for (uint32_t t = rule.first_test; t < rule.end_test && m; ++t) m &= test_row(tests_[t], wide_row);
+                if (!m) continue;
                 left &= ~m;
-            }
-            VoxelDefinition** answers = batch.answers + (y * kCells + z) * kCells;
-            for (uint32_t bits = left; bits; bits &= bits - 1) answers[std::countr_zero(bits)] = vd;
-            // Rule by rule, except the Cycle rules' voxels: those in x order, so the counter
-            // steps as it would voxel by voxel.
-            uint32_t cycled = 0;
-            for (size_t r = 0; r < rules; ++r) {
-                if (!matched[r]) continue;
-                if (is_cycle[r]) {
-                    cycled |= matched[r];
-                    continue;
-                }
-                if (!per_voxel[r]) {
-                    for (uint32_t bits = matched[r]; bits; bits &= bits - 1) answers[std::countr_zero(bits)] = fixed[r];
-                    continue;
-                }
-                for (uint32_t bits = matched[r]; bits; bits &= bits - 1) {
-                    const int x = std::countr_zero(bits);
-                    answers[x] = apply((*config)[r], batch.world, position_of(x, y, z), vd);
+                switch (rule.kind) {
+                    case Kind::Fixed: give(m, rule.fixed); break;
+                    case Kind::Cycle: cycled |= m; break;
+                    case Kind::Random:
+                        if (!batch.world) break;
+                        for (uint32_t bits = m; bits; bits &= bits - 1) {
+                            const int x = std::countr_zero(bits);
+                            const int pick = batch.world->get_random_int(0, static_cast<int>(rule.answer_count), position_of(x, y, z));
+                            give(1u << x, answers_[rule.first_answer + static_cast<uint32_t>(pick)]);
+                        }
+                        break;
                 }
             }
             for (uint32_t bits = cycled; bits; bits &= bits - 1) {
                 const int x = std::countr_zero(bits);
+                // The voxel's rule: the first it matches, a Cycle rule.
                 size_t r = 0;
-                while (!((matched[r] >> x) & 1)) ++r;
-                answers[x] = apply((*config)[r], batch.world, position_of(x, y, z), vd);
+                while (several_cycles_) {
+                    const CompiledRule& rule = rules[r];
+                    uint32_t m = 1u << x;
+                    for (uint32_t t = rule.first_test; t < rule.end_test && m; ++t) m &= test_row(tests_[t], wide_row);
+                    if (m) break;
+                    ++r;
+                }
+                if (!several_cycles_)
+                    while (rules[r].kind != Kind::Cycle) ++r;
+                const CompiledRule& rule = rules[r];
+                give(1u << x, answers_[rule.first_answer + static_cast<uint32_t>(step_cycle(static_cast<int32_t>(rule.answer_count)))]);
             }
+            out.none[static_cast<size_t>(row)] = none;
+            out.each[static_cast<size_t>(row)] = each;
         }
     }
 }

@@ -78,13 +78,48 @@ private:
     // The rule evaluation, with the 26 neighbours in the render hook's argument order.
     VoxelDefinition* resolve(const world::VoxelWorld* world, Vector3d position, VoxelDefinition* vd, const int (&n)[26]);
     // The same for every voxel of a mesh build at once: each rule's conditions are tested on
-    // whole rows of voxels as bit masks. The answers, and the order in which Cycle rules take
-    // their steps, are those of resolve called voxel by voxel.
+    // whole rows of voxels as bit masks, and the answers are given as row masks of the rules'
+    // definitions. The answers, and the order in which Cycle rules take their steps, are those
+    // of resolve called voxel by voxel.
     void resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd);
+    // Advances the shared Cycle counter by one step over a set of `count`; answers the new index.
+    int32_t step_cycle(int32_t count);
+    // The rules in the form resolve_batch evaluates, built once with the hooks: mesher threads
+    // read it, and the rules are fixed from then on.
+    void compile_rules();
     // What a matching rule answers for a voxel at `position`.
     VoxelDefinition* apply(const ConnectedVoxelConfig& rule, const world::VoxelWorld* world, Vector3d position,
                            VoxelDefinition* vd);
     bool hook_installed_ = false;
+
+    // One condition of a rule as a test on a row of voxels: which row of the wide block
+    // (relative to the voxel's), shifted by how much (1 + dx), whether it reads the rows of the
+    // asset's own type or the non-empty ones, and a mask to invert it with.
+    struct RowTest {
+        int16_t row_delta;
+        uint8_t shift;
+        uint8_t own_rows;
+        uint32_t flip;
+    };
+    // How a matched voxel is answered: by an answer code (an index into choices_, or kNone,
+    // kUnchanged, kOther with the definition in `other`), or from the rule's set.
+    enum class Kind : uint8_t { Fixed, Random, Cycle };
+    static constexpr int16_t kNone = -1, kUnchanged = -2, kOther = -3;
+    struct Answer {
+        int16_t code;
+        VoxelDefinition* other;
+    };
+    struct CompiledRule {
+        uint32_t first_test, end_test;
+        Kind kind;
+        Answer fixed;
+        uint32_t first_answer, answer_count;   // the set, in answers_
+    };
+    std::vector<RowTest> tests_;
+    std::vector<CompiledRule> rules_;
+    std::vector<Answer> answers_;
+    std::vector<VoxelDefinition*> choices_;   // the distinct definitions the rules answer with
+    bool several_cycles_ = false;
 };
 
 }  // namespace Brickwise

@@ -29,16 +29,17 @@ struct Scratch {
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
-    // Batch render hooks: the voxels of each batched definition, the wide block's non-empty
-    // rows, and the answers by padded index.
+    // Batch render hooks: for each batched definition, its voxels to resolve and the rows of
+    // its type in the wide block; the wide block's non-empty rows; the answers of the last call.
     struct Batch {
         VoxelDefinition* vd = nullptr;
         std::array<uint32_t, kPad * kPad> cells{};
+        std::array<uint64_t, 6> rows{};   // bit per row of cells: holds a voxel
+        std::array<uint32_t, kWide * kWide> own_type{};
     };
     std::vector<Batch> batches;
     std::array<uint32_t, kWide * kWide> not_empty;
-    std::array<uint32_t, kWide * kWide> own_type;
-    std::array<VoxelDefinition*, kPadVolume> answers;
+    RenderBatchAnswers answers;
 };
 
 // What culling reads: the stored block, or the block as the render hooks draw it.

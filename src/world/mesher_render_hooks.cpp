@@ -23,22 +23,6 @@ constexpr Offset kHookNeighbours[26] = {
     {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},                            // bottom forward-left .. right
 };
 
-// Bit x set where row[x] == type, for the 18 voxels of a padded row.
-inline uint32_t types_equal(const TypeIndex* row, TypeIndex type) {
-#if defined(__SSE2__)
-    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
-    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 10)), t);
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
-           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 10;
-#else
-    uint32_t bits = 0;
-    for (int x = 0; x < kPad; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
-    return bits;
-#endif
-}
-
 // Bit x set where row[x] == type, for the 20 voxels of a wide row.
 inline uint32_t wide_types_equal(const TypeIndex* row, TypeIndex type) {
 #if defined(__SSE2__)
@@ -55,18 +39,40 @@ inline uint32_t wide_types_equal(const TypeIndex* row, TypeIndex type) {
 #endif
 }
 
+// Makes the block as drawn a copy of the stored one, at the first change.
+void copy_stored(const MeshInput& in, Scratch& s, bool& copied) {
+    if (copied) return;
+    copied = true;
+#if defined(__SSE2__)
+    // By hand: the library's copy of a block this size is no faster, and costs more instructions.
+    static_assert(sizeof(s.types) % 48 == 0 && sizeof(s.opaque) % 16 == 0);
+    auto* dst = reinterpret_cast<__m128i*>(s.types.data());
+    const auto* src = reinterpret_cast<const __m128i*>(in.types.data());
+    for (size_t i = 0; i < sizeof(s.types) / 16; i += 3) {
+        const __m128i a = _mm_loadu_si128(src + i), b = _mm_loadu_si128(src + i + 1), c = _mm_loadu_si128(src + i + 2);
+        _mm_storeu_si128(dst + i, a);
+        _mm_storeu_si128(dst + i + 1, b);
+        _mm_storeu_si128(dst + i + 2, c);
+    }
+    for (size_t i = 0; i < s.opaque.size(); i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.opaque[i]), _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.opaque[i])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&s.translucent[i]),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(&in.translucent[i])));
+    }
+#else
+    s.types = in.types;
+    s.opaque = in.opaque;
+    s.translucent = in.translucent;
+#endif
+}
+
 // Writes what the render hook answered for the voxel at padded (x, y, z) into the block as
 // drawn: none (or a definition the chunk mesh does not draw) empties the place, another
 // definition takes it with its own occupancy. The first change copies the stored block.
 void draw_as(const MeshInput& in, Scratch& s, bool& copied, int x, int y, int z, const VoxelDefinition* vd,
              const VoxelDefinition* shown) {
     if (shown == vd) return;
-    if (!copied) {
-        copied = true;
-        s.types = in.types;
-        s.opaque = in.opaque;
-        s.translucent = in.translucent;
-    }
+    copy_stored(in, s, copied);
     const int pi = pad_index(x, y, z);
     const int section = shown ? section_of(shown->render_type) : -1;
     const size_t row = static_cast<size_t>(pad_row(y, z));
@@ -85,60 +91,188 @@ void draw_as(const MeshInput& in, Scratch& s, bool& copied, int x, int y, int z,
     }
 }
 
+// Sets the voxels of a padded row whose bit is in `bits` to `type`.
+struct RowBlend {
+#if defined(__SSE2__)
+    __m128i lo, mid, hi;   // x = 0..7, 8..15, 10..17
+    explicit RowBlend(const TypeIndex* row)
+        : lo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))),
+          mid(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8))),
+          hi(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 10))) {}
+    static __m128i lanes(uint32_t bits) {
+        const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+        return _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(bits & 0xFFu)), bit), bit);
+    }
+    static __m128i blend(__m128i v, __m128i mask, __m128i type) {
+        return _mm_or_si128(_mm_andnot_si128(mask, v), _mm_and_si128(mask, type));
+    }
+    void set(uint32_t bits, TypeIndex type) {
+        const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+        lo = blend(lo, lanes(bits), t);
+        mid = blend(mid, lanes(bits >> 8), t);
+        hi = blend(hi, lanes(bits >> 10), t);
+    }
+    // mid and hi agree where they overlap: both are the same row with the same blends.
+    void store(TypeIndex* row) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 8), mid);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 10), hi);
+    }
+#else
+    std::array<TypeIndex, kPad> v;
+    explicit RowBlend(const TypeIndex* row) { std::copy(row, row + kPad, v.begin()); }
+    void set(uint32_t bits, TypeIndex type) {
+        for (; bits; bits &= bits - 1) v[static_cast<size_t>(std::countr_zero(bits))] = type;
+    }
+    void store(TypeIndex* row) const { std::copy(v.begin(), v.end(), row); }
+#endif
+};
+
+// A definition a batch answered with, as the rows draw it.
+struct Choice {
+    int k;
+    TypeIndex type;   // 0 where it is not drawn
+    uint32_t opaque, translucent;   // all ones where it takes that occupancy
+};
+
+// Writes a batch hook's answers for definition vd, a row at a time, into the block as drawn.
+void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::Batch& batch) {
+    const RenderBatchAnswers& a = s.answers;
+    const VoxelDefinition* vd = batch.vd;
+    // Answers drawn by rows, and those a voxel at a time: registered by no world, so kept by
+    // pointer.
+    Choice bulk[RenderBatchAnswers::kChoices];
+    int bulk_count = 0;
+    uint32_t slow_choices = 0;
+    const int choice_count = std::clamp(a.choice_count, 0, RenderBatchAnswers::kChoices);
+    for (int k = 0; k < choice_count; ++k) {
+        const VoxelDefinition* shown = a.choices[static_cast<size_t>(k)];
+        if (shown == vd) continue;
+        const int section = shown ? section_of(shown->render_type) : -1;
+        if (section >= 0 && shown->type_index() == 0) {
+            slow_choices |= 1u << k;
+            continue;
+        }
+        bulk[bulk_count++] = {k, section >= 0 ? shown->type_index() : TypeIndex{0}, section == 0 ? ~0u : 0u,
+                              section > 0 ? ~0u : 0u};
+    }
+    for (int word = 0; word < 6; ++word) {
+        for (uint64_t rows = batch.rows[static_cast<size_t>(word)]; rows; rows &= rows - 1) {
+            const int row = word * 64 + std::countr_zero(rows);
+            const int y = row / kPad, z = row % kPad;
+            const uint32_t none = a.none[static_cast<size_t>(row)], each = a.each[static_cast<size_t>(row)];
+            const auto& chosen = a.chosen[static_cast<size_t>(row)];
+            TypeIndex* types = &s.types[static_cast<size_t>(row * kPad)];
+            RowBlend blend(copied ? types : &in.types[static_cast<size_t>(row * kPad)]);
+            uint32_t cleared = none, opaque = 0, translucent = 0;
+            if (none) blend.set(none, 0);
+            for (int c = 0; c < bulk_count; ++c) {
+                const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)];
+                if (!m) continue;
+                cleared |= m;
+                opaque |= m & bulk[c].opaque;
+                translucent |= m & bulk[c].translucent;
+                blend.set(m, bulk[c].type);
+            }
+            if (cleared) {
+                copy_stored(in, s, copied);
+                blend.store(types);
+                s.opaque[static_cast<size_t>(row)] = (s.opaque[static_cast<size_t>(row)] & ~cleared) | opaque;
+                s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
+            }
+            for (uint32_t bits = each; bits; bits &= bits - 1) {
+                const int x = std::countr_zero(bits);
+                draw_as(in, s, copied, x, y, z, vd, a.one_by_one[static_cast<size_t>(row * kPad + x)]);
+            }
+            for (uint32_t ks = slow_choices; ks; ks &= ks - 1) {
+                const int k = std::countr_zero(ks);
+                for (uint32_t bits = chosen[static_cast<size_t>(k)]; bits; bits &= bits - 1)
+                    draw_as(in, s, copied, std::countr_zero(bits), y, z, vd, a.choices[static_cast<size_t>(k)]);
+            }
+        }
+    }
+}
+
+// What the collection knows of a type: not hooked, hooked one voxel at a time, or its batch.
+constexpr int kNotHooked = -1, kOneByOne = -2;
+
 }  // namespace
 
 bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     VoxelDefinition* const* defs = in.definitions;
     bool changed = false;
     size_t batches = 0;
-    // The definition of the last voxel looked at, as neighbours mostly share theirs: -1 not
-    // hooked, -2 hooked one by one, else its batch.
-    TypeIndex last_type = 0;
-    VoxelDefinition* vd = nullptr;
-    int slot = -1;
-    for (int y = 0; y < kPad; ++y) {
-        for (int z = 0; z < kPad; ++z) {
+    for (int r = 0; r < kWide * kWide; ++r)
+        s.not_empty[static_cast<size_t>(r)] = ~wide_types_equal(&in.wide[static_cast<size_t>(r * kWide)], 0) & 0xFFFFFu;
+    // How each type is hooked, by a small cache: a chunk holds few types. Type 0 is never
+    // looked up.
+    constexpr int kCache = 16;
+    TypeIndex cached_type[kCache] = {};
+    int cached_slot[kCache];
+    auto slot_of = [&](TypeIndex type) {
+        const int c = type & (kCache - 1);
+        if (cached_type[c] == type) return cached_slot[c];
+        VoxelDefinition* vd = defs[type];
+        int slot = !vd || !vd->render_hook ? kNotHooked : kOneByOne;
+        if (slot == kOneByOne && vd->render_batch_hook) {
+            size_t b = 0;
+            while (b < batches && s.batches[b].vd != vd) ++b;
+            if (b == batches) {
+                if (b == s.batches.size()) s.batches.emplace_back();
+                Scratch::Batch& batch = s.batches[b];
+                batch.vd = vd;
+                batch.rows.fill(0);
+                batch.cells.fill(0);
+                batch.own_type.fill(0);
+                ++batches;
+            }
+            slot = static_cast<int>(b);
+        }
+        cached_type[c] = type;
+        cached_slot[c] = slot;
+        return slot;
+    };
+    // Every row of the wide block, a type at a time (rows are mostly one or two kinds of
+    // voxel): a batched type's rows, and in the padded block the voxels to resolve.
+    for (int wy = 0; wy < kWide; ++wy) {
+        for (int wz = 0; wz < kWide; ++wz) {
+            const int wide_row = wy * kWide + wz;
+            uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)];
+            if (!todo) continue;
             // A border voxel matters only for the face of the chunk voxel beside it: not on the
             // padding's edges and corners, nor where that chunk voxel is empty.
-            const int row_outside = (y == 0 || y == 17) + (z == 0 || z == 17);
-            if (row_outside > 1) continue;
-            const TypeIndex* row = &in.types[static_cast<size_t>(pad_index(0, y, z))];
-            const uint32_t filled = ~types_equal(row, 0) & 0x3FFFFu;
-            if (!filled) continue;
-            uint32_t allowed;
-            if (row_outside == 0) {
-                allowed = 0x1FFFEu | ((filled >> 1) & 1u) | ((filled >> 16) & 1u) << 17;
-            } else {
-                const int inward = y == 0 ? kPad * kPad : y == 17 ? -kPad * kPad : z == 0 ? kPad : -kPad;
-                allowed = ~types_equal(row + inward, 0) & 0x1FFFEu;
-            }
-            // A type at a time: rows are mostly one or two kinds of voxel.
-            for (uint32_t todo = filled & allowed; todo;) {
-                const TypeIndex type = row[std::countr_zero(todo)];
-                const uint32_t same = types_equal(row, type) & todo;
-                todo &= ~same;
-                if (type != last_type) {
-                    last_type = type;
-                    vd = defs[type];
-                    slot = !vd || !vd->render_hook ? -1 : -2;
-                    if (slot == -2 && vd->render_batch_hook) {
-                        size_t b = 0;
-                        while (b < batches && s.batches[b].vd != vd) ++b;
-                        if (b == batches) {
-                            if (b == s.batches.size()) s.batches.emplace_back();
-                            s.batches[b].vd = vd;
-                            s.batches[b].cells.fill(0);
-                            ++batches;
-                        }
-                        slot = static_cast<int>(b);
-                    }
+            const int y = wy - 1, z = wz - 1;
+            uint32_t allowed = 0;
+            if (y >= 0 && y < kPad && z >= 0 && z < kPad) {
+                const int row_outside = (y == 0 || y == 17) + (z == 0 || z == 17);
+                if (row_outside == 0) {
+                    const uint32_t filled = todo >> 1;
+                    allowed = 0x1FFFEu | ((filled >> 1) & 1u) | ((filled >> 16) & 1u) << 17;
+                } else if (row_outside == 1) {
+                    const int inward = y == 0 ? kWide : y == 17 ? -kWide : z == 0 ? 1 : -1;
+                    allowed = (s.not_empty[static_cast<size_t>(wide_row + inward)] >> 1) & 0x1FFFEu;
                 }
-                if (slot == -1) continue;
+            }
+            const TypeIndex* row = &in.wide[static_cast<size_t>(wide_row * kWide)];
+            while (todo) {
+                const TypeIndex type = row[std::countr_zero(todo)];
+                const uint32_t same = wide_types_equal(row, type) & todo;
+                todo &= ~same;
+                const int slot = slot_of(type);
+                if (slot == kNotHooked) continue;
+                const uint32_t cells = (same >> 1) & allowed;
                 if (slot >= 0) {
-                    s.batches[static_cast<size_t>(slot)].cells[static_cast<size_t>(pad_row(y, z))] |= same;
+                    Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
+                    batch.own_type[static_cast<size_t>(wide_row)] = same;
+                    if (cells) {
+                        const int r = pad_row(y, z);
+                        batch.cells[static_cast<size_t>(r)] = cells;
+                        batch.rows[static_cast<size_t>(r / 64)] |= uint64_t{1} << (r % 64);
+                    }
                     continue;
                 }
-                for (uint32_t bits = same; bits; bits &= bits - 1) {
+                VoxelDefinition* vd = defs[type];
+                for (uint32_t bits = cells; bits; bits &= bits - 1) {
                     const int x = std::countr_zero(bits);
                     int n[26];
                     const int wi = wide_index(x + 1, y + 1, z + 1);
@@ -156,69 +290,21 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
             }
         }
     }
-    if (batches == 0) return changed;
-    for (int r = 0; r < kWide * kWide; ++r) s.not_empty[static_cast<size_t>(r)] = ~wide_types_equal(&in.wide[static_cast<size_t>(r * kWide)], 0) & 0xFFFFFu;
-    RenderBatch batch;
-    batch.world = in.world;
-    batch.origin = {in.origin.x - 1, in.origin.y - 1, in.origin.z - 1};
-    batch.types = in.wide.data();
-    batch.not_empty = s.not_empty.data();
-    batch.answers = s.answers.data();
+    RenderBatch request;
+    request.world = in.world;
+    request.origin = {in.origin.x - 1, in.origin.y - 1, in.origin.z - 1};
+    request.types = in.wide.data();
+    request.not_empty = s.not_empty.data();
+    request.answers = &s.answers;
     for (size_t b = 0; b < batches; ++b) {
-        VoxelDefinition* vd = s.batches[b].vd;
-        const auto& cells = s.batches[b].cells;
-        batch.cells = cells.data();
-        // Rows of vd's own type where a voxel to resolve or a neighbour of one lies: bit z of
-        // needed[y] (wide rows).
-        uint32_t needed[kWide] = {};
-        for (int y = 0; y < kPad; ++y)
-            for (int z = 0; z < kPad; ++z)
-                if (cells[static_cast<size_t>(pad_row(y, z))])
-                    for (int dy = 0; dy < 3; ++dy) needed[y + dy] |= 7u << z;
-        for (int y = 0; y < kWide; ++y)
-            for (int z = 0; z < kWide; ++z)
-                s.own_type[static_cast<size_t>(y * kWide + z)] =
-                    (needed[y] >> z) & 1 ? wide_types_equal(&in.wide[static_cast<size_t>((y * kWide + z) * kWide)], vd->type_index()) : 0;
-        batch.own_type = s.own_type.data();
-        vd->render_batch_hook(batch, vd);
-        // The answers are mostly a few definitions: the last one's section and type are kept,
-        // and whether it is one the rows can take in bulk (drawn, registered).
-        const VoxelDefinition* last = vd;
-        bool bulk = false, bulk_opaque = false;
-        TypeIndex shown_type = 0;
-        for (int y = 0; y < kPad; ++y)
-            for (int z = 0; z < kPad; ++z) {
-                const size_t row = static_cast<size_t>(pad_row(y, z));
-                const int first = pad_index(0, y, z);
-                const VoxelDefinition* const* answers = s.answers.data() + first;
-                TypeIndex* types = s.types.data() + first;   // the copy, once made
-                uint32_t cleared = 0, opaque = 0;
-                for (uint32_t bits = cells[row]; bits; bits &= bits - 1) {
-                    const int x = std::countr_zero(bits);
-                    const VoxelDefinition* shown = answers[x];
-                    if (shown == vd) continue;
-                    if (shown != last) {
-                        last = shown;
-                        const int section = shown ? section_of(shown->render_type) : -1;
-                        shown_type = shown ? shown->type_index() : 0;
-                        bulk = changed && section >= 0 && shown_type != 0;
-                        bulk_opaque = section == 0;
-                    }
-                    if (!bulk) {
-                        draw_as(in, s, changed, x, y, z, vd, shown);
-                        last = vd;   // looked at again, now that the block is copied
-                        continue;
-                    }
-                    cleared |= 1u << x;
-                    opaque |= static_cast<uint32_t>(bulk_opaque) << x;
-                    types[x] = shown_type;
-                }
-                const uint32_t translucent = cleared & ~opaque;
-                if (cleared) {
-                    s.opaque[row] = (s.opaque[row] & ~cleared) | opaque;
-                    s.translucent[row] = (s.translucent[row] & ~cleared) | translucent;
-                }
-            }
+        const Scratch::Batch& batch = s.batches[b];
+        if (!(batch.rows[0] | batch.rows[1] | batch.rows[2] | batch.rows[3] | batch.rows[4] | batch.rows[5])) continue;
+        request.cells = batch.cells.data();
+        request.rows = batch.rows.data();
+        request.own_type = batch.own_type.data();
+        s.answers.choice_count = 0;
+        batch.vd->render_batch_hook(request, batch.vd);
+        draw_answers(in, s, changed, batch);
     }
     // The emitter looks overrides up by padded index.
     std::sort(s.overrides.begin(), s.overrides.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
