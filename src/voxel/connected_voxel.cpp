@@ -1,5 +1,6 @@
 #include "voxel/connected_voxel.h"
 
+#include <array>
 #include <bit>
 #include <span>
 #include <vector>
@@ -233,14 +234,19 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
     if (config) voxelDefinitionTypeIndex.store(own, std::memory_order_relaxed);
     // The rules compare with the asset's own type: the mesher's rows when that is the hooked
     // definition (always, once the hook is installed), else read from the types.
-    const bool own_given = batch.own_type && vd == voxelDefinition;
-    auto test_row = [&](const RowTest& t, int wide_row) {
-        const int r = wide_row + t.row_delta;
-        uint32_t row;
-        if (!t.own_rows) row = batch.not_empty[r];
-        else if (own_given) row = batch.own_type[r];
-        else row = same_type_row(batch.types + r * kWide, own);
-        return (row >> t.shift) ^ t.flip;
+    std::array<uint32_t, kWide * kWide> own_rows;
+    const uint32_t* own_type = batch.own_type;
+    if (!own_type || vd != voxelDefinition) {
+        for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
+        own_type = own_rows.data();
+    }
+    // Whether the voxels of `m` in the row pass the rule's tests: the rows each test reads, by
+    // RowTest::own_rows, are those at the voxels' own row.
+    const RowTest* const tests = tests_.data();
+    auto passing = [tests](const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) {
+        for (const RowTest* t = tests + rule.first_test, *end = tests + rule.end_test; t != end && m; ++t)
+            m &= (rows[t->own_rows][t->row_delta] >> t->shift) ^ t->flip;
+        return m;
     };
     auto position_of = [&batch](int x, int y, int z) {
         return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
@@ -251,19 +257,19 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
     for (int word = 0; word < 6; ++word) {
         for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
             const int row = word * 64 + std::countr_zero(rows);
-            const int y = row / kCells, z = row % kCells;
+            const int y = row / kCells, z = row - y * kCells;
             const uint32_t cells = batch.cells[row];
-            const int wide_row = (y + 1) * kWide + (z + 1);
+            const int wide_row = row + 2 * y + kWide + 1;
+            const uint32_t* const rows_here[2] = {batch.not_empty + wide_row, own_type + wide_row};
             auto& chosen = out.chosen[static_cast<size_t>(row)];
             chosen = {};
             uint32_t none = 0, each = 0;
-            VoxelDefinition** one_by_one = out.one_by_one.data() + row * kCells;
             auto give = [&](uint32_t bits, const Answer& a) {
                 if (a.code >= 0) chosen[static_cast<size_t>(a.code)] |= bits;
                 else if (a.code == kNone) none |= bits;
                 else if (a.code == kOther) {
                     each |= bits;
-                    for (; bits; bits &= bits - 1) one_by_one[std::countr_zero(bits)] = a.other;
+                    for (; bits; bits &= bits - 1) out.one_by_one[static_cast<size_t>(row * kCells + std::countr_zero(bits))] = a.other;
                 }
             };
             // Each voxel takes the first rule it matches; the Cycle rules' voxels are answered
@@ -271,8 +277,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
             uint32_t left = cells, cycled = 0;
             for (size_t r = 0; r < rule_count && left; ++r) {
                 const CompiledRule& rule = rules[r];
-                uint32_t m = left;
-                for (uint32_t t = rule.first_test; t < rule.end_test && m; ++t) m &= test_row(tests_[t], wide_row);
+                const uint32_t m = passing(rule, rows_here, left);
                 if (!m) continue;
                 left &= ~m;
                 switch (rule.kind) {
@@ -292,13 +297,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
                 const int x = std::countr_zero(bits);
                 // The voxel's rule: the first it matches, a Cycle rule.
                 size_t r = 0;
-                while (several_cycles_) {
-                    const CompiledRule& rule = rules[r];
-                    uint32_t m = 1u << x;
-                    for (uint32_t t = rule.first_test; t < rule.end_test && m; ++t) m &= test_row(tests_[t], wide_row);
-                    if (m) break;
-                    ++r;
-                }
+                while (several_cycles_ && !passing(rules[r], rows_here, 1u << x)) ++r;
                 if (!several_cycles_)
                     while (rules[r].kind != Kind::Cycle) ++r;
                 const CompiledRule& rule = rules[r];

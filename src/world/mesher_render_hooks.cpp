@@ -23,21 +23,32 @@ constexpr Offset kHookNeighbours[26] = {
     {-1, -1, 1}, {0, -1, 1}, {1, -1, 1},                            // bottom forward-left .. right
 };
 
-// Bit x set where row[x] == type, for the 20 voxels of a wide row.
-inline uint32_t wide_types_equal(const TypeIndex* row, TypeIndex type) {
+// The 20 voxels of a wide row, loaded once to be compared with several types.
+struct WideRow {
 #if defined(__SSE2__)
-    const __m128i t = _mm_set1_epi16(static_cast<short>(type));
-    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), t);
-    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8)), t);
-    const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12)), t);
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))) |
-           (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(c, c))) & 0xFFu) << 12;
+    __m128i lo, mid, hi;   // x = 0..7, 8..15, 12..19
+    explicit WideRow(const TypeIndex* row)
+        : lo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))),
+          mid(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8))),
+          hi(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12))) {}
+    // Bit x set where row[x] == type.
+    uint32_t equal(TypeIndex type) const {
+        const __m128i t = _mm_set1_epi16(static_cast<short>(type));
+        const __m128i hi_equal = _mm_cmpeq_epi16(hi, t);
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(lo, t), _mm_cmpeq_epi16(mid, t)))) |
+               (static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hi_equal, hi_equal))) & 0xF0u) << 12;
+    }
 #else
-    uint32_t bits = 0;
-    for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(row[x] == type) << x;
-    return bits;
+    const TypeIndex* v;
+    explicit WideRow(const TypeIndex* row) : v(row) {}
+    uint32_t equal(TypeIndex type) const {
+        uint32_t bits = 0;
+        for (int x = 0; x < kWide; ++x) bits |= static_cast<uint32_t>(v[x] == type) << x;
+        return bits;
+    }
 #endif
-}
+    uint32_t not_empty() const { return ~equal(0) & 0xFFFFFu; }
+};
 
 // Makes the block as drawn a copy of the stored one, at the first change.
 void copy_stored(const MeshInput& in, Scratch& s, bool& copied) {
@@ -91,6 +102,16 @@ void draw_as(const MeshInput& in, Scratch& s, bool& copied, int x, int y, int z,
     }
 }
 
+#if defined(__SSE2__)
+struct alignas(16) LaneMask : std::array<uint16_t, 8> {};
+constexpr std::array<LaneMask, 256> kLaneMasks = [] {
+    std::array<LaneMask, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits)
+        for (int i = 0; i < 8; ++i) masks[static_cast<size_t>(bits)][static_cast<size_t>(i)] = (bits >> i) & 1 ? 0xFFFF : 0;
+    return masks;
+}();
+#endif
+
 // Sets the voxels of a padded row whose bit is in `bits` to `type`.
 struct RowBlend {
 #if defined(__SSE2__)
@@ -99,9 +120,9 @@ struct RowBlend {
         : lo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))),
           mid(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 8))),
           hi(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 10))) {}
+    // All ones in lane i where bit i of the low byte is set.
     static __m128i lanes(uint32_t bits) {
-        const __m128i bit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-        return _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(bits & 0xFFu)), bit), bit);
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[bits & 0xFFu].data()));
     }
     static __m128i blend(__m128i v, __m128i mask, __m128i type) {
         return _mm_or_si128(_mm_andnot_si128(mask, v), _mm_and_si128(mask, type));
@@ -159,27 +180,28 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
     for (int word = 0; word < 6; ++word) {
         for (uint64_t rows = batch.rows[static_cast<size_t>(word)]; rows; rows &= rows - 1) {
             const int row = word * 64 + std::countr_zero(rows);
-            const int y = row / kPad, z = row % kPad;
             const uint32_t none = a.none[static_cast<size_t>(row)], each = a.each[static_cast<size_t>(row)];
             const auto& chosen = a.chosen[static_cast<size_t>(row)];
-            TypeIndex* types = &s.types[static_cast<size_t>(row * kPad)];
-            RowBlend blend(copied ? types : &in.types[static_cast<size_t>(row * kPad)]);
             uint32_t cleared = none, opaque = 0, translucent = 0;
-            if (none) blend.set(none, 0);
             for (int c = 0; c < bulk_count; ++c) {
                 const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)];
-                if (!m) continue;
                 cleared |= m;
                 opaque |= m & bulk[c].opaque;
                 translucent |= m & bulk[c].translucent;
-                blend.set(m, bulk[c].type);
             }
             if (cleared) {
                 copy_stored(in, s, copied);
+                TypeIndex* types = &s.types[static_cast<size_t>(row * kPad)];
+                RowBlend blend(types);
+                if (none) blend.set(none, 0);
+                for (int c = 0; c < bulk_count; ++c)
+                    if (const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)]) blend.set(m, bulk[c].type);
                 blend.store(types);
                 s.opaque[static_cast<size_t>(row)] = (s.opaque[static_cast<size_t>(row)] & ~cleared) | opaque;
                 s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
             }
+            if (!each && !slow_choices) continue;
+            const int y = row / kPad, z = row % kPad;
             for (uint32_t bits = each; bits; bits &= bits - 1) {
                 const int x = std::countr_zero(bits);
                 draw_as(in, s, copied, x, y, z, vd, a.one_by_one[static_cast<size_t>(row * kPad + x)]);
@@ -196,97 +218,117 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
 // What the collection knows of a type: not hooked, hooked one voxel at a time, or its batch.
 constexpr int kNotHooked = -1, kOneByOne = -2;
 
+// Where a wide row lies in the padded block: its padded row, and which of its voxels are asked.
+// A border voxel matters only for the face of the chunk voxel beside it: none on the padding's
+// edges and corners (nor outside the padded block), and in its faces only those beside a
+// non-empty chunk voxel, in the wide row `inward` from it.
+constexpr int8_t kNoCells = 0, kInnerRow = 127;
+struct RowPlace {
+    uint16_t pad_row;
+    int8_t inward;
+};
+constexpr std::array<RowPlace, kWide * kWide> kRowPlaces = [] {
+    std::array<RowPlace, kWide * kWide> places{};
+    for (int wy = 0; wy < kWide; ++wy)
+        for (int wz = 0; wz < kWide; ++wz) {
+            const int y = wy - 1, z = wz - 1;
+            RowPlace& p = places[static_cast<size_t>(wy * kWide + wz)];
+            p = {0, kNoCells};
+            if (y < 0 || y >= kPad || z < 0 || z >= kPad) continue;
+            p.pad_row = static_cast<uint16_t>(pad_row(y, z));
+            const int outside = (y == 0 || y == 17) + (z == 0 || z == 17);
+            if (outside == 0) p.inward = kInnerRow;
+            else if (outside == 1) p.inward = static_cast<int8_t>(y == 0 ? kWide : y == 17 ? -kWide : z == 0 ? 1 : -1);
+        }
+    return places;
+}();
+
+// How a type is hooked: kNotHooked, kOneByOne, or the index of its batch, which it opens.
+[[gnu::noinline]] int hook_slot(const MeshInput& in, Scratch& s, size_t& batches, TypeIndex type) {
+    VoxelDefinition* vd = in.definitions[type];
+    if (!vd || !vd->render_hook) return kNotHooked;
+    if (!vd->render_batch_hook) return kOneByOne;
+    size_t b = 0;
+    while (b < batches && s.batches[b].vd != vd) ++b;
+    if (b == batches) {
+        if (b == s.batches.size()) s.batches.emplace_back();
+        Scratch::Batch& batch = s.batches[b];
+        batch.vd = vd;
+        batch.rows.fill(0);
+        batch.cells.fill(0);
+        batch.own_type.fill(0);
+        ++batches;
+    }
+    return static_cast<int>(b);
+}
+
+// Asks the render hook of the voxels `cells` of padded row r, one by one.
+[[gnu::noinline]] void ask_one_by_one(const MeshInput& in, Scratch& s, bool& changed, TypeIndex type, uint32_t cells, int r) {
+    VoxelDefinition* vd = in.definitions[type];
+    const int y = r / kPad, z = r % kPad;
+    for (uint32_t bits = cells; bits; bits &= bits - 1) {
+        const int x = std::countr_zero(bits);
+        int n[26];
+        const int wi = wide_index(x + 1, y + 1, z + 1);
+        for (int k = 0; k < 26; ++k) {
+            const Offset& o = kHookNeighbours[k];
+            n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
+        }
+        const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
+                                static_cast<double>(in.origin.z + z - 1)};
+        VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8],
+                                                 n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16], n[17], n[18], n[19],
+                                                 n[20], n[21], n[22], n[23], n[24], n[25]);
+        draw_as(in, s, changed, x, y, z, vd, shown);
+    }
+}
+
 }  // namespace
 
 bool apply_render_hooks(const MeshInput& in, Scratch& s) {
-    VoxelDefinition* const* defs = in.definitions;
     bool changed = false;
     size_t batches = 0;
-    for (int r = 0; r < kWide * kWide; ++r)
-        s.not_empty[static_cast<size_t>(r)] = ~wide_types_equal(&in.wide[static_cast<size_t>(r * kWide)], 0) & 0xFFFFFu;
     // How each type is hooked, by a small cache: a chunk holds few types. Type 0 is never
     // looked up.
     constexpr int kCache = 16;
     TypeIndex cached_type[kCache] = {};
     int cached_slot[kCache];
-    auto slot_of = [&](TypeIndex type) {
-        const int c = type & (kCache - 1);
-        if (cached_type[c] == type) return cached_slot[c];
-        VoxelDefinition* vd = defs[type];
-        int slot = !vd || !vd->render_hook ? kNotHooked : kOneByOne;
-        if (slot == kOneByOne && vd->render_batch_hook) {
-            size_t b = 0;
-            while (b < batches && s.batches[b].vd != vd) ++b;
-            if (b == batches) {
-                if (b == s.batches.size()) s.batches.emplace_back();
-                Scratch::Batch& batch = s.batches[b];
-                batch.vd = vd;
-                batch.rows.fill(0);
-                batch.cells.fill(0);
-                batch.own_type.fill(0);
-                ++batches;
-            }
-            slot = static_cast<int>(b);
-        }
-        cached_type[c] = type;
-        cached_slot[c] = slot;
-        return slot;
-    };
     // Every row of the wide block, a type at a time (rows are mostly one or two kinds of
-    // voxel): a batched type's rows, and in the padded block the voxels to resolve.
-    for (int wy = 0; wy < kWide; ++wy) {
-        for (int wz = 0; wz < kWide; ++wz) {
-            const int wide_row = wy * kWide + wz;
-            uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)];
-            if (!todo) continue;
-            // A border voxel matters only for the face of the chunk voxel beside it: not on the
-            // padding's edges and corners, nor where that chunk voxel is empty.
-            const int y = wy - 1, z = wz - 1;
-            uint32_t allowed = 0;
-            if (y >= 0 && y < kPad && z >= 0 && z < kPad) {
-                const int row_outside = (y == 0 || y == 17) + (z == 0 || z == 17);
-                if (row_outside == 0) {
-                    const uint32_t filled = todo >> 1;
-                    allowed = 0x1FFFEu | ((filled >> 1) & 1u) | ((filled >> 16) & 1u) << 17;
-                } else if (row_outside == 1) {
-                    const int inward = y == 0 ? kWide : y == 17 ? -kWide : z == 0 ? 1 : -1;
-                    allowed = (s.not_empty[static_cast<size_t>(wide_row + inward)] >> 1) & 0x1FFFEu;
-                }
+    // voxel): its non-empty voxels, a batched type's rows, and in the padded block the voxels to
+    // resolve.
+    const TypeIndex* const wide = in.wide.data();
+    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
+        const TypeIndex* row = wide + wide_row * kWide;
+        const WideRow voxels(row);
+        uint32_t todo = voxels.not_empty();
+        s.not_empty[static_cast<size_t>(wide_row)] = todo;
+        if (!todo) continue;
+        const RowPlace place = kRowPlaces[static_cast<size_t>(wide_row)];
+        uint32_t allowed = 0;
+        if (place.inward == kInnerRow) allowed = 0x1FFFEu | ((todo >> 2) & 1u) | ((todo >> 17) & 1u) << 17;
+        else if (place.inward != kNoCells) allowed = (WideRow(row + place.inward * kWide).not_empty() >> 1) & 0x1FFFEu;
+        while (todo) {
+            const TypeIndex type = row[std::countr_zero(todo)];
+            const uint32_t same = voxels.equal(type) & todo;
+            todo &= ~same;
+            const int c = type & (kCache - 1);
+            if (cached_type[c] != type) {
+                cached_type[c] = type;
+                cached_slot[c] = hook_slot(in, s, batches, type);
             }
-            const TypeIndex* row = &in.wide[static_cast<size_t>(wide_row * kWide)];
-            while (todo) {
-                const TypeIndex type = row[std::countr_zero(todo)];
-                const uint32_t same = wide_types_equal(row, type) & todo;
-                todo &= ~same;
-                const int slot = slot_of(type);
-                if (slot == kNotHooked) continue;
-                const uint32_t cells = (same >> 1) & allowed;
-                if (slot >= 0) {
-                    Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
-                    batch.own_type[static_cast<size_t>(wide_row)] = same;
-                    if (cells) {
-                        const int r = pad_row(y, z);
-                        batch.cells[static_cast<size_t>(r)] = cells;
-                        batch.rows[static_cast<size_t>(r / 64)] |= uint64_t{1} << (r % 64);
-                    }
-                    continue;
-                }
-                VoxelDefinition* vd = defs[type];
-                for (uint32_t bits = cells; bits; bits &= bits - 1) {
-                    const int x = std::countr_zero(bits);
-                    int n[26];
-                    const int wi = wide_index(x + 1, y + 1, z + 1);
-                    for (int k = 0; k < 26; ++k) {
-                        const Offset& o = kHookNeighbours[k];
-                        n[k] = in.wide[static_cast<size_t>(wi + (o.y * kWide + o.z) * kWide + o.x)];
-                    }
-                    const Vector3d position{static_cast<double>(in.origin.x + x - 1), static_cast<double>(in.origin.y + y - 1),
-                                            static_cast<double>(in.origin.z + z - 1)};
-                    VoxelDefinition* shown = vd->render_hook(*in.world, position, vd, n[0], n[1], n[2], n[3], n[4], n[5], n[6],
-                                                             n[7], n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16],
-                                                             n[17], n[18], n[19], n[20], n[21], n[22], n[23], n[24], n[25]);
-                    draw_as(in, s, changed, x, y, z, vd, shown);
-                }
+            const int slot = cached_slot[c];
+            if (slot == kNotHooked) continue;
+            const uint32_t cells = (same >> 1) & allowed;
+            const unsigned r = place.pad_row;
+            if (slot == kOneByOne) {
+                if (cells) ask_one_by_one(in, s, changed, type, cells, static_cast<int>(r));
+                continue;
+            }
+            Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
+            batch.own_type[static_cast<size_t>(wide_row)] = same;
+            if (cells) {
+                batch.cells[r] = cells;
+                batch.rows[r / 64] |= uint64_t{1} << (r % 64);
             }
         }
     }
