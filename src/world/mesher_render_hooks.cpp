@@ -182,23 +182,30 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
             const int row = word * 64 + std::countr_zero(rows);
             const uint32_t none = a.none[static_cast<size_t>(row)], each = a.each[static_cast<size_t>(row)];
             const auto& chosen = a.chosen[static_cast<size_t>(row)];
-            uint32_t cleared = none, opaque = 0, translucent = 0;
-            for (int c = 0; c < bulk_count; ++c) {
-                const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)];
-                cleared |= m;
-                opaque |= m & bulk[c].opaque;
-                translucent |= m & bulk[c].translucent;
+            // The block is copied at its first change; until then a row is looked at first.
+            uint32_t cleared = none;
+            if (!copied) {
+                for (int c = 0; c < bulk_count; ++c) cleared |= chosen[static_cast<size_t>(bulk[c].k)];
+                if (cleared) copy_stored(in, s, copied);
             }
-            if (cleared) {
-                copy_stored(in, s, copied);
+            if (cleared || copied) {
                 TypeIndex* types = &s.types[static_cast<size_t>(row * kPad)];
                 RowBlend blend(types);
+                uint32_t opaque = 0, translucent = 0;
                 if (none) blend.set(none, 0);
-                for (int c = 0; c < bulk_count; ++c)
-                    if (const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)]) blend.set(m, bulk[c].type);
-                blend.store(types);
-                s.opaque[static_cast<size_t>(row)] = (s.opaque[static_cast<size_t>(row)] & ~cleared) | opaque;
-                s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
+                for (int c = 0; c < bulk_count; ++c) {
+                    const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)];
+                    if (!m) continue;
+                    cleared |= m;
+                    opaque |= m & bulk[c].opaque;
+                    translucent |= m & bulk[c].translucent;
+                    blend.set(m, bulk[c].type);
+                }
+                if (cleared) {
+                    blend.store(types);
+                    s.opaque[static_cast<size_t>(row)] = (s.opaque[static_cast<size_t>(row)] & ~cleared) | opaque;
+                    s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
+                }
             }
             if (!each && !slow_choices) continue;
             const int y = row / kPad, z = row % kPad;
