@@ -139,7 +139,7 @@ struct RenderBatch {
     // one: bit r % 64 of rows[r / 64] (6 words).
     const uint32_t* cells = nullptr;
     const uint64_t* rows = nullptr;
-    RenderBatchAnswers* answers = nullptr;
+    RenderBatchAnswers* answers = nullptr;   // where the hook writes its answers
 };
 
 // What a batch render hook answers, a cell row at a time (rows y * 18 + z, bit x), so that the

@@ -189,7 +189,6 @@ void ConnectedVoxel::compile_rules() {
         choices_.push_back(d);
         return {static_cast<int16_t>(choices_.size() - 1), d};
     };
-    int cycles = 0;
     for (const ConnectedVoxelConfig& rule : *config) {
         CompiledRule c{};
         c.first_test = static_cast<uint32_t>(tests_.size());
@@ -213,7 +212,6 @@ void ConnectedVoxel::compile_rules() {
             case ConnectedVoxelConfigAction::Cycle:
                 if (set.empty()) break;
                 c.kind = rule.action == ConnectedVoxelConfigAction::Random ? Kind::Random : Kind::Cycle;
-                cycles += c.kind == Kind::Cycle;
                 c.first_answer = static_cast<uint32_t>(answers_.size());
                 c.answer_count = static_cast<uint32_t>(set.size());
                 for (VoxelDefinition* d : set) answers_.push_back(answer(d));
@@ -222,7 +220,6 @@ void ConnectedVoxel::compile_rules() {
         }
         rules_.push_back(c);
     }
-    several_cycles_ = cycles > 1;
 }
 
 void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinition* vd) {
@@ -240,72 +237,68 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
         own_type = own_rows.data();
     }
-    // Whether the voxels of `m` in the row pass the rule's tests: the rows each test reads, by
-    // RowTest::own_rows, are those at the voxels' own row.
-    const RowTest* const tests = tests_.data();
-    auto passing = [tests](const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) {
-        for (const RowTest* t = tests + rule.first_test, *end = tests + rule.end_test; t != end && m; ++t)
-            m &= (rows[t->own_rows][t->row_delta] >> t->shift) ^ t->flip;
-        return m;
-    };
-    auto position_of = [&batch](int x, int y, int z) {
-        return Vector3d{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
-                        static_cast<double>(batch.origin.z + z)};
-    };
     const CompiledRule* const rules = rules_.data();
     const size_t rule_count = rules_.size();
     for (int word = 0; word < 6; ++word) {
         for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
             const int row = word * 64 + std::countr_zero(rows);
-            const int y = row / kCells, z = row - y * kCells;
-            const uint32_t cells = batch.cells[row];
-            const int wide_row = row + 2 * y + kWide + 1;
+            const int wide_row = row + 2 * (row / kCells) + kWide + 1;
             const uint32_t* const rows_here[2] = {batch.not_empty + wide_row, own_type + wide_row};
-            auto& chosen = out.chosen[static_cast<size_t>(row)];
-            chosen = {};
-            uint32_t none = 0, each = 0;
-            auto give = [&](uint32_t bits, const Answer& a) {
-                if (a.code >= 0) chosen[static_cast<size_t>(a.code)] |= bits;
-                else if (a.code == kNone) none |= bits;
-                else if (a.code == kOther) {
-                    each |= bits;
-                    for (; bits; bits &= bits - 1) out.one_by_one[static_cast<size_t>(row * kCells + std::countr_zero(bits))] = a.other;
-                }
-            };
-            // Each voxel takes the first rule it matches; the Cycle rules' voxels are answered
-            // after, in x order, so the counter steps as it would voxel by voxel.
-            uint32_t left = cells, cycled = 0;
+            RowAnswers answers{out.chosen[static_cast<size_t>(row)], 0, 0};
+            answers.chosen = {};
+            // Each voxel takes the first rule it matches. The voxels of rules whose answer
+            // depends on the voxel are answered after, in x order, so that the Cycle counter
+            // steps as it would voxel by voxel.
+            uint32_t left = batch.cells[row], varying = 0;
             for (size_t r = 0; r < rule_count && left; ++r) {
                 const CompiledRule& rule = rules[r];
                 const uint32_t m = passing(rule, rows_here, left);
                 if (!m) continue;
                 left &= ~m;
-                switch (rule.kind) {
-                    case Kind::Fixed: give(m, rule.fixed); break;
-                    case Kind::Cycle: cycled |= m; break;
-                    case Kind::Random:
-                        if (!batch.world) break;
-                        for (uint32_t bits = m; bits; bits &= bits - 1) {
-                            const int x = std::countr_zero(bits);
-                            const int pick = batch.world->get_random_int(0, static_cast<int>(rule.answer_count), position_of(x, y, z));
-                            give(1u << x, answers_[rule.first_answer + static_cast<uint32_t>(pick)]);
-                        }
-                        break;
-                }
+                if (rule.kind == Kind::Fixed) give(answers, m, rule.fixed, out, row);
+                else varying |= m;
             }
-            for (uint32_t bits = cycled; bits; bits &= bits - 1) {
-                const int x = std::countr_zero(bits);
-                // The voxel's rule: the first it matches, a Cycle rule.
-                size_t r = 0;
-                while (several_cycles_ && !passing(rules[r], rows_here, 1u << x)) ++r;
-                if (!several_cycles_)
-                    while (rules[r].kind != Kind::Cycle) ++r;
-                const CompiledRule& rule = rules[r];
-                give(1u << x, answers_[rule.first_answer + static_cast<uint32_t>(step_cycle(static_cast<int32_t>(rule.answer_count)))]);
-            }
-            out.none[static_cast<size_t>(row)] = none;
-            out.each[static_cast<size_t>(row)] = each;
+            if (varying) answer_varying(batch, rows_here, row, varying, answers);
+            out.none[static_cast<size_t>(row)] = answers.none;
+            out.each[static_cast<size_t>(row)] = answers.each;
         }
+    }
+}
+
+uint32_t ConnectedVoxel::passing(const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) const {
+    for (const RowTest *t = tests_.data() + rule.first_test, *end = tests_.data() + rule.end_test; t != end && m; ++t)
+        m &= (rows[t->own_rows][t->row_delta] >> t->shift) ^ t->flip;
+    return m;
+}
+
+void ConnectedVoxel::give(RowAnswers& answers, uint32_t bits, const Answer& a, world::RenderBatchAnswers& out, int row) {
+    if (a.code >= 0) answers.chosen[static_cast<size_t>(a.code)] |= bits;
+    else if (a.code == kNone) answers.none |= bits;
+    else if (a.code == kOther) {
+        answers.each |= bits;
+        for (; bits; bits &= bits - 1) out.one_by_one[static_cast<size_t>(row * kCells + std::countr_zero(bits))] = a.other;
+    }
+}
+
+void ConnectedVoxel::answer_varying(const world::RenderBatch& batch, const uint32_t* const (&rows)[2], int row, uint32_t voxels,
+                                    RowAnswers& answers) {
+    const int y = row / kCells, z = row % kCells;
+    for (; voxels; voxels &= voxels - 1) {
+        const int x = std::countr_zero(voxels);
+        // The voxel's rule: the first it matches.
+        size_t r = 0;
+        while (!passing(rules_[r], rows, 1u << x)) ++r;
+        const CompiledRule& rule = rules_[r];
+        int32_t pick;
+        if (rule.kind == Kind::Cycle) {
+            pick = step_cycle(static_cast<int32_t>(rule.answer_count));
+        } else {
+            if (!batch.world) continue;
+            const Vector3d position{static_cast<double>(batch.origin.x + x), static_cast<double>(batch.origin.y + y),
+                                    static_cast<double>(batch.origin.z + z)};
+            pick = batch.world->get_random_int(0, static_cast<int>(rule.answer_count), position);
+        }
+        give(answers, 1u << x, answers_[rule.first_answer + static_cast<uint32_t>(pick)], *batch.answers, row);
     }
 }
 

@@ -2,6 +2,7 @@
 // when a voxel is placed or when it is meshed.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     std::string description;
     VoxelDefinition* voxelDefinition = nullptr;
     ConnectedVoxelEvent ruleEvent = ConnectedVoxelEvent::WhenPlacing;
+    // Fixed once Init installed the hooks: mesher threads read the rules, and the batch render
+    // hook evaluates them as they were then.
     std::optional<std::vector<ConnectedVoxelConfig>> config;
 
     world::VoxelWorld* env = nullptr;
@@ -119,7 +122,19 @@ private:
     std::vector<CompiledRule> rules_;
     std::vector<Answer> answers_;
     std::vector<VoxelDefinition*> choices_;   // the distinct definitions the rules answer with
-    bool several_cycles_ = false;
+
+    // A row's answers while it is evaluated.
+    struct RowAnswers {
+        std::array<uint32_t, world::RenderBatchAnswers::kChoices>& chosen;
+        uint32_t none, each;
+    };
+    // The voxels of `m` that pass the rule's tests, with `rows` the non-empty and own-type rows
+    // at the voxels' own row.
+    uint32_t passing(const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) const;
+    static void give(RowAnswers& answers, uint32_t bits, const Answer& a, world::RenderBatchAnswers& out, int row);
+    // Answers the voxels of a row whose first matching rule is a Random or Cycle one, in x order.
+    [[gnu::noinline]] void answer_varying(const world::RenderBatch& batch, const uint32_t* const (&rows)[2], int row,
+                                          uint32_t voxels, RowAnswers& answers);
 };
 
 }  // namespace Brickwise

@@ -316,7 +316,8 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
         else if (place.inward != kNoCells) allowed = (WideRow(row + place.inward * kWide).not_empty() >> 1) & 0x1FFFEu;
         while (todo) {
             const TypeIndex type = row[std::countr_zero(todo)];
-            const uint32_t same = voxels.equal(type) & todo;
+            // A lone voxel left needs no compare.
+            const uint32_t same = todo & (todo - 1) ? voxels.equal(type) & todo : todo;
             todo &= ~same;
             const int c = type & (kCache - 1);
             if (cached_type[c] != type) {
