@@ -51,9 +51,7 @@ struct WideRow {
 };
 
 // Makes the block as drawn a copy of the stored one, at the first change.
-void copy_stored(const MeshInput& in, Scratch& s, bool& copied) {
-    if (copied) return;
-    copied = true;
+[[gnu::noinline]] void copy_block(const MeshInput& in, Scratch& s) {
 #if defined(__SSE2__)
     // By hand: the library's copy of a block this size is no faster, and costs more instructions.
     static_assert(sizeof(s.types) % 48 == 0 && sizeof(s.opaque) % 16 == 0);
@@ -75,6 +73,12 @@ void copy_stored(const MeshInput& in, Scratch& s, bool& copied) {
     s.opaque = in.opaque;
     s.translucent = in.translucent;
 #endif
+}
+
+inline void copy_stored(const MeshInput& in, Scratch& s, bool& copied) {
+    if (copied) return;
+    copied = true;
+    copy_block(in, s);
 }
 
 // Writes what the render hook answered for the voxel at padded (x, y, z) into the block as
@@ -156,6 +160,23 @@ struct Choice {
     uint32_t opaque, translucent;   // all ones where it takes that occupancy
 };
 
+// Draws the answers of a padded row that are taken a voxel at a time: those given one by one,
+// and the choices in `slow_choices`.
+[[gnu::noinline]] void draw_one_by_one(const MeshInput& in, Scratch& s, bool& copied, const VoxelDefinition* vd, int row,
+                                       uint32_t slow_choices) {
+    const RenderBatchAnswers& a = s.answers;
+    const int y = row / kPad, z = row % kPad;
+    for (uint32_t bits = a.each[static_cast<size_t>(row)]; bits; bits &= bits - 1) {
+        const int x = std::countr_zero(bits);
+        draw_as(in, s, copied, x, y, z, vd, a.one_by_one[static_cast<size_t>(row * kPad + x)]);
+    }
+    for (uint32_t ks = slow_choices; ks; ks &= ks - 1) {
+        const int k = std::countr_zero(ks);
+        for (uint32_t bits = a.chosen[static_cast<size_t>(row)][static_cast<size_t>(k)]; bits; bits &= bits - 1)
+            draw_as(in, s, copied, std::countr_zero(bits), y, z, vd, a.choices[static_cast<size_t>(k)]);
+    }
+}
+
 // Writes a batch hook's answers for definition vd, a row at a time, into the block as drawn.
 void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::Batch& batch) {
     const RenderBatchAnswers& a = s.answers;
@@ -207,17 +228,7 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
                     s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
                 }
             }
-            if (!each && !slow_choices) continue;
-            const int y = row / kPad, z = row % kPad;
-            for (uint32_t bits = each; bits; bits &= bits - 1) {
-                const int x = std::countr_zero(bits);
-                draw_as(in, s, copied, x, y, z, vd, a.one_by_one[static_cast<size_t>(row * kPad + x)]);
-            }
-            for (uint32_t ks = slow_choices; ks; ks &= ks - 1) {
-                const int k = std::countr_zero(ks);
-                for (uint32_t bits = chosen[static_cast<size_t>(k)]; bits; bits &= bits - 1)
-                    draw_as(in, s, copied, std::countr_zero(bits), y, z, vd, a.choices[static_cast<size_t>(k)]);
-            }
+            if (each || slow_choices) draw_one_by_one(in, s, copied, vd, row, slow_choices);
         }
     }
 }
