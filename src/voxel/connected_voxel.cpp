@@ -237,51 +237,80 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
         own_type = own_rows.data();
     }
-    const CompiledRule* const rules = rules_.data();
-    const size_t rule_count = rules_.size();
+    // Rule by rule over the rows still holding a voxel no rule has taken (each voxel takes the
+    // first rule it matches), so that a rule's fields stay at hand across the rows. The voxels
+    // of rules whose answer depends on the voxel are answered after, row by row in x order, so
+    // that the Cycle counter steps as it would voxel by voxel.
+    std::array<uint16_t, kCells * kCells> pending;   // rows
+    std::array<uint32_t, kCells * kCells> left;      // by pending slot
+    std::array<uint32_t, kCells * kCells> varying;   // by row
+    int count = 0;
     for (int word = 0; word < 6; ++word) {
         for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
             const int row = word * 64 + std::countr_zero(rows);
-            const int wide_row = row + 2 * (row / kCells) + kWide + 1;
-            const uint32_t* const rows_here[2] = {batch.not_empty + wide_row, own_type + wide_row};
-            RowAnswers answers{out.chosen[static_cast<size_t>(row)], 0, 0};
-            answers.chosen = {};
-            // Each voxel takes the first rule it matches. The voxels of rules whose answer
-            // depends on the voxel are answered after, in x order, so that the Cycle counter
-            // steps as it would voxel by voxel.
-            uint32_t left = batch.cells[row], varying = 0;
-            for (size_t r = 0; r < rule_count && left; ++r) {
-                const CompiledRule& rule = rules[r];
-                const uint32_t m = passing(rule, rows_here, left);
-                if (!m) continue;
-                left &= ~m;
-                if (rule.kind == Kind::Fixed) give(answers, m, rule.fixed, out, row);
-                else varying |= m;
+            out.chosen[static_cast<size_t>(row)] = {};
+            out.none[static_cast<size_t>(row)] = 0;
+            out.each[static_cast<size_t>(row)] = 0;
+            varying[static_cast<size_t>(row)] = 0;
+            pending[static_cast<size_t>(count)] = static_cast<uint16_t>(row);
+            left[static_cast<size_t>(count)] = batch.cells[row];
+            count += batch.cells[row] != 0;
+        }
+    }
+    auto rows_at = [&](int row) {
+        const int wide_row = row + 2 * (row / kCells) + kWide + 1;
+        return RowsAt{batch.not_empty + wide_row, own_type + wide_row};
+    };
+    for (const CompiledRule& rule : rules_) {
+        if (!count) break;
+        // The rule's fields as locals: the answers written could alias them.
+        const RowTest* const first = tests_.data() + rule.first_test;
+        const RowTest* const end = tests_.data() + rule.end_test;
+        const bool fixed = rule.kind == Kind::Fixed;
+        const Answer answer = rule.fixed;
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const int row = pending[static_cast<size_t>(i)];
+            uint32_t l = left[static_cast<size_t>(i)];
+            const RowsAt at = rows_at(row);
+            uint32_t m = l;
+            for (const RowTest* t = first; t != end && m; ++t)
+                m &= ((t->own_rows ? at.own_type : at.not_empty)[t->row_delta] >> t->shift) ^ t->flip;
+            if (m) {
+                l &= ~m;
+                if (fixed) give(out, row, m, answer);
+                else varying[static_cast<size_t>(row)] |= m;
             }
-            if (varying) answer_varying(batch, rows_here, row, varying, answers);
-            out.none[static_cast<size_t>(row)] = answers.none;
-            out.each[static_cast<size_t>(row)] = answers.each;
+            pending[static_cast<size_t>(kept)] = static_cast<uint16_t>(row);
+            left[static_cast<size_t>(kept)] = l;
+            kept += l != 0;
+        }
+        count = kept;
+    }
+    for (int word = 0; word < 6; ++word) {
+        for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
+            const int row = word * 64 + std::countr_zero(rows);
+            if (varying[static_cast<size_t>(row)]) answer_varying(batch, rows_at(row), row, varying[static_cast<size_t>(row)]);
         }
     }
 }
 
-uint32_t ConnectedVoxel::passing(const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) const {
+uint32_t ConnectedVoxel::passing(const CompiledRule& rule, RowsAt rows, uint32_t m) const {
     for (const RowTest *t = tests_.data() + rule.first_test, *end = tests_.data() + rule.end_test; t != end && m; ++t)
-        m &= (rows[t->own_rows][t->row_delta] >> t->shift) ^ t->flip;
+        m &= ((t->own_rows ? rows.own_type : rows.not_empty)[t->row_delta] >> t->shift) ^ t->flip;
     return m;
 }
 
-void ConnectedVoxel::give(RowAnswers& answers, uint32_t bits, const Answer& a, world::RenderBatchAnswers& out, int row) {
-    if (a.code >= 0) answers.chosen[static_cast<size_t>(a.code)] |= bits;
-    else if (a.code == kNone) answers.none |= bits;
+void ConnectedVoxel::give(world::RenderBatchAnswers& out, int row, uint32_t bits, const Answer& a) {
+    if (a.code >= 0) out.chosen[static_cast<size_t>(row)][static_cast<size_t>(a.code)] |= bits;
+    else if (a.code == kNone) out.none[static_cast<size_t>(row)] |= bits;
     else if (a.code == kOther) {
-        answers.each |= bits;
+        out.each[static_cast<size_t>(row)] |= bits;
         for (; bits; bits &= bits - 1) out.one_by_one[static_cast<size_t>(row * kCells + std::countr_zero(bits))] = a.other;
     }
 }
 
-void ConnectedVoxel::answer_varying(const world::RenderBatch& batch, const uint32_t* const (&rows)[2], int row, uint32_t voxels,
-                                    RowAnswers& answers) {
+void ConnectedVoxel::answer_varying(const world::RenderBatch& batch, RowsAt rows, int row, uint32_t voxels) {
     const int y = row / kCells, z = row % kCells;
     for (; voxels; voxels &= voxels - 1) {
         const int x = std::countr_zero(voxels);
@@ -298,7 +327,7 @@ void ConnectedVoxel::answer_varying(const world::RenderBatch& batch, const uint3
                                     static_cast<double>(batch.origin.z + z)};
             pick = batch.world->get_random_int(0, static_cast<int>(rule.answer_count), position);
         }
-        give(answers, 1u << x, answers_[rule.first_answer + static_cast<uint32_t>(pick)], *batch.answers, row);
+        give(*batch.answers, row, 1u << x, answers_[rule.first_answer + static_cast<uint32_t>(pick)]);
     }
 }
 

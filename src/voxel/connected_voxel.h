@@ -123,18 +123,17 @@ private:
     std::vector<Answer> answers_;
     std::vector<VoxelDefinition*> choices_;   // the distinct definitions the rules answer with
 
-    // A row's answers while it is evaluated.
-    struct RowAnswers {
-        std::array<uint32_t, world::RenderBatchAnswers::kChoices>& chosen;
-        uint32_t none, each;
+    // The non-empty and own-type rows at the row of the voxels tested.
+    struct RowsAt {
+        const uint32_t* not_empty;
+        const uint32_t* own_type;
     };
-    // The voxels of `m` that pass the rule's tests, with `rows` the non-empty and own-type rows
-    // at the voxels' own row.
-    uint32_t passing(const CompiledRule& rule, const uint32_t* const (&rows)[2], uint32_t m) const;
-    static void give(RowAnswers& answers, uint32_t bits, const Answer& a, world::RenderBatchAnswers& out, int row);
+    // The voxels of `m` that pass the rule's tests.
+    uint32_t passing(const CompiledRule& rule, RowsAt rows, uint32_t m) const;
+    // Adds the voxels `bits` of a row, answered `a`, to the answers.
+    static void give(world::RenderBatchAnswers& out, int row, uint32_t bits, const Answer& a);
     // Answers the voxels of a row whose first matching rule is a Random or Cycle one, in x order.
-    [[gnu::noinline]] void answer_varying(const world::RenderBatch& batch, const uint32_t* const (&rows)[2], int row,
-                                          uint32_t voxels, RowAnswers& answers);
+    [[gnu::noinline]] void answer_varying(const world::RenderBatch& batch, RowsAt rows, int row, uint32_t voxels);
 };
 
 }  // namespace Brickwise
