@@ -1,6 +1,9 @@
 // Render hooks, resolved before culling: every hooked voxel of the chunk and of its border is
 // asked what it is drawn as, and the answers are written into the block the culling reads.
+// Definitions with a batch hook are asked once for all their voxels and answer a row at a
+// time, so most rows are drawn with a few vector blends and occupancy masks.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -53,7 +56,8 @@ struct WideRow {
 // Makes the block as drawn a copy of the stored one, at the first change.
 [[gnu::noinline]] void copy_block(const MeshInput& in, Scratch& s) {
 #if defined(__SSE2__)
-    // By hand: the library's copy of a block this size is no faster, and costs more instructions.
+    // Vector moves rather than the library's copy, which at this size is a string instruction
+    // stepping a byte at a time.
     static_assert(sizeof(s.types) % 48 == 0 && sizeof(s.opaque) % 16 == 0);
     auto* dst = reinterpret_cast<__m128i*>(s.types.data());
     const auto* src = reinterpret_cast<const __m128i*>(in.types.data());
