@@ -231,8 +231,8 @@ Meshes mesh_answer_forms(bool batched) {
     world_test::TinyWorld t;
     VoxelDefinition* stone = t.stone;
     auto shown = [&](world::Vector3d p) -> VoxelDefinition* {
-        const uint32_t h = static_cast<uint32_t>(static_cast<int>(p.x) * 73856093 ^ static_cast<int>(p.y) * 19349663 ^
-                                                 static_cast<int>(p.z) * 83492791);
+        const uint32_t h = static_cast<uint32_t>(static_cast<int>(p.x)) * 73856093u ^ static_cast<uint32_t>(static_cast<int>(p.y)) * 19349663u ^
+                           static_cast<uint32_t>(static_cast<int>(p.z)) * 83492791u;
         VoxelDefinition* const forms[] = {nullptr, stone, t.glass, t.water, &stray, t.lamp, stone, stone};
         return forms[(h >> 3) % 8];
     };
