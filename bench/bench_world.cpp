@@ -258,8 +258,10 @@ void BM_Goal_MeshPool_AllCoresAtLeast0_7xCoresFasterThanOne(benchmark::State& st
     t.clear_hooks();
     const int threads = static_cast<int>(state.range(0));
     JobPool pool(threads);
-    const int per_job = 16;
-    const size_t jobs = static_cast<size_t>(threads) * 8;
+    // Enough jobs that starting the workers and the last jobs' tail are a few per cent of the
+    // run: the figure is the pool's steady rate, as a streaming world keeps it fed.
+    const int per_job = 8;
+    const size_t jobs = static_cast<size_t>(threads) * 32;
     std::atomic<int64_t> worker_ns{0};
     double wall = 0;
     for (auto _ : state) {
