@@ -91,13 +91,13 @@ struct DirectionCells {
 
 constexpr DirectionCells direction_cells(int f) {
     const FaceTable t = make_face_table(f);
-    const FaceSpec& spec = kFaceSpecs[f];
+    const FaceSpec& face_spec = kFaceSpecs[f];
     DirectionCells d{};
     for (int c = 0, b = 0; c < 9; ++c) {
         d.light_delta[c] = t.front + t.cell_delta[c];
         if (c == 4) continue;
-        d.row_delta[b] = t.cell_row[c] + spec.n.y * kPad + spec.n.z;
-        d.bit_delta[b] = t.cell_bit[c] + spec.n.x;
+        d.row_delta[b] = t.cell_row[c] + face_spec.n.y * kPad + face_spec.n.z;
+        d.bit_delta[b] = t.cell_bit[c] + face_spec.n.x;
         ++b;
     }
     return d;
