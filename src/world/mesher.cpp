@@ -159,10 +159,7 @@ void cull_all(const Drawn& in, Scratch& s) {
 #if defined(__SSE2__)
             auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
             auto neighbours = [&](const uint32_t* rows, __m128i here, __m128i (&next)[kFaceCount]) {
-                next[0] = load(rows + row + kPad);
-                next[1] = load(rows + row - kPad);
-                next[2] = load(rows + row - 1);
-                next[3] = load(rows + row + 1);
+                for (int f = 0; f < 4; ++f) next[f] = load(rows + row + kRowStep[f]);
                 next[4] = _mm_slli_epi32(here, 1);
                 next[5] = _mm_srli_epi32(here, 1);
             };
@@ -283,8 +280,8 @@ struct CornerTable {
 };
 constexpr CornerTable kCorners;
 
-// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so four can be summed at once; a
-// table, as the blend looks up nine a face.
+// Light bytes (sunlight << 4 | torch) as two 16-bit lanes, so the portable blend sums both at
+// once.
 constexpr std::array<uint32_t, 256> kLanes = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t light = 0; light < 256; ++light) t[light] = (light >> 4) | (light & 15) << 16;
@@ -419,8 +416,8 @@ constexpr std::array<int, 12> kBlendOffsets = [] {
 
 // The four corners' light of a face whose cells do not all have the centre's light: each is
 // the average of the centre and those of its side and diagonal cells that are not opaque (the
-// diagonal is hidden behind two opaque sides). SSE2 blends the four corners at once, a corner
-// in each 32-bit element holding its sunlight and torch lanes.
+// diagonal is hidden behind two opaque sides). SSE2 blends the four corners at once, from one
+// byte vector of the cells they read.
 template <int F>
 inline uint32_t blend_light(const uint8_t* front, uint32_t mask) {
     static constexpr DirectionCells kCells = direction_cells(F);
@@ -472,7 +469,7 @@ constexpr uint32_t kSlow = 1u << 21;       // not an opaque face without tint
 constexpr int kKindCache = 64;
 
 uint32_t face_kind(const VoxelDefinition* def, int f, bool any_tint) {
-    const int section = def ? kSection[static_cast<size_t>(def->render_type)] : -1;
+    const int section = def ? section_of(def->render_type) : -1;
     if (section < 0) return kNotDrawn;
     const uint32_t hooked = def->texture_hooks[static_cast<size_t>(f)] ? kHooked : 0;
     const uint32_t tintable = any_tint && def->tintable ? kTintable : 0;
@@ -484,6 +481,12 @@ uint32_t face_kind(const VoxelDefinition* def, int f, bool any_tint) {
 // occlusion; then the corners' light and the tint.
 static_assert(offsetof(ChunkFace, position) == 0 && offsetof(ChunkFace, layer) == 2 && offsetof(ChunkFace, face) == 4 &&
               offsetof(ChunkFace, ao) == 5 && offsetof(ChunkFace, light) == 8 && offsetof(ChunkFace, tint) == 12);
+
+inline void write_face(ChunkFace* at, uint64_t first, uint64_t second) {
+    unsigned char* record = reinterpret_cast<unsigned char*>(at);
+    std::memcpy(record, &first, 8);
+    std::memcpy(record + 8, &second, 8);
+}
 
 struct Emitter {
     const MeshInput& in;
@@ -554,19 +557,24 @@ struct Emitter {
                 const uint64_t row_record = static_cast<uint64_t>((y - 1) << 4 | (z - 1) << 8 | 15 << 12) | static_cast<uint64_t>(F) << 32;
                 // Any face, in full: its definition's section, texture hook and tint, and a lower
                 // water surface.
+                // What both paths write of a face: its corners' light, and the first word of its
+                // record (position, layer, direction, occlusion and split).
+                auto light_of = [&](int x) {
+                    const uint8_t* front = row_light + x;
+                    return (uneven >> x) & 1 ? blend_light<F>(front, masks[x]) : front[kCells.light_delta[4]] * 0x01010101u;
+                };
+                auto first_word = [&](int x, uint32_t kind) {
+                    return row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind & 0xFFFF) << 16 | kCorners.record[masks[x]];
+                };
                 auto emit = [&](int x, uint32_t kind) {
                     const int pi = row * kPad + x;
-                    const uint32_t mask = masks[x];
-                    const uint8_t* front = row_light + x;
-                    const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
                     uint32_t tint = 0xFFFFFFFFu;
                     if (kind & kTintable) {
                         const Color32 c = tint_of(in, voxel_index(x - 1, y - 1, z - 1));
                         tint = static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16 |
                                static_cast<uint32_t>(c.a) << 24;
                     }
-                    uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind & 0xFFFF) << 16 | kCorners.record[mask];
-                    const uint64_t hi = light | static_cast<uint64_t>(tint) << 32;
+                    uint64_t lo = first_word(x, kind);
                     const size_t section = (kind >> 16) & 3;
                     if (section == 2) {
                         const int level = in.water[static_cast<size_t>(voxel_index(x - 1, y - 1, z - 1))];
@@ -574,9 +582,7 @@ struct Emitter {
                         if (level > 0 && level < 15 && types[pi + kPad * kPad] != types[pi])
                             lo = (lo & ~uint64_t{0xF000}) | static_cast<uint64_t>(level) << 12;
                     }
-                    unsigned char* record = reinterpret_cast<unsigned char*>(out[section] + count[section]++);
-                    std::memcpy(record, &lo, 8);
-                    std::memcpy(record + 8, &hi, 8);
+                    write_face(out[section] + count[section]++, lo, light_of(x) | static_cast<uint64_t>(tint) << 32);
                 };
                 if (overridden) {
                     for (; bits; bits &= bits - 1) {
@@ -612,14 +618,7 @@ struct Emitter {
                         }
                         continue;
                     }
-                    const uint32_t mask = masks[x];
-                    const uint8_t* front = row_light + x;
-                    const uint32_t light = (uneven >> x) & 1 ? blend_light<F>(front, mask) : front[kCells.light_delta[4]] * 0x01010101u;
-                    const uint64_t lo = row_record | static_cast<uint64_t>(x - 1) | static_cast<uint64_t>(kind & 0xFFFF) << 16 | kCorners.record[mask];
-                    const uint64_t hi = light | uint64_t{0xFFFFFFFF} << 32;
-                    unsigned char* record = reinterpret_cast<unsigned char*>(opaque_out + opaque_count++);
-                    std::memcpy(record, &lo, 8);
-                    std::memcpy(record + 8, &hi, 8);
+                    write_face(opaque_out + opaque_count++, first_word(x, kind), light_of(x) | uint64_t{0xFFFFFFFF} << 32);
                 }
                 count[0] = opaque_count;
             }

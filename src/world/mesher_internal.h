@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -53,12 +54,8 @@ struct Drawn {
 inline constexpr int kSection[5] = {-1, 0, 1, 2, -1};
 
 inline int section_of(RenderType type) {
-    switch (type) {
-        case RenderType::Opaque: return 0;
-        case RenderType::Cutout: return 1;
-        case RenderType::Transparent: return 2;
-        default: return -1;
-    }
+    const auto i = static_cast<size_t>(type);
+    return i < std::size(kSection) ? kSection[i] : -1;
 }
 
 // Asks the render hook of every hooked voxel of the chunk and of its border, and writes the
