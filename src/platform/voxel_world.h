@@ -144,7 +144,7 @@ struct RenderBatch {
 
 // What a batch render hook answers, a cell row at a time (rows y * 18 + z, bit x), so that the
 // mesher can draw whole rows at once. For every row of `cells` that holds a voxel, the hook
-// writes `none` (the voxels answered nullptr), `chosen[row][k]` for each k below `choice_count`
+// writes `none` (the voxels answered nullptr), `chosen[k][row]` for each k below `choice_count`
 // (the voxels answered `choices[k]`) and `each` (the voxels answered `one_by_one[row * 18 + x]`);
 // each voxel is in at most one of them, and one in none of them is answered the hooked
 // definition itself. `choices` is the hook's own table of the distinct definitions it answers
@@ -155,7 +155,7 @@ struct RenderBatchAnswers {
     int choice_count = 0;
     std::array<VoxelDefinition*, kChoices> choices{};
     std::array<uint32_t, kRows> none;
-    std::array<std::array<uint32_t, kChoices>, kRows> chosen;
+    std::array<std::array<uint32_t, kRows>, kChoices> chosen;
     std::array<uint32_t, kRows> each;
     std::array<VoxelDefinition*, kRows * 18> one_by_one;
 };

@@ -1,7 +1,13 @@
 #include "voxel/connected_voxel.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <span>
 #include <vector>
 
@@ -174,6 +180,47 @@ uint32_t same_type_row(const world::TypeIndex* row, int type) {
     return bits;
 }
 
+// The bits of four consecutive cell rows.
+struct Lanes {
+#if defined(__SSE2__)
+    __m128i v;
+    static Lanes load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
+    void store(uint32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Lanes zero() { return {_mm_setzero_si128()}; }
+    static Lanes all(uint32_t bits) { return {_mm_set1_epi32(static_cast<int>(bits))}; }
+    static __m128i count(int shift) { return _mm_cvtsi32_si128(shift); }
+    Lanes shifted(__m128i count) const { return {_mm_srl_epi32(v, count)}; }
+    Lanes operator&(Lanes o) const { return {_mm_and_si128(v, o.v)}; }
+    Lanes operator|(Lanes o) const { return {_mm_or_si128(v, o.v)}; }
+    Lanes operator^(Lanes o) const { return {_mm_xor_si128(v, o.v)}; }
+    Lanes without(Lanes o) const { return {_mm_andnot_si128(o.v, v)}; }
+    bool any() const { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) != 0xFFFF; }
+#else
+    std::array<uint32_t, 4> v;
+    static Lanes load(const uint32_t* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    void store(uint32_t* p) const { std::copy(v.begin(), v.end(), p); }
+    static Lanes zero() { return {}; }
+    static Lanes all(uint32_t bits) { return {{bits, bits, bits, bits}}; }
+    static int count(int shift) { return shift; }
+    Lanes shifted(int count) const { return map([&](uint32_t a, size_t) { return a >> count; }); }
+    Lanes operator&(Lanes o) const { return map([&](uint32_t a, size_t i) { return a & o.v[i]; }); }
+    Lanes operator|(Lanes o) const { return map([&](uint32_t a, size_t i) { return a | o.v[i]; }); }
+    Lanes operator^(Lanes o) const { return map([&](uint32_t a, size_t i) { return a ^ o.v[i]; }); }
+    Lanes without(Lanes o) const { return map([&](uint32_t a, size_t i) { return a & ~o.v[i]; }); }
+    bool any() const { return (v[0] | v[1] | v[2] | v[3]) != 0; }
+    template <class F>
+    Lanes map(F f) const {
+        Lanes r;
+        for (size_t i = 0; i < 4; ++i) r.v[i] = f(v[i], i);
+        return r;
+    }
+#endif
+};
+
+// The four-row steps that cover a layer of 18 cell rows. The last overlaps the one before,
+// which is harmless: a voxel a rule did not take, it does not take the second time either.
+constexpr int kLayerSteps[5] = {0, 4, 8, 12, 14};
+
 }  // namespace
 
 void ConnectedVoxel::compile_rules() {
@@ -237,62 +284,88 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         for (int r = 0; r < kWide * kWide; ++r) own_rows[static_cast<size_t>(r)] = same_type_row(batch.types + r * kWide, own);
         own_type = own_rows.data();
     }
-    // Rule by rule over the rows still holding a voxel no rule has taken (each voxel takes the
-    // first rule it matches), so that a rule's fields stay at hand across the rows. The voxels
-    // of rules whose answer depends on the voxel are answered after, row by row in x order, so
-    // that the Cycle counter steps as it would voxel by voxel.
-    std::array<uint16_t, kCells * kCells> pending;   // rows
-    std::array<uint32_t, kCells * kCells> left;      // by pending slot
-    std::array<uint32_t, kCells * kCells> varying;   // by row
-    int count = 0;
-    for (int word = 0; word < 6; ++word) {
-        for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
-            const int row = word * 64 + std::countr_zero(rows);
-            out.chosen[static_cast<size_t>(row)] = {};
-            out.none[static_cast<size_t>(row)] = 0;
-            out.each[static_cast<size_t>(row)] = 0;
-            varying[static_cast<size_t>(row)] = 0;
-            pending[static_cast<size_t>(count)] = static_cast<uint16_t>(row);
-            left[static_cast<size_t>(count)] = batch.cells[row];
-            count += batch.cells[row] != 0;
-        }
-    }
     auto rows_at = [&](int row) {
         const int wide_row = row + 2 * (row / kCells) + kWide + 1;
         return RowsAt{batch.not_empty + wide_row, own_type + wide_row};
     };
-    for (const CompiledRule& rule : rules_) {
-        if (!count) break;
-        // The rule's fields as locals: the answers written could alias them.
-        const RowTest* const first = tests_.data() + rule.first_test;
-        const RowTest* const end = tests_.data() + rule.end_test;
-        const bool fixed = rule.kind == Kind::Fixed;
-        const Answer answer = rule.fixed;
-        int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            const int row = pending[static_cast<size_t>(i)];
-            uint32_t l = left[static_cast<size_t>(i)];
-            const RowsAt at = rows_at(row);
-            uint32_t m = l;
-            for (const RowTest* t = first; t != end && m; ++t)
-                m &= ((t->own_rows ? at.own_type : at.not_empty)[t->row_delta] >> t->shift) ^ t->flip;
-            if (m) {
-                l &= ~m;
-                if (fixed) give(out, row, m, answer);
-                else varying[static_cast<size_t>(row)] |= m;
-            }
-            pending[static_cast<size_t>(kept)] = static_cast<uint16_t>(row);
-            left[static_cast<size_t>(kept)] = l;
-            kept += l != 0;
-        }
-        count = kept;
-    }
+    // The layers of cells to resolve.
+    int first_layer = kCells, last_layer = -1;
     for (int word = 0; word < 6; ++word) {
-        for (uint64_t rows = batch.rows[word]; rows; rows &= rows - 1) {
-            const int row = word * 64 + std::countr_zero(rows);
-            if (varying[static_cast<size_t>(row)]) answer_varying(batch, rows_at(row), row, varying[static_cast<size_t>(row)]);
-        }
+        if (!batch.rows[word]) continue;
+        if (first_layer == kCells) first_layer = (word * 64 + std::countr_zero(batch.rows[word])) / kCells;
+        last_layer = (word * 64 + 63 - std::countl_zero(batch.rows[word])) / kCells;
     }
+    if (last_layer < 0) return;
+    const auto begin = static_cast<std::ptrdiff_t>(first_layer * kCells), end = static_cast<std::ptrdiff_t>((last_layer + 1) * kCells);
+    // Rule by rule, four rows at a time, over the layers still holding a voxel no rule has
+    // taken (each voxel takes the first rule it matches): most voxels take the first rule or
+    // two, and the others lie in a few layers at the surface. The voxels of rules whose answer
+    // depends on the voxel are answered after, row by row in x order, so that the Cycle
+    // counter steps as it would voxel by voxel.
+    std::array<uint32_t, kCells * kCells> left;
+    std::array<uint32_t, kCells * kCells> varying;
+    std::copy(batch.cells + begin, batch.cells + end, left.begin() + begin);
+    std::fill(varying.begin() + begin, varying.begin() + end, 0u);
+    std::fill(out.none.begin() + begin, out.none.begin() + end, 0u);
+    std::fill(out.each.begin() + begin, out.each.begin() + end, 0u);
+    for (int k = 0; k < choice_count; ++k) {
+        auto& plane = out.chosen[static_cast<size_t>(k)];
+        std::fill(plane.begin() + begin, plane.begin() + end, 0u);
+    }
+    uint32_t layers = ((2u << last_layer) - 1) & ~((1u << first_layer) - 1);
+    struct Test {
+        const uint32_t* rows;   // the tested rows for cell row 0
+        decltype(Lanes::count(0)) shift;
+        Lanes flip;
+    };
+    std::array<Test, 26> tests;
+    for (const CompiledRule& rule : rules_) {
+        if (!layers) break;
+        const size_t test_count = rule.end_test - rule.first_test;
+        for (size_t i = 0; i < test_count; ++i) {
+            const RowTest& t = tests_[rule.first_test + i];
+            tests[i] = {(t.own_rows ? own_type : batch.not_empty) + kWide + 1 + t.row_delta, Lanes::count(t.shift),
+                        Lanes::all(t.flip)};
+        }
+        // Where the rule's voxels go: a row mask of its answer, or none for those answered the
+        // hooked definition itself. The rule's fields are read first: the answers written
+        // could alias them.
+        const bool varies = rule.kind != Kind::Fixed;
+        const Answer answer = rule.fixed;
+        uint32_t* const target = varies ? varying.data()
+                                 : answer.code >= 0 ? out.chosen[static_cast<size_t>(answer.code)].data()
+                                 : answer.code == kNone ? out.none.data()
+                                                        : nullptr;
+        const bool other = !varies && answer.code == kOther;
+        uint32_t still = 0;
+        for (uint32_t ls = layers; ls; ls &= ls - 1) {
+            const int layer = std::countr_zero(ls);
+            const int cell_row = layer * kCells, wide_row = layer * kWide;
+            Lanes remaining = Lanes::zero();
+            for (const int step : kLayerSteps) {
+                const size_t c = static_cast<size_t>(cell_row + step);
+                const Lanes l = Lanes::load(&left[c]);
+                Lanes m = l;
+                for (size_t i = 0; i < test_count; ++i)
+                    m = m & (Lanes::load(tests[i].rows + wide_row + step).shifted(tests[i].shift) ^ tests[i].flip);
+                const Lanes kept = l.without(m);
+                kept.store(&left[c]);
+                remaining = remaining | kept;
+                if (target) {
+                    (Lanes::load(target + c) | m).store(target + c);
+                } else if (other) {
+                    uint32_t bits[4];
+                    m.store(bits);
+                    for (int i = 0; i < 4; ++i) give(out, static_cast<int>(c) + i, bits[i], answer);
+                }
+            }
+            still |= static_cast<uint32_t>(remaining.any()) << layer;
+        }
+        layers = still;
+    }
+    for (auto row = begin; row < end; ++row)
+        if (varying[static_cast<size_t>(row)])
+            answer_varying(batch, rows_at(static_cast<int>(row)), static_cast<int>(row), varying[static_cast<size_t>(row)]);
 }
 
 uint32_t ConnectedVoxel::passing(const CompiledRule& rule, RowsAt rows, uint32_t m) const {
@@ -302,7 +375,7 @@ uint32_t ConnectedVoxel::passing(const CompiledRule& rule, RowsAt rows, uint32_t
 }
 
 void ConnectedVoxel::give(world::RenderBatchAnswers& out, int row, uint32_t bits, const Answer& a) {
-    if (a.code >= 0) out.chosen[static_cast<size_t>(row)][static_cast<size_t>(a.code)] |= bits;
+    if (a.code >= 0) out.chosen[static_cast<size_t>(a.code)][static_cast<size_t>(row)] |= bits;
     else if (a.code == kNone) out.none[static_cast<size_t>(row)] |= bits;
     else if (a.code == kOther) {
         out.each[static_cast<size_t>(row)] |= bits;

@@ -176,7 +176,7 @@ struct Choice {
     }
     for (uint32_t ks = slow_choices; ks; ks &= ks - 1) {
         const int k = std::countr_zero(ks);
-        for (uint32_t bits = a.chosen[static_cast<size_t>(row)][static_cast<size_t>(k)]; bits; bits &= bits - 1)
+        for (uint32_t bits = a.chosen[static_cast<size_t>(k)][static_cast<size_t>(row)]; bits; bits &= bits - 1)
             draw_as(in, s, copied, std::countr_zero(bits), y, z, vd, a.choices[static_cast<size_t>(k)]);
     }
 }
@@ -206,11 +206,10 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
         for (uint64_t rows = batch.rows[static_cast<size_t>(word)]; rows; rows &= rows - 1) {
             const int row = word * 64 + std::countr_zero(rows);
             const uint32_t none = a.none[static_cast<size_t>(row)], each = a.each[static_cast<size_t>(row)];
-            const auto& chosen = a.chosen[static_cast<size_t>(row)];
             // The block is copied at its first change; until then a row is looked at first.
             uint32_t cleared = none;
             if (!copied) {
-                for (int c = 0; c < bulk_count; ++c) cleared |= chosen[static_cast<size_t>(bulk[c].k)];
+                for (int c = 0; c < bulk_count; ++c) cleared |= a.chosen[static_cast<size_t>(bulk[c].k)][static_cast<size_t>(row)];
                 if (cleared) copy_stored(in, s, copied);
             }
             if (cleared || copied) {
@@ -219,7 +218,7 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
                 uint32_t opaque = 0, translucent = 0;
                 if (none) blend.set(none, 0);
                 for (int c = 0; c < bulk_count; ++c) {
-                    const uint32_t m = chosen[static_cast<size_t>(bulk[c].k)];
+                    const uint32_t m = a.chosen[static_cast<size_t>(bulk[c].k)][static_cast<size_t>(row)];
                     if (!m) continue;
                     cleared |= m;
                     opaque |= m & bulk[c].opaque;
@@ -237,17 +236,21 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
     }
 }
 
-// What the collection knows of a type: not hooked, hooked one voxel at a time, or its batch.
-constexpr int kNotHooked = -1, kOneByOne = -2;
+// How the collection hooks a type: one voxel at a time, or the index of its batch, which it
+// opens. Types with no render hook go to batch 0, which collects for no one: writing their
+// rows there spares the collection a test per type and row.
+constexpr int kOneByOne = -1, kUnhookedBatch = 0;
 
-// Where a wide row lies in the padded block: its padded row, and which of its voxels are asked.
+// Where a wide row lies in the padded block, and which of its voxels are asked:
+//   allowed = (not_empty[row + inward] >> 1 & from_inward) | always | (ends(row) & at_ends)
 // A border voxel matters only for the face of the chunk voxel beside it: none on the padding's
 // edges and corners (nor outside the padded block), and in its faces only those beside a
-// non-empty chunk voxel, in the wide row `inward` from it.
-constexpr int8_t kNoCells = 0, kInnerRow = 127;
+// non-empty chunk voxel, in the wide row `inward` from it. In the chunk's rows, the ends
+// (padded x = 0 and 17) are asked where the chunk voxel beside them is not empty.
 struct RowPlace {
-    uint16_t pad_row;
-    int8_t inward;
+    uint16_t pad_row;   // 0 where no voxel is asked (padded row 0 is a corner: it has none)
+    int16_t inward;
+    uint32_t from_inward, always, at_ends;
 };
 constexpr std::array<RowPlace, kWide * kWide> kRowPlaces = [] {
     std::array<RowPlace, kWide * kWide> places{};
@@ -255,33 +258,58 @@ constexpr std::array<RowPlace, kWide * kWide> kRowPlaces = [] {
         for (int wz = 0; wz < kWide; ++wz) {
             const int y = wy - 1, z = wz - 1;
             RowPlace& p = places[static_cast<size_t>(wy * kWide + wz)];
-            p = {0, kNoCells};
+            p = {0, 0, 0, 0, 0};
             if (y < 0 || y >= kPad || z < 0 || z >= kPad) continue;
-            p.pad_row = static_cast<uint16_t>(pad_row(y, z));
             const int outside = (y == 0 || y == 17) + (z == 0 || z == 17);
-            if (outside == 0) p.inward = kInnerRow;
-            else if (outside == 1) p.inward = static_cast<int8_t>(y == 0 ? kWide : y == 17 ? -kWide : z == 0 ? 1 : -1);
+            if (outside == 2) continue;
+            p.pad_row = static_cast<uint16_t>(pad_row(y, z));
+            if (outside == 0) {
+                p.always = kInner;
+                p.at_ends = ~0u;
+            } else {
+                p.inward = static_cast<int16_t>(y == 0 ? kWide : y == 17 ? -kWide : z == 0 ? 1 : -1);
+                p.from_inward = kInner;
+            }
         }
     return places;
 }();
 
-// How a type is hooked: kNotHooked, kOneByOne, or the index of its batch, which it opens.
+// The ends of a chunk row asked, from the row's non-empty voxels: padded x = 0 beside wide
+// x = 2, and x = 17 beside wide x = 17.
+inline uint32_t ends_beside(uint32_t not_empty) { return ((not_empty >> 2) & 1u) | ((not_empty >> 17) & 1u) << 17; }
+
 [[gnu::noinline]] int hook_slot(const MeshInput& in, Scratch& s, size_t& batches, TypeIndex type) {
     VoxelDefinition* vd = in.definitions[type];
-    if (!vd || !vd->render_hook) return kNotHooked;
+    if (!vd || !vd->render_hook) return kUnhookedBatch;
     if (!vd->render_batch_hook) return kOneByOne;
-    size_t b = 0;
+    size_t b = 1;
     while (b < batches && s.batches[b].vd != vd) ++b;
     if (b == batches) {
         if (b == s.batches.size()) s.batches.emplace_back();
         Scratch::Batch& batch = s.batches[b];
         batch.vd = vd;
-        batch.rows.fill(0);
         batch.cells.fill(0);
         batch.own_type.fill(0);
         ++batches;
     }
     return static_cast<int>(b);
+}
+
+// Marks the rows of a batch that hold a voxel to resolve.
+void mark_rows(Scratch::Batch& batch) {
+    batch.rows.fill(0);
+#if defined(__SSE2__)
+    static_assert(kPad * kPad % 4 == 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < kPad * kPad; r += 4) {
+        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&batch.cells[static_cast<size_t>(r)]));
+        const auto empty = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, zero))));
+        batch.rows[static_cast<size_t>(r / 64)] |= (empty ^ 0xFu) << (r % 64);
+    }
+#else
+    for (int r = 0; r < kPad * kPad; ++r)
+        batch.rows[static_cast<size_t>(r / 64)] |= static_cast<uint64_t>(batch.cells[static_cast<size_t>(r)] != 0) << (r % 64);
+#endif
 }
 
 // Asks the render hook of the voxels `cells` of padded row r, one by one.
@@ -309,30 +337,30 @@ constexpr std::array<RowPlace, kWide * kWide> kRowPlaces = [] {
 
 bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     bool changed = false;
-    size_t batches = 0;
-    // How each type is hooked, by a small cache: a chunk holds few types. Type 0 is never
-    // looked up.
+    // Slot 0 is the unhooked types' batch; a chunk holds few types, so there are few others.
+    if (s.batches.empty()) s.batches.emplace_back();
+    size_t batches = 1;
+    const TypeIndex* const wide = in.wide.data();
+    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row)
+        s.not_empty[static_cast<size_t>(wide_row)] = WideRow(wide + wide_row * kWide).not_empty();
+    // How each type is hooked, by a small cache. Type 0 is never looked up.
     constexpr int kCache = 16;
     TypeIndex cached_type[kCache] = {};
     int cached_slot[kCache];
     // Every row of the wide block, a type at a time (rows are mostly one or two kinds of
-    // voxel): its non-empty voxels, a batched type's rows, and in the padded block the voxels to
-    // resolve.
-    const TypeIndex* const wide = in.wide.data();
+    // voxel): a batched type's rows, and in the padded block the voxels to resolve.
     for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
+        uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)];
+        if (!todo) continue;
         const TypeIndex* row = wide + wide_row * kWide;
         const WideRow voxels(row);
-        uint32_t todo = voxels.not_empty();
-        s.not_empty[static_cast<size_t>(wide_row)] = todo;
-        if (!todo) continue;
-        const RowPlace place = kRowPlaces[static_cast<size_t>(wide_row)];
-        uint32_t allowed = 0;
-        if (place.inward == kInnerRow) allowed = 0x1FFFEu | ((todo >> 2) & 1u) | ((todo >> 17) & 1u) << 17;
-        else if (place.inward != kNoCells) allowed = (WideRow(row + place.inward * kWide).not_empty() >> 1) & 0x1FFFEu;
-        while (todo) {
+        const RowPlace& place = kRowPlaces[static_cast<size_t>(wide_row)];
+        const uint32_t allowed = ((s.not_empty[static_cast<size_t>(wide_row + place.inward)] >> 1) & place.from_inward) |
+                                 place.always | (ends_beside(todo) & place.at_ends);
+        const unsigned r = place.pad_row;
+        do {
             const TypeIndex type = row[std::countr_zero(todo)];
-            // A lone voxel left needs no compare.
-            const uint32_t same = todo & (todo - 1) ? voxels.equal(type) & todo : todo;
+            const uint32_t same = voxels.equal(type) & todo;
             todo &= ~same;
             const int c = type & (kCache - 1);
             if (cached_type[c] != type) {
@@ -340,20 +368,15 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
                 cached_slot[c] = hook_slot(in, s, batches, type);
             }
             const int slot = cached_slot[c];
-            if (slot == kNotHooked) continue;
             const uint32_t cells = (same >> 1) & allowed;
-            const unsigned r = place.pad_row;
             if (slot == kOneByOne) {
                 if (cells) ask_one_by_one(in, s, changed, type, cells, static_cast<int>(r));
                 continue;
             }
             Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
             batch.own_type[static_cast<size_t>(wide_row)] = same;
-            if (cells) {
-                batch.cells[r] = cells;
-                batch.rows[r / 64] |= uint64_t{1} << (r % 64);
-            }
-        }
+            batch.cells[r] |= cells;
+        } while (todo);
     }
     RenderBatch request;
     request.world = in.world;
@@ -361,8 +384,9 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     request.types = in.wide.data();
     request.not_empty = s.not_empty.data();
     request.answers = &s.answers;
-    for (size_t b = 0; b < batches; ++b) {
-        const Scratch::Batch& batch = s.batches[b];
+    for (size_t b = 1; b < batches; ++b) {
+        Scratch::Batch& batch = s.batches[b];
+        mark_rows(batch);
         if (!(batch.rows[0] | batch.rows[1] | batch.rows[2] | batch.rows[3] | batch.rows[4] | batch.rows[5])) continue;
         request.cells = batch.cells.data();
         request.rows = batch.rows.data();

@@ -47,7 +47,7 @@ VoxelDefinition* answer_of(const world::RenderBatchAnswers& a, VoxelDefinition* 
     if (has(a.none[static_cast<size_t>(row)])) shown = nullptr, ++in;
     if (has(a.each[static_cast<size_t>(row)])) shown = a.one_by_one[static_cast<size_t>(row * kCells + x)], ++in;
     for (int k = 0; k < a.choice_count; ++k)
-        if (has(a.chosen[static_cast<size_t>(row)][static_cast<size_t>(k)])) shown = a.choices[static_cast<size_t>(k)], ++in;
+        if (has(a.chosen[static_cast<size_t>(k)][static_cast<size_t>(row)])) shown = a.choices[static_cast<size_t>(k)], ++in;
     EXPECT_LE(in, 1) << "row " << row << " x " << x;
     return shown;
 }
@@ -249,7 +249,7 @@ Meshes mesh_answer_forms(bool batched) {
             for (int row = 0; row < kCells * kCells; ++row) {
                 if (!(b.rows[row / 64] >> (row % 64) & 1)) continue;
                 a.none[static_cast<size_t>(row)] = a.each[static_cast<size_t>(row)] = 0;
-                a.chosen[static_cast<size_t>(row)] = {};
+                for (auto& plane : a.chosen) plane[static_cast<size_t>(row)] = 0;
                 for (uint32_t bits = b.cells[row]; bits; bits &= bits - 1) {
                     const int x = std::countr_zero(bits);
                     VoxelDefinition* d = shown({static_cast<double>(b.origin.x + x), static_cast<double>(b.origin.y + row / kCells),
@@ -257,7 +257,7 @@ Meshes mesh_answer_forms(bool batched) {
                     int k = 0;
                     while (k < a.choice_count && a.choices[static_cast<size_t>(k)] != d) ++k;
                     if (!d) a.none[static_cast<size_t>(row)] |= 1u << x;
-                    else if (k < a.choice_count && (x + row) % 3) a.chosen[static_cast<size_t>(row)][static_cast<size_t>(k)] |= 1u << x;
+                    else if (k < a.choice_count && (x + row) % 3) a.chosen[static_cast<size_t>(k)][static_cast<size_t>(row)] |= 1u << x;
                     else if (d != vd) {
                         a.each[static_cast<size_t>(row)] |= 1u << x;
                         a.one_by_one[static_cast<size_t>(row * kCells + x)] = d;
