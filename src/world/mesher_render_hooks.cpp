@@ -297,19 +297,21 @@ inline uint32_t ends_beside(uint32_t not_empty) { return ((not_empty >> 2) & 1u)
 
 // Marks the rows of a batch that hold a voxel to resolve.
 void mark_rows(Scratch::Batch& batch) {
-    batch.rows.fill(0);
+    for (int word = 0; word < 6; ++word) {
+        const int first = word * 64, end = std::min(first + 64, kPad * kPad);
+        uint64_t bits = 0;
 #if defined(__SSE2__)
-    static_assert(kPad * kPad % 4 == 0);
-    const __m128i zero = _mm_setzero_si128();
-    for (int r = 0; r < kPad * kPad; r += 4) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&batch.cells[static_cast<size_t>(r)]));
-        const auto empty = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, zero))));
-        batch.rows[static_cast<size_t>(r / 64)] |= (empty ^ 0xFu) << (r % 64);
-    }
+        static_assert(kPad * kPad % 4 == 0);
+        for (int r = first; r < end; r += 4) {
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&batch.cells[static_cast<size_t>(r)]));
+            const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, _mm_setzero_si128())));
+            bits |= static_cast<uint64_t>(empty ^ 0xF) << (r - first);
+        }
 #else
-    for (int r = 0; r < kPad * kPad; ++r)
-        batch.rows[static_cast<size_t>(r / 64)] |= static_cast<uint64_t>(batch.cells[static_cast<size_t>(r)] != 0) << (r % 64);
+        for (int r = first; r < end; ++r) bits |= static_cast<uint64_t>(batch.cells[static_cast<size_t>(r)] != 0) << (r - first);
 #endif
+        batch.rows[static_cast<size_t>(word)] = bits;
+    }
 }
 
 // Asks the render hook of the voxels `cells` of padded row r, one by one.
