@@ -159,8 +159,8 @@ struct RowBlend {
 
 // A definition a batch answered with, as the rows draw it.
 struct Choice {
-    int k;
-    TypeIndex type;   // 0 where it is not drawn
+    const uint32_t* rows;   // the rows of the voxels answered it
+    TypeIndex type;         // 0 where it is not drawn
     uint32_t opaque, translucent;   // all ones where it takes that occupancy
 };
 
@@ -199,39 +199,34 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
             slow_choices |= 1u << k;
             continue;
         }
-        bulk[bulk_count++] = {k, section >= 0 ? shown->type_index() : TypeIndex{0}, section == 0 ? ~0u : 0u,
+        bulk[bulk_count++] = {a.chosen[static_cast<size_t>(k)].data(), section >= 0 ? shown->type_index() : TypeIndex{0}, section == 0 ? ~0u : 0u,
                               section > 0 ? ~0u : 0u};
     }
     for (int word = 0; word < 6; ++word) {
         for (uint64_t rows = batch.rows[static_cast<size_t>(word)]; rows; rows &= rows - 1) {
-            const int row = word * 64 + std::countr_zero(rows);
-            const uint32_t none = a.none[static_cast<size_t>(row)], each = a.each[static_cast<size_t>(row)];
-            // The block is copied at its first change; until then a row is looked at first.
-            uint32_t cleared = none;
-            if (!copied) {
-                for (int c = 0; c < bulk_count; ++c) cleared |= a.chosen[static_cast<size_t>(bulk[c].k)][static_cast<size_t>(row)];
-                if (cleared) copy_stored(in, s, copied);
+            const auto row = static_cast<size_t>(word * 64 + std::countr_zero(rows));
+            // What of the row changes, and the occupancy it takes, before the row is looked at.
+            const uint32_t none = a.none[row];
+            uint32_t cleared = none, opaque = 0, translucent = 0;
+            for (int c = 0; c < bulk_count; ++c) {
+                const uint32_t m = bulk[c].rows[row];
+                cleared |= m;
+                opaque |= m & bulk[c].opaque;
+                translucent |= m & bulk[c].translucent;
             }
-            if (cleared || copied) {
-                TypeIndex* types = &s.types[static_cast<size_t>(row * kPad)];
+            if (cleared) {
+                // The block is copied at its first change.
+                copy_stored(in, s, copied);
+                TypeIndex* types = &s.types[row * kPad];
                 RowBlend blend(types);
-                uint32_t opaque = 0, translucent = 0;
                 if (none) blend.set(none, 0);
-                for (int c = 0; c < bulk_count; ++c) {
-                    const uint32_t m = a.chosen[static_cast<size_t>(bulk[c].k)][static_cast<size_t>(row)];
-                    if (!m) continue;
-                    cleared |= m;
-                    opaque |= m & bulk[c].opaque;
-                    translucent |= m & bulk[c].translucent;
-                    blend.set(m, bulk[c].type);
-                }
-                if (cleared) {
-                    blend.store(types);
-                    s.opaque[static_cast<size_t>(row)] = (s.opaque[static_cast<size_t>(row)] & ~cleared) | opaque;
-                    s.translucent[static_cast<size_t>(row)] = (s.translucent[static_cast<size_t>(row)] & ~cleared) | translucent;
-                }
+                for (int c = 0; c < bulk_count; ++c)
+                    if (const uint32_t m = bulk[c].rows[row]) blend.set(m, bulk[c].type);
+                blend.store(types);
+                s.opaque[row] = (s.opaque[row] & ~cleared) | opaque;
+                s.translucent[row] = (s.translucent[row] & ~cleared) | translucent;
             }
-            if (each || slow_choices) draw_one_by_one(in, s, copied, vd, row, slow_choices);
+            if (a.each[row] || slow_choices) draw_one_by_one(in, s, copied, vd, static_cast<int>(row), slow_choices);
         }
     }
 }
