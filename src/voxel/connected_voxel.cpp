@@ -319,6 +319,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         Lanes flip;
     };
     std::array<Test, 26> tests;
+    uint32_t varying_layers = 0;   // the layers with a voxel whose rule's answer varies
     for (const CompiledRule& rule : rules_) {
         if (!layers) break;
         const size_t test_count = rule.end_test - rule.first_test;
@@ -341,16 +342,28 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         for (uint32_t ls = layers; ls; ls &= ls - 1) {
             const int layer = std::countr_zero(ls);
             const int cell_row = layer * kCells, wide_row = layer * kWide;
-            Lanes remaining = Lanes::zero();
+            Lanes remaining = Lanes::zero(), taken = Lanes::zero();
             for (const int step : kLayerSteps) {
                 const size_t c = static_cast<size_t>(cell_row + step);
                 const Lanes l = Lanes::load(&left[c]);
+                auto test = [&](size_t i) {
+                    return Lanes::load(tests[i].rows + wide_row + step).shifted(tests[i].shift) ^ tests[i].flip;
+                };
+                // Rules mostly have a few tests: those are taken without a loop.
                 Lanes m = l;
-                for (size_t i = 0; i < test_count; ++i)
-                    m = m & (Lanes::load(tests[i].rows + wide_row + step).shifted(tests[i].shift) ^ tests[i].flip);
+                switch (test_count) {
+                    case 4: m = m & test(3); [[fallthrough]];
+                    case 3: m = m & test(2); [[fallthrough]];
+                    case 2: m = m & test(1); [[fallthrough]];
+                    case 1: m = m & test(0); [[fallthrough]];
+                    case 0: break;
+                    default:
+                        for (size_t i = 0; i < test_count; ++i) m = m & test(i);
+                }
                 const Lanes kept = l.without(m);
                 kept.store(&left[c]);
                 remaining = remaining | kept;
+                taken = taken | m;
                 if (target) {
                     (Lanes::load(target + c) | m).store(target + c);
                 } else if (other) {
@@ -360,12 +373,15 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
                 }
             }
             still |= static_cast<uint32_t>(remaining.any()) << layer;
+            if (varies) varying_layers |= static_cast<uint32_t>(taken.any()) << layer;
         }
         layers = still;
     }
-    for (auto row = begin; row < end; ++row)
-        if (varying[static_cast<size_t>(row)])
-            answer_varying(batch, rows_at(static_cast<int>(row)), static_cast<int>(row), varying[static_cast<size_t>(row)]);
+    for (; varying_layers; varying_layers &= varying_layers - 1) {
+        const int first = std::countr_zero(varying_layers) * kCells;
+        for (int row = first; row < first + kCells; ++row)
+            if (const uint32_t voxels = varying[static_cast<size_t>(row)]) answer_varying(batch, rows_at(row), row, voxels);
+    }
 }
 
 uint32_t ConnectedVoxel::passing(const CompiledRule& rule, RowsAt rows, uint32_t m) const {
