@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <time.h>
 
@@ -37,6 +39,7 @@ struct Terrain {
     VoxelLibrary library;
     std::unique_ptr<VoxelWorld> world;
     std::vector<std::unique_ptr<MeshInput>> surface;   // chunks holding ground and air
+    std::vector<std::unique_ptr<MeshInput>> plain;     // the same, taken with no hook set
     std::vector<Chunk*> surface_chunks;
     std::unique_ptr<MeshInput> air, stone;
     std::vector<std::unique_ptr<ConnectedVoxel>> rules;
@@ -72,6 +75,8 @@ struct Terrain {
         mean_faces = surface.empty() ? 0 : static_cast<double>(faces) / static_cast<double>(surface.size());
         air = uniform(0, 0);
         stone = uniform(world->find_definition("Stone")->type_index(), ~0u);
+        clear_hooks();
+        for (const auto& in : surface) plain.push_back(std::make_unique<MeshInput>(*in));
     }
 
     std::unique_ptr<MeshInput> uniform(TypeIndex type, uint32_t bits) {
@@ -211,10 +216,45 @@ void BM_Goal_SurfaceChunk_OneWorker_AtMost10us(benchmark::State& state) {
 }
 BENCHMARK(BM_Goal_SurfaceChunk_OneWorker_AtMost10us);
 
+// The hooked chunks' CPU time as a multiple of the unhooked ones', measured side by side:
+// rounds that mesh every surface chunk without hooks and then with them, so that both see the
+// machine alike (a shared machine's speed changes from one second to the next, and with it
+// separate runs' ratio). Without hooks is the snapshots taken with none, with the definitions'
+// texture hooks set aside. Answers the median of the rounds' ratios.
+double times_unhooked_side_by_side() {
+    Terrain& t = terrain();
+    const auto& definitions = t.library.definitions();
+    std::vector<std::pair<decltype(VoxelDefinition::texture_hooks), decltype(VoxelDefinition::texture_batch_hooks)>> aside(
+        definitions.size());
+    auto swap_texture_hooks = [&] {
+        for (size_t i = 0; i < definitions.size(); ++i) {
+            std::swap(definitions[i]->texture_hooks, aside[i].first);
+            std::swap(definitions[i]->texture_batch_hooks, aside[i].second);
+        }
+    };
+    auto mesh_all = [](const std::vector<std::unique_ptr<MeshInput>>& inputs) {
+        const double cpu = thread_cpu_seconds();
+        for (const auto& in : inputs) benchmark::DoNotOptimize(build_mesh(*in).faces.data());
+        return thread_cpu_seconds() - cpu;
+    };
+    constexpr int kRounds = 151;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        swap_texture_hooks();
+        const double unhooked = mesh_all(t.plain);
+        swap_texture_hooks();
+        ratios.push_back(mesh_all(t.surface) / unhooked);
+    }
+    std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
+    return ratios[kRounds / 2];
+}
+
 // The hooked runs report their CPU time as a multiple of the unhooked run's above.
+// Beside it, the same ratio measured side by side.
 void report_times_unhooked(benchmark::State& state, double cpu_us) {
     state.counters["cpu_us_per_chunk"] = cpu_us;
     if (baselines().unhooked_cpu_us > 0) state.counters["times_unhooked"] = cpu_us / baselines().unhooked_cpu_us;
+    state.counters["times_unhooked_side_by_side"] = times_unhooked_side_by_side();
 }
 
 // Goal: <= 2 x the unhooked chunk, with a connected-voxel render hook on every solid voxel.
