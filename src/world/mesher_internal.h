@@ -39,7 +39,10 @@ struct Scratch {
         std::array<uint32_t, kWide * kWide> own_type{};
     };
     std::vector<Batch> batches;
+    // The wide block's rows: non-empty voxels, and the type of the first with its run.
     std::array<uint32_t, kWide * kWide> not_empty;
+    std::array<TypeIndex, kWide * kWide> first_type;
+    std::array<uint32_t, kWide * kWide> first_run;
     RenderBatchAnswers answers;
 };
 

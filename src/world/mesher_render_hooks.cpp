@@ -337,27 +337,37 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     // Slot 0 is the unhooked types' batch; a chunk holds few types, so there are few others.
     if (s.batches.empty()) s.batches.emplace_back();
     size_t batches = 1;
+    // Every row of the wide block: its non-empty voxels, and the run of the type of its first
+    // one, which is mostly the whole row. The rows are independent and taken without a branch,
+    // so that the processor works on several at once.
     const TypeIndex* const wide = in.wide.data();
-    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row)
-        s.not_empty[static_cast<size_t>(wide_row)] = WideRow(wide + wide_row * kWide).not_empty();
+    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
+        const TypeIndex* row = wide + wide_row * kWide;
+        const WideRow voxels(row);
+        const uint32_t not_empty = voxels.not_empty();
+        // An empty row reads its last voxel, which is empty.
+        const TypeIndex first = row[std::countr_zero(not_empty | 1u << (kWide - 1))];
+        s.not_empty[static_cast<size_t>(wide_row)] = not_empty;
+        s.first_type[static_cast<size_t>(wide_row)] = first;
+        s.first_run[static_cast<size_t>(wide_row)] = voxels.equal(first) & not_empty;
+    }
     // How each type is hooked, by a small cache. Type 0 is never looked up.
     constexpr int kCache = 16;
     TypeIndex cached_type[kCache] = {};
     int cached_slot[kCache];
-    // Every row of the wide block, a type at a time (rows are mostly one or two kinds of
-    // voxel): a batched type's rows, and in the padded block the voxels to resolve.
+    // Then a type at a time: a batched type's rows, and in the padded block the voxels to
+    // resolve.
     for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
         uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)];
         if (!todo) continue;
         const TypeIndex* row = wide + wide_row * kWide;
-        const WideRow voxels(row);
         const RowPlace& place = kRowPlaces[static_cast<size_t>(wide_row)];
         const uint32_t allowed = ((s.not_empty[static_cast<size_t>(wide_row + place.inward)] >> 1) & place.from_inward) |
                                  place.always | (ends_beside(todo) & place.at_ends);
         const unsigned r = place.pad_row;
-        do {
-            const TypeIndex type = row[std::countr_zero(todo)];
-            const uint32_t same = voxels.equal(type) & todo;
+        TypeIndex type = s.first_type[static_cast<size_t>(wide_row)];
+        uint32_t same = s.first_run[static_cast<size_t>(wide_row)];
+        for (;;) {
             todo &= ~same;
             const int c = type & (kCache - 1);
             if (cached_type[c] != type) {
@@ -366,14 +376,17 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
             }
             const int slot = cached_slot[c];
             const uint32_t cells = (same >> 1) & allowed;
-            if (slot == kOneByOne) {
-                if (cells) ask_one_by_one(in, s, changed, type, cells, static_cast<int>(r));
-                continue;
+            if (slot != kOneByOne) {
+                Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
+                batch.own_type[static_cast<size_t>(wide_row)] = same;
+                batch.cells[r] |= cells;
+            } else if (cells) {
+                ask_one_by_one(in, s, changed, type, cells, static_cast<int>(r));
             }
-            Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
-            batch.own_type[static_cast<size_t>(wide_row)] = same;
-            batch.cells[r] |= cells;
-        } while (todo);
+            if (!todo) break;
+            type = row[std::countr_zero(todo)];
+            same = WideRow(row).equal(type) & todo;
+        }
     }
     RenderBatch request;
     request.world = in.world;
