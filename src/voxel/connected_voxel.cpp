@@ -4,10 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -180,34 +177,36 @@ uint32_t same_type_row(const world::TypeIndex* row, int type) {
     return bits;
 }
 
-// The bits of four consecutive cell rows.
+// The bits of four consecutive cell rows, taken together: in the compiler's vector type, which
+// it maps onto the processor's vector instructions (SSE, NEON) or onto plain ones.
 struct Lanes {
-#if defined(__SSE2__)
-    __m128i v;
-    static Lanes load(const uint32_t* p) { return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))}; }
-    void store(uint32_t* p) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static Lanes zero() { return {_mm_setzero_si128()}; }
-    static Lanes all(uint32_t bits) { return {_mm_set1_epi32(static_cast<int>(bits))}; }
-    static __m128i count(int shift) { return _mm_cvtsi32_si128(shift); }
-    Lanes shifted(__m128i count) const { return {_mm_srl_epi32(v, count)}; }
-    Lanes operator&(Lanes o) const { return {_mm_and_si128(v, o.v)}; }
-    Lanes operator|(Lanes o) const { return {_mm_or_si128(v, o.v)}; }
-    Lanes operator^(Lanes o) const { return {_mm_xor_si128(v, o.v)}; }
-    Lanes without(Lanes o) const { return {_mm_andnot_si128(o.v, v)}; }
-    bool any() const { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) != 0xFFFF; }
+#if defined(__GNUC__)
+    using Vector = uint32_t __attribute__((vector_size(16)));
+    Vector v;
+    static Lanes load(const uint32_t* p) {
+        Lanes l;
+        std::memcpy(&l.v, p, sizeof l.v);
+        return l;
+    }
+    void store(uint32_t* p) const { std::memcpy(p, &v, sizeof v); }
+    static Lanes zero() { return {Vector{}}; }
+    static Lanes all(uint32_t bits) { return {Vector{bits, bits, bits, bits}}; }
+    Lanes shifted(uint32_t count) const { return {v >> count}; }
+    Lanes operator&(Lanes o) const { return {v & o.v}; }
+    Lanes operator|(Lanes o) const { return {v | o.v}; }
+    Lanes operator^(Lanes o) const { return {v ^ o.v}; }
+    Lanes without(Lanes o) const { return {v & ~o.v}; }
 #else
     std::array<uint32_t, 4> v;
     static Lanes load(const uint32_t* p) { return {{p[0], p[1], p[2], p[3]}}; }
     void store(uint32_t* p) const { std::copy(v.begin(), v.end(), p); }
     static Lanes zero() { return {}; }
     static Lanes all(uint32_t bits) { return {{bits, bits, bits, bits}}; }
-    static int count(int shift) { return shift; }
-    Lanes shifted(int count) const { return map([&](uint32_t a, size_t) { return a >> count; }); }
+    Lanes shifted(uint32_t count) const { return map([&](uint32_t a, size_t) { return a >> count; }); }
     Lanes operator&(Lanes o) const { return map([&](uint32_t a, size_t i) { return a & o.v[i]; }); }
     Lanes operator|(Lanes o) const { return map([&](uint32_t a, size_t i) { return a | o.v[i]; }); }
     Lanes operator^(Lanes o) const { return map([&](uint32_t a, size_t i) { return a ^ o.v[i]; }); }
     Lanes without(Lanes o) const { return map([&](uint32_t a, size_t i) { return a & ~o.v[i]; }); }
-    bool any() const { return (v[0] | v[1] | v[2] | v[3]) != 0; }
     template <class F>
     Lanes map(F f) const {
         Lanes r;
@@ -215,6 +214,7 @@ struct Lanes {
         return r;
     }
 #endif
+    bool any() const { return (v[0] | v[1] | v[2] | v[3]) != 0; }
 };
 
 // The four-row steps that cover a layer of 18 cell rows. The last overlaps the one before,
@@ -315,7 +315,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
     uint32_t layers = ((2u << last_layer) - 1) & ~((1u << first_layer) - 1);
     struct Test {
         const uint32_t* rows;   // the tested rows for cell row 0
-        decltype(Lanes::count(0)) shift;
+        uint32_t shift;
         Lanes flip;
     };
     std::array<Test, 26> tests;
@@ -325,7 +325,7 @@ void ConnectedVoxel::resolve_batch(const world::RenderBatch& batch, VoxelDefinit
         const size_t test_count = rule.end_test - rule.first_test;
         for (size_t i = 0; i < test_count; ++i) {
             const RowTest& t = tests_[rule.first_test + i];
-            tests[i] = {(t.own_rows ? own_type : batch.not_empty) + kWide + 1 + t.row_delta, Lanes::count(t.shift),
+            tests[i] = {(t.own_rows ? own_type : batch.not_empty) + kWide + 1 + t.row_delta, t.shift,
                         Lanes::all(t.flip)};
         }
         // Where the rule's voxels go: a row mask of its answer, or none for those answered the

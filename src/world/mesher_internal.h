@@ -34,6 +34,7 @@ struct Scratch {
     // its type in the wide block; the wide block's non-empty rows; the answers of the last call.
     struct Batch {
         VoxelDefinition* vd = nullptr;
+        bool one_by_one = false;   // the definition has no batch hook: its voxels are asked one by one
         std::array<uint32_t, kPad * kPad> cells{};
         std::array<uint64_t, 6> rows{};   // bit per row of cells: holds a voxel
         std::array<uint32_t, kWide * kWide> own_type{};
@@ -43,6 +44,7 @@ struct Scratch {
     std::array<uint32_t, kWide * kWide> not_empty;
     std::array<TypeIndex, kWide * kWide> first_type;
     std::array<uint32_t, kWide * kWide> first_run;
+    std::array<uint16_t, kWide * kWide> mixed_rows;   // the rows holding several types
     RenderBatchAnswers answers;
 };
 

@@ -231,10 +231,10 @@ void draw_answers(const MeshInput& in, Scratch& s, bool& copied, const Scratch::
     }
 }
 
-// How the collection hooks a type: one voxel at a time, or the index of its batch, which it
-// opens. Types with no render hook go to batch 0, which collects for no one: writing their
-// rows there spares the collection a test per type and row.
-constexpr int kOneByOne = -1, kUnhookedBatch = 0;
+// How the collection hooks a type: by the index of its definition's batch, which it opens.
+// Types with no render hook go to batch 0, which collects for no one: writing their rows there
+// spares the collection a test per type and row.
+constexpr int kUnhookedBatch = 0;
 
 // Where a wide row lies in the padded block, and which of its voxels are asked:
 //   allowed = (not_empty[row + inward] >> 1 & from_inward) | always | (ends(row) & at_ends)
@@ -276,13 +276,13 @@ inline uint32_t ends_beside(uint32_t not_empty) { return ((not_empty >> 2) & 1u)
 [[gnu::noinline]] int hook_slot(const MeshInput& in, Scratch& s, size_t& batches, TypeIndex type) {
     VoxelDefinition* vd = in.definitions[type];
     if (!vd || !vd->render_hook) return kUnhookedBatch;
-    if (!vd->render_batch_hook) return kOneByOne;
     size_t b = 1;
     while (b < batches && s.batches[b].vd != vd) ++b;
     if (b == batches) {
         if (b == s.batches.size()) s.batches.emplace_back();
         Scratch::Batch& batch = s.batches[b];
         batch.vd = vd;
+        batch.one_by_one = !vd->render_batch_hook;
         batch.cells.fill(0);
         batch.own_type.fill(0);
         ++batches;
@@ -310,8 +310,7 @@ void mark_rows(Scratch::Batch& batch) {
 }
 
 // Asks the render hook of the voxels `cells` of padded row r, one by one.
-[[gnu::noinline]] void ask_one_by_one(const MeshInput& in, Scratch& s, bool& changed, TypeIndex type, uint32_t cells, int r) {
-    VoxelDefinition* vd = in.definitions[type];
+[[gnu::noinline]] void ask_one_by_one(const MeshInput& in, Scratch& s, bool& changed, VoxelDefinition* vd, uint32_t cells, int r) {
     const int y = r / kPad, z = r % kPad;
     for (uint32_t bits = cells; bits; bits &= bits - 1) {
         const int x = std::countr_zero(bits);
@@ -355,38 +354,54 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     constexpr int kCache = 16;
     TypeIndex cached_type[kCache] = {};
     int cached_slot[kCache];
-    // Then a type at a time: a batched type's rows, and in the padded block the voxels to
-    // resolve.
-    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
-        uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)];
-        if (!todo) continue;
-        const TypeIndex* row = wide + wide_row * kWide;
-        const RowPlace& place = kRowPlaces[static_cast<size_t>(wide_row)];
-        const uint32_t allowed = ((s.not_empty[static_cast<size_t>(wide_row + place.inward)] >> 1) & place.from_inward) |
-                                 place.always | (ends_beside(todo) & place.at_ends);
-        const unsigned r = place.pad_row;
-        TypeIndex type = s.first_type[static_cast<size_t>(wide_row)];
-        uint32_t same = s.first_run[static_cast<size_t>(wide_row)];
-        for (;;) {
-            todo &= ~same;
-            const int c = type & (kCache - 1);
-            if (cached_type[c] != type) {
-                cached_type[c] = type;
-                cached_slot[c] = hook_slot(in, s, batches, type);
-            }
-            const int slot = cached_slot[c];
-            const uint32_t cells = (same >> 1) & allowed;
-            if (slot != kOneByOne) {
-                Scratch::Batch& batch = s.batches[static_cast<size_t>(slot)];
-                batch.own_type[static_cast<size_t>(wide_row)] = same;
-                batch.cells[r] |= cells;
-            } else if (cells) {
-                ask_one_by_one(in, s, changed, type, cells, static_cast<int>(r));
-            }
-            if (!todo) break;
-            type = row[std::countr_zero(todo)];
-            same = WideRow(row).equal(type) & todo;
+    // Then a type at a time, into its definition's batch: the rows where the wide block holds
+    // it, and in the padded block the voxels to resolve. First every row's first run, then the
+    // other types of the rows that hold several, so that the first pass has no loop whose end
+    // depends on the row.
+    auto collect = [&](int wide_row, TypeIndex type, uint32_t same, uint32_t allowed) {
+        const int c = type & (kCache - 1);
+        if (cached_type[c] != type) {
+            cached_type[c] = type;
+            cached_slot[c] = hook_slot(in, s, batches, type);
         }
+        Scratch::Batch& batch = s.batches[static_cast<size_t>(cached_slot[c])];
+        batch.own_type[static_cast<size_t>(wide_row)] = same;
+        batch.cells[kRowPlaces[static_cast<size_t>(wide_row)].pad_row] |= (same >> 1) & allowed;
+    };
+    auto allowed_in = [&](int wide_row) {
+        const RowPlace& place = kRowPlaces[static_cast<size_t>(wide_row)];
+        const uint32_t not_empty = s.not_empty[static_cast<size_t>(wide_row)];
+        return ((s.not_empty[static_cast<size_t>(wide_row + place.inward)] >> 1) & place.from_inward) | place.always |
+               (ends_beside(not_empty) & place.at_ends);
+    };
+    size_t mixed = 0;
+    for (int wide_row = 0; wide_row < kWide * kWide; ++wide_row) {
+        const uint32_t not_empty = s.not_empty[static_cast<size_t>(wide_row)];
+        if (!not_empty) continue;
+        const uint32_t run = s.first_run[static_cast<size_t>(wide_row)];
+        collect(wide_row, s.first_type[static_cast<size_t>(wide_row)], run, allowed_in(wide_row));
+        s.mixed_rows[mixed] = static_cast<uint16_t>(wide_row);
+        mixed += run != not_empty;
+    }
+    for (size_t i = 0; i < mixed; ++i) {
+        const int wide_row = s.mixed_rows[i];
+        const TypeIndex* row = wide + wide_row * kWide;
+        const WideRow voxels(row);
+        const uint32_t allowed = allowed_in(wide_row);
+        uint32_t todo = s.not_empty[static_cast<size_t>(wide_row)] & ~s.first_run[static_cast<size_t>(wide_row)];
+        do {
+            const TypeIndex type = row[std::countr_zero(todo)];
+            const uint32_t same = voxels.equal(type) & todo;
+            todo &= ~same;
+            collect(wide_row, type, same, allowed);
+        } while (todo);
+    }
+    // Definitions with no batch hook are asked one voxel at a time, in the order of the rows.
+    for (size_t b = 1; b < batches; ++b) {
+        Scratch::Batch& batch = s.batches[b];
+        if (!batch.one_by_one) continue;
+        for (int r = 0; r < kPad * kPad; ++r)
+            if (const uint32_t cells = batch.cells[static_cast<size_t>(r)]) ask_one_by_one(in, s, changed, batch.vd, cells, r);
     }
     RenderBatch request;
     request.world = in.world;
@@ -396,6 +411,7 @@ bool apply_render_hooks(const MeshInput& in, Scratch& s) {
     request.answers = &s.answers;
     for (size_t b = 1; b < batches; ++b) {
         Scratch::Batch& batch = s.batches[b];
+        if (batch.one_by_one) continue;
         mark_rows(batch);
         if (!(batch.rows[0] | batch.rows[1] | batch.rows[2] | batch.rows[3] | batch.rows[4] | batch.rows[5])) continue;
         request.cells = batch.cells.data();
