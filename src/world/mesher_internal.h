@@ -30,8 +30,8 @@ struct Scratch {
     std::array<TypeIndex, kPadVolume> types;
     std::array<uint32_t, kPad * kPad> opaque;
     std::array<uint32_t, kPad * kPad> translucent;
-    // Batch render hooks: for each batched definition, its voxels to resolve and the rows of
-    // its type in the wide block; the wide block's non-empty rows; the answers of the last call.
+    // Render hooks: for each hooked definition, its voxels to resolve and the rows of its type
+    // in the wide block; the answers of the last batch call.
     struct Batch {
         VoxelDefinition* vd = nullptr;
         bool one_by_one = false;   // the definition has no batch hook: its voxels are asked one by one
