@@ -2,7 +2,6 @@
 // when a voxel is placed or when it is meshed.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
