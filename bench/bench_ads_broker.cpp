@@ -14,7 +14,7 @@
 #include "engine/installation.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/ad_services.h"
+#include "game/ad_services.h"
 
 namespace {
 

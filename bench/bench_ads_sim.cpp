@@ -23,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/ad_simulator.h"
-#include "main/game.h"
-#include "main/sim/parallel_runner.h"
+#include "simulator/ad_simulator.h"
+#include "game/game.h"
+#include "simulator/parallel_runner.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engagement/spin_wheel.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/game.h"
+#include "game/game.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "engine/runtime.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "platform/engine/engine.h"
 #include "platform/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"

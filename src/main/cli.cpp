@@ -13,11 +13,11 @@
 
 #include "engine/installation.h"
 #include "engine/scene_loader.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "main/headless.h"
-#include "main/interrupt.h"
-#include "main/sim/sweep.h"
-#include "main/simulate.h"
+#include "game/interrupt.h"
+#include "simulator/sweep.h"
+#include "simulator/simulate.h"
 
 namespace brickyard {
 

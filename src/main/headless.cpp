@@ -9,8 +9,8 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/interrupt.h"
-#include "main/temp_dir.h"
+#include "game/interrupt.h"
+#include "game/temp_dir.h"
 
 namespace brickyard {
 

@@ -15,7 +15,7 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/settings_memory.h"
-#include "main/game.h"
+#include "game/game.h"
 
 namespace {
 

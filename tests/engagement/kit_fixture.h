@@ -16,7 +16,7 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/game.h"
+#include "game/game.h"
 
 namespace kit_test {
 

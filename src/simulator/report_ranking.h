@@ -1,0 +1,50 @@
+// The ranking of configurations: by the objective's player mean (higher is better), those that
+// meet every limit first. A limit holds when the configuration's player mean of its measure
+// meets it, and holds surely when its whole 95 % interval does. The best configuration is the
+// first that meets the limits; how sure that is comes from its paired difference against the
+// runner-up (the next that meets them): the 95 % t interval and the share of bootstrap
+// resamples of the players (fixed seed) in which the best still comes out ahead.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/report_figures.h"
+#include "simulator/statistics.h"
+#include "simulator/sweep.h"
+
+namespace brickyard::sim {
+
+struct LimitCheck {
+    Limit limit;
+    Summary figure;      // the measure's player summary
+    bool holds = false;  // the mean meets the limit
+    bool surely = false; // both ends of the interval meet it
+};
+
+struct RankedConfiguration {
+    std::size_t configuration = 0;
+    std::optional<int> rank;     // 1, 2, ... for those that meet every limit
+    Summary objective;
+    std::vector<LimitCheck> checks;
+    bool meets_limits() const { return rank.has_value(); }
+};
+
+struct Ranking {
+    std::string objective;
+    std::vector<RankedConfiguration> order;   // ranked ones first, best first; then the others by objective
+    std::optional<std::size_t> best, runner_up;   // configuration indices
+    PairedDifference best_minus_runner_up;
+    double share_best_ahead = 0.5;
+    const RankedConfiguration& of(std::size_t configuration) const;
+};
+
+// `objective` is a player measure of the run (validated before the run).
+Ranking rank_configurations(const RunFigures& run, const std::string& objective, const std::vector<Limit>& limits,
+                            std::uint64_t seed);
+
+// "limit op value" spelt as given, e.g. "<", for the reports.
+const char* op_text(Limit::Op op);
+
+}  // namespace brickyard::sim
