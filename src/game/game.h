@@ -71,12 +71,7 @@ public:
 
 private:
     // First member: every other one is made and destroyed inside the game's own values.
-    struct OwnValues {
-        platform::GameLocals locals;
-        platform::GameScope scope{locals};
-        ~OwnValues() { locals.clear(); }
-    };
-    OwnValues own_;
+    platform::OwnGameLocals own_;
     GameOptions options_;
     std::filesystem::path data_dir_;
     std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone
