@@ -4,18 +4,14 @@
 #include "engine/headless/clock_script_commands.h"
 #include "app/register_app_types.h"
 #include "config/register_config_types.h"
-#include "config/remote_configuration_setting.h"
 #include "engagement/register_engagement_types.h"
 #include "game/ad_services.h"
 #include "ads/ads_manager.h"
 #include "game/blast_script_commands.h"
 #include "game/demo_script_commands.h"
-#include "ads/rewarded_loading_ads.h"
-#include "ads/rewarded_video_adz.h"
 #include "game/game.h"
 #include "game/world_script_commands.h"
 #include "game/player_script_commands.h"
-#include "voxel/lighting/brickwise_light_manager.h"
 #include "game/screen_script_commands.h"
 #include "game/touch_services.h"
 #include "game/tour_script_commands.h"
@@ -50,18 +46,10 @@ void register_game_types() {
     std::call_once(registered, register_all_types);
 }
 
-// Class-wide fields live for a run; a thread that runs the game again (the simulator, tests)
-// starts each run from their first-use values, as a fresh process would. Per-game values
-// (platform/game_local.h: the consent notice, services, log sinks, ...) need no reset: each
-// game has its own.
-void reset_class_wide_state() {
-    Ads_Manager::reset_static_state();
-    RewardedLoadingAds::ins = nullptr;
-    RewardedVideoAdz::ins = nullptr;
-    RemoteConfigurationSetting::instance = nullptr;
-    Brickwise::GPULighting::BrickwiseLightManager::reset_static_state();
-    reset_app_static_state();
-    Quillon::reset_class_wide_state();
-}
+// The ad manager's class-wide fields are still the thread's: a thread that runs the game again
+// (the simulator, tests) starts each run from their first-use values, as a fresh process would.
+// Every other type's class-wide fields are per-game values (platform/game_local.h), new with
+// each game.
+void reset_class_wide_state() { Ads_Manager::reset_static_state(); }
 
 }  // namespace brickyard
