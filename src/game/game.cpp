@@ -47,6 +47,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.assets_dir.empty()) options_.assets_dir = default_assets_dir();
     if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
     register_game_types();
+    register_script_commands();
     reset_class_wide_state();
 
     capture_ = std::make_shared<engine::CaptureSink>();
