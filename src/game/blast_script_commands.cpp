@@ -16,7 +16,9 @@ using Args = engine::ScriptArgs;
 // Coordinates this far out are no voxel of any world.
 constexpr double kFarthest = 1e9;
 
-int whole(const std::string& word, const char* what) { return engine::int_arg(word, std::string("expected ") + what + ", seen", 0); }
+int whole(const std::string& word, const char* what) {
+    return engine::int_arg(word, std::string("expected ") + what + ", seen", 0);
+}
 
 world::VoxelWorld& live_world(ScriptContext& context) {
     if (context.before_first_frame()) context.run_frames(1);
@@ -26,14 +28,17 @@ world::VoxelWorld& live_world(ScriptContext& context) {
 }
 
 world::Vector3d position(const Args& args) {
-    auto coordinate = [](const std::string& word) { return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest); };
+    auto coordinate = [](const std::string& word) {
+        return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest);
+    };
     return {coordinate(args[0]), coordinate(args[1]), coordinate(args[2])};
 }
 
 }  // namespace
 
 void register_blast_script_commands() {
-    engine::register_script_command("voxel blast", "voxel blast X Y Z RADIUS DAMAGE", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("voxel blast", "voxel blast X Y Z RADIUS DAMAGE",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(5);
         world::VoxelWorld& w = live_world(context);
         const world::Vector3d at = position(args);
@@ -41,7 +46,8 @@ void register_blast_script_commands() {
             throw ScriptFailure("voxel " + args[0] + " " + args[1] + " " + args[2] + " is in no loaded chunk (move the anchor there and settle first)");
         w.damage_area(at, whole(args[3], "a radius"), whole(args[4], "damage points"));
     });
-    engine::register_script_command("expect resistance", "expect resistance X Y Z POINTS", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect resistance", "expect resistance X Y Z POINTS",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(4);
         world::VoxelWorld& w = live_world(context);
         world::Chunk* chunk;
@@ -53,7 +59,8 @@ void register_blast_script_commands() {
         if (left != whole(args[3], "resistance points"))
             throw ScriptFailure("expected resistance " + args[3] + " at " + args[0] + " " + args[1] + " " + args[2] + ", found " + std::to_string(left));
     });
-    engine::register_script_command("expect dynamic-voxels", "expect dynamic-voxels N", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect dynamic-voxels", "expect dynamic-voxels N",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(1);
         const size_t n = live_world(context).dynamic_voxel_count();
         if (n != static_cast<size_t>(whole(args[0], "a count")))

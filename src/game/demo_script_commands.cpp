@@ -8,7 +8,8 @@ namespace brickyard {
 
 void register_demo_script_commands() {
     // A grenade from the world's main camera (the player's eyes), along where it looks.
-    engine::register_script_command("player throw", "player throw", [](engine::ScriptContext& context, const engine::ScriptArgs& args) {
+    engine::register_script_command("player throw", "player throw",
+                                    [](engine::ScriptContext& context, const engine::ScriptArgs& args) {
         args.need(0);
         if (context.before_first_frame()) context.run_frames(1);
         world::VoxelWorld* w = world::VoxelWorld::instance();

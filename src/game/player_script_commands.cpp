@@ -30,7 +30,9 @@ using Args = engine::ScriptArgs;
 // Longest held digging `player dig` waits for: the hardest shipped voxel breaks well within it.
 constexpr double kDigSeconds = 30;
 
-double number(const std::string& word, const char* what) { return engine::number_arg(word, std::string("expected ") + what + ", seen"); }
+double number(const std::string& word, const char* what) {
+    return engine::number_arg(word, std::string("expected ") + what + ", seen");
+}
 
 std::string cell_text(world::Int3 c) {
     return std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.z);
@@ -61,7 +63,8 @@ void need_time_running(const char* command) {
 }  // namespace
 
 void register_player_script_commands() {
-    engine::register_script_command("player move", "player move DX DZ SECONDS", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("player move", "player move DX DZ SECONDS",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(3);
         const double dx = number(args[0], "a direction"), dz = number(args[1], "a direction");
         const double seconds = number(args[2], "seconds");
@@ -84,7 +87,8 @@ void register_player_script_commands() {
         p.request_jump();
         context.run_frames(1);
     });
-    engine::register_script_command("player look", "player look YAW PITCH", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("player look", "player look YAW PITCH",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(2);
         const double yaw = number(args[0], "degrees"), pitch = number(args[1], "degrees");
         live_player(context).look(static_cast<float>(yaw), static_cast<float>(pitch));
@@ -131,7 +135,8 @@ void register_player_script_commands() {
                                 (hit ? " (at " + cell_text(hit->before) + ")" : std::string()));
         context.run_frames(1);
     });
-    engine::register_script_command("expect count", "expect count TYPE N", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect count", "expect count TYPE N",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(2);
         if (context.before_first_frame()) context.run_frames(1);
         if (!engine::Registry::global().find(args[0]))

@@ -26,7 +26,8 @@ engine::AudioSource& source_at(const std::string& path) {
 }  // namespace
 
 void register_screen_script_commands() {
-    engine::register_script_command("expect audio", "expect audio PATH playing|stopped|muted|unmuted", [](engine::ScriptContext&, const Args& args) {
+    engine::register_script_command("expect audio", "expect audio PATH playing|stopped|muted|unmuted",
+                                    [](engine::ScriptContext&, const Args& args) {
         args.need(2);
         engine::AudioSource& source = source_at(args[0]);
         const std::string& want = args[1];
@@ -39,7 +40,8 @@ void register_screen_script_commands() {
             args.fail_usage();
         if (seen != want) throw ScriptFailure("expected '" + args[0] + "' " + want + ", seen " + seen);
     });
-    engine::register_script_command("expect clip", "expect clip PATH NAME", [](engine::ScriptContext&, const Args& args) {
+    engine::register_script_command("expect clip", "expect clip PATH NAME",
+                                    [](engine::ScriptContext&, const Args& args) {
         args.need(2);
         engine::AudioSource& source = source_at(args[0]);
         if (source.clip != args[1])

@@ -19,7 +19,9 @@ constexpr double kSettleSeconds = 60;
 // Coordinates this far out are no voxel of any world.
 constexpr double kFarthest = 1e9;
 
-double coordinate(const std::string& word) { return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest); }
+double coordinate(const std::string& word) {
+    return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest);
+}
 
 world::Vector3d position(const Args& args) { return {coordinate(args[0]), coordinate(args[1]), coordinate(args[2])}; }
 
@@ -61,7 +63,8 @@ void register_world_script_commands() {
             throw ScriptFailure("the voxel world did not settle within " + std::to_string(static_cast<int>(kSettleSeconds)) +
                                 " s (" + std::to_string(w.stats().mesh_jobs_in_flight) + " mesh jobs in flight)");
     });
-    engine::register_script_command("voxel place", "voxel place X Y Z NAME", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("voxel place", "voxel place X Y Z NAME",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
@@ -74,13 +77,15 @@ void register_world_script_commands() {
         need_loaded(w, args);
         w.clear_voxel(position(args));
     });
-    engine::register_script_command("voxel damage", "voxel damage X Y Z POINTS", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("voxel damage", "voxel damage X Y Z POINTS",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
         w.damage_voxel(position(args), engine::int_arg(args[3], "expected damage points above 0, seen", 1));
     });
-    engine::register_script_command("expect voxel", "expect voxel X Y Z NAME|none", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect voxel", "expect voxel X Y Z NAME|none",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);

@@ -28,7 +28,8 @@ struct ScriptFailure : std::runtime_error {
 // quotes), with the usage the command was registered with.
 class ScriptArgs {
 public:
-    ScriptArgs(std::vector<std::string> words, std::string usage) : words_(std::move(words)), usage_(std::move(usage)) {}
+    ScriptArgs(std::vector<std::string> words, std::string usage)
+        : words_(std::move(words)), usage_(std::move(usage)) {}
 
     const std::vector<std::string>& words() const { return words_; }
     std::size_t size() const { return words_.size(); }

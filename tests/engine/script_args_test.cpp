@@ -57,8 +57,10 @@ TEST(ScriptNumbers, ArgumentsOutsideTheirBoundsFailWithTheCommandsWordsAndTheWor
         const char* word;
         const char* message;
     };
-    for (const Case& c : {Case{"-0.5", "expected seconds, seen '-0.5'"}, Case{"86400.5", "expected seconds, seen '86400.5'"},
-                          Case{"nan", "expected seconds, seen 'nan'"}, Case{"soon", "expected seconds, seen 'soon'"}}) {
+    for (const Case& c : {Case{"-0.5", "expected seconds, seen '-0.5'"},
+                          Case{"86400.5", "expected seconds, seen '86400.5'"},
+                          Case{"nan", "expected seconds, seen 'nan'"},
+                          Case{"soon", "expected seconds, seen 'soon'"}}) {
         try {
             engine::number_arg(c.word, "expected seconds, seen", 0, 86400);
             ADD_FAILURE() << c.word << " was taken";
@@ -66,7 +68,8 @@ TEST(ScriptNumbers, ArgumentsOutsideTheirBoundsFailWithTheCommandsWordsAndTheWor
             EXPECT_STREQ(failure.what(), c.message);
         }
     }
-    for (const Case& c : {Case{"0", "expected damage points above 0, got '0'"}, Case{"2.0", "expected damage points above 0, got '2.0'"},
+    for (const Case& c : {Case{"0", "expected damage points above 0, got '0'"},
+                          Case{"2.0", "expected damage points above 0, got '2.0'"},
                           Case{"99999999999", "expected damage points above 0, got '99999999999'"}}) {
         try {
             engine::int_arg(c.word, "expected damage points above 0, got", 1);

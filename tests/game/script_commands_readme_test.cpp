@@ -54,7 +54,8 @@ std::vector<ListedUsage> listed_usages(std::istream& readme) {
 }
 
 // What differs between the registry and the README, one line per fault; empty when they agree.
-std::vector<std::string> differences(const std::vector<ScriptCommandInfo>& registered, const std::vector<ListedUsage>& listed) {
+std::vector<std::string> differences(const std::vector<ScriptCommandInfo>& registered,
+                                     const std::vector<ListedUsage>& listed) {
     std::vector<std::string> faults;
     std::vector<int> listed_on(registered.size(), 0);
     for (const ListedUsage& entry : listed) {
@@ -74,11 +75,12 @@ std::vector<std::string> differences(const std::vector<ScriptCommandInfo>& regis
         }
         const ScriptCommandInfo& command = registered[best];
         if (listed_on[best])
-            faults.push_back(where + "'" + command.name + "' is listed again (first on line " + std::to_string(listed_on[best]) + ")");
+            faults.push_back(where + "'" + command.name + "' is listed again (first on line " +
+                             std::to_string(listed_on[best]) + ")");
         listed_on[best] = entry.line;
         if (command.usage != entry.usage)
-            faults.push_back(where + "'" + command.name + "' is registered with the usage '" + command.usage + "', listed as '" +
-                             entry.usage + "'");
+            faults.push_back(where + "'" + command.name + "' is registered with the usage '" + command.usage +
+                             "', listed as '" + entry.usage + "'");
     }
     for (std::size_t i = 0; i < registered.size(); ++i)
         if (!listed_on[i]) faults.push_back("README.md: '" + registered[i].usage + "' is registered but not listed");
@@ -132,7 +134,8 @@ TEST(ScriptCommandsReadme, TheCheckFindsEveryKindOfDifference) {
         {"wait", "wait SECONDS"},
     };
     EXPECT_EQ(joined(differences(registered, listed)),
-              "README.md:7: 'expect scene-index' is registered with the usage 'expect scene-index N', listed as 'expect scene-index INDEX'\n"
+              "README.md:7: 'expect scene-index' is registered with the usage 'expect scene-index N', "
+              "listed as 'expect scene-index INDEX'\n"
               "README.md:8: 'jump HEIGHT' is no registered command\n"
               "README.md:9: 'wait' is listed again (first on line 4)\n"
               "README.md: 'relaunch' is registered but not listed\n");

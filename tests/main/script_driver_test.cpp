@@ -73,7 +73,8 @@ TEST(ScriptCommandsTest, EveryCommandIsARegistryEntryAndTheLongestNameWins) {
     auto dir = std::filesystem::temp_directory_path() / ("brickyard-commands-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     std::vector<std::string> seen;
-    engine::register_script_command("wait  until-tested", "wait until-tested WORDS...", [&seen](engine::ScriptContext& context, const engine::ScriptArgs& args) {
+    engine::register_script_command("wait  until-tested", "wait until-tested WORDS...",
+                                    [&seen](engine::ScriptContext& context, const engine::ScriptArgs& args) {
         seen = args.words();
         seen.push_back(context.before_first_frame() ? "not started" : "started");
     });
@@ -101,8 +102,9 @@ TEST(ScriptCommandsTest, HelpPrintsEveryUsage) {
     std::string expected;
     for (const engine::ScriptCommandInfo& command : engine::script_commands()) expected += command.usage + "\n";
     EXPECT_EQ(out, expected);
-    for (const char* usage : {"\nwait SECONDS\n", "\nvoxel place X Y Z NAME\n", "\nads fill admob|applovin FORMAT yes|no\n",
-                              "\ntouch axis NAME VALUE\n", "\nclock back SECONDS\n"})
+    for (const char* usage : {"\nwait SECONDS\n", "\nvoxel place X Y Z NAME\n",
+                              "\nads fill admob|applovin FORMAT yes|no\n", "\ntouch axis NAME VALUE\n",
+                              "\nclock back SECONDS\n"})
         EXPECT_NE(out.find(usage), std::string::npos) << usage;
     std::filesystem::remove_all(dir);
 }

@@ -73,7 +73,8 @@ void settle(ScriptContext& context) { context.run_frames(kFramesToSettle); }
 }  // namespace
 
 void register_ads_script_commands() {
-    engine::register_script_command("ads fill", "ads fill admob|applovin FORMAT yes|no", [](ScriptContext&, const Args& args) {
+    engine::register_script_command("ads fill", "ads fill admob|applovin FORMAT yes|no",
+                                    [](ScriptContext&, const Args& args) {
         args.need(3);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
@@ -82,7 +83,8 @@ void register_ads_script_commands() {
         ad_overrides().fill[static_cast<std::size_t>(n)][static_cast<std::size_t>(f)] = fills;
         if (AdSandbox* s = AdSandbox::current()) s->set_fill(n, f, fills);
     });
-    engine::register_script_command("ads latency", "ads latency admob|applovin FORMAT SECONDS", [](ScriptContext&, const Args& args) {
+    engine::register_script_command("ads latency", "ads latency admob|applovin FORMAT SECONDS",
+                                    [](ScriptContext&, const Args& args) {
         args.need(3);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
@@ -107,7 +109,8 @@ void register_ads_script_commands() {
         if (!live_sandbox(context).stage().click()) throw ScriptFailure("no ad is on screen to click");
         context.run_frames(1);
     });
-    engine::register_script_command("expect ad-showing", "expect ad-showing admob|applovin FORMAT", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect ad-showing", "expect ad-showing admob|applovin FORMAT",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(2);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
@@ -118,14 +121,16 @@ void register_ads_script_commands() {
                                 (top ? std::string(network_name(top->network)) + " " + std::string(format_name(top->format)) : "none"));
         }
     });
-    engine::register_script_command("expect no-ad-showing", "expect no-ad-showing", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect no-ad-showing", "expect no-ad-showing",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(0);
         AdStage& stage = live_sandbox(context).stage();
         if (const FullScreenShow* top = stage.top())
             throw ScriptFailure("expected no full-screen ad on screen, seen " + std::string(network_name(top->network)) + " " +
                                 std::string(format_name(top->format)));
     });
-    engine::register_script_command("expect event", "expect event \"NAME\" N", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect event", "expect event \"NAME\" N",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(2);
         const int expected = count_arg(args[1]);
         if (context.before_first_frame()) context.run_frames(1);
@@ -135,14 +140,16 @@ void register_ads_script_commands() {
         if (seen != expected)
             throw ScriptFailure("expected " + args[1] + " \"" + args[0] + "\" events, seen " + std::to_string(seen));
     });
-    engine::register_script_command("expect attribution-records", "expect attribution-records N", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect attribution-records", "expect attribution-records N",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(1);
         const int expected = count_arg(args[0]);
         const int seen = live_sandbox(context).attribution().record_count();
         if (seen != expected)
             throw ScriptFailure("expected " + args[0] + " attribution records, seen " + std::to_string(seen));
     });
-    engine::register_script_command("expect log-starts", "expect log-starts \"TEXT\"", [](ScriptContext& context, const Args& args) {
+    engine::register_script_command("expect log-starts", "expect log-starts \"TEXT\"",
+                                    [](ScriptContext& context, const Args& args) {
         args.need(1);
         if (context.before_first_frame()) context.run_frames(1);
         if (!match_log(context, args[0], true))
