@@ -369,8 +369,9 @@ int run_simulate(const SimulateOptions& o) {
     for (const PlayerJob& job : all_jobs(p, o.players))
         if (shard.plays(job.player)) jobs.push_back(job);
 
-    // Every session plays the same levels: their navigation tiles are built once for the run.
-    const std::shared_ptr<navigation::TileCache> tiles = make_shared_tile_cache();
+    // Every session plays the same levels: their terrain and navigation tiles are built once
+    // for the run.
+    const std::shared_ptr<SharedWorldBuilds> builds = make_shared_world_builds();
     const PlayerRunner run_player_job = [&](const PlayerJob& job) {
         const PreparedConfiguration& config = p.configurations[job.configuration];
         // The player keeps its data directory across its sessions, as an installed game does.
@@ -389,7 +390,7 @@ int run_simulate(const SimulateOptions& o) {
         setup.player = job.player;
         setup.minutes = o.minutes;
         setup.model = p.model;
-        setup.shared_tiles = tiles;
+        setup.shared_builds = builds;
         std::vector<sim::SessionRecord> records = run_player(setup);
         std::filesystem::remove_all(data_dir);
         return records;
