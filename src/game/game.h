@@ -49,6 +49,10 @@ std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).
 void register_game_types();
+// Every script command of the game's parts (world, player, screens, ads, touch kit, ...) beside
+// the driver's own, registered once for the process (later calls return at once; safe from any
+// thread). A game registers them when it is built, as it does its types.
+void register_script_commands();
 // The ad manager's class-wide fields of the calling thread back to their first-use values. Every
 // other type's class-wide fields are per-game values (platform/game_local.h) and need no reset.
 void reset_class_wide_state();
