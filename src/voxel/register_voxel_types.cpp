@@ -7,6 +7,7 @@
 #include "voxel/demos/grenade_thrower.h"
 #include "voxel/debug/debug_position.h"
 #include "voxel/free_fly_camera.h"
+#include "voxel/graphics_settings.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/particle_burst_preview.h"
@@ -17,6 +18,7 @@
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
+    engine::register_type<GraphicsSettings>("GraphicsSettings");
     engine::register_type<WorldPreview>("WorldPreview");
     engine::register_type<FreeFlyCamera>("FreeFlyCamera");
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "voxel/graphics_settings.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -194,8 +195,12 @@ void PlayerController::update() {
     if (!in_world_) enter_world(*w);
     const float dt = engine::delta_time();
     if (dt > 0) {
+        // The settings panel's sensitivity and invert look scale the mouse (and the gamepad's
+        // right stick, which the window reports as mouse motion).
         const engine::Vector2 mouse = engine::mouse_delta();
-        look(yaw_ + mouse.x * lookDegreesPerPixel, pitch_ - mouse.y * lookDegreesPerPixel);
+        const float turn = lookDegreesPerPixel * graphics::mouse_sensitivity();
+        const float pitch_turn = graphics::invert_look() ? -turn : turn;
+        look(yaw_ + mouse.x * turn, pitch_ - mouse.y * pitch_turn);
         step_body(*w, body_, tuning(), yaw_, read_intent(), dt);
         const bool kit = touch::has_kit();
         dig(*w, scripted_dig_ || engine::get_mouse_button(0), kit && touch::kit().button_down("Dig"), dt);
@@ -220,7 +225,7 @@ void PlayerController::publish_camera(world::VoxelWorld& w) {
     view.position = transform().position();
     view.forward = to_vector3(look_direction(yaw_, pitch_));
     view.up = transform().up();
-    view.vertical_fov_degrees = verticalFov;
+    view.vertical_fov_degrees = graphics::field_of_view(verticalFov);
     view.near_plane = 0.05f;
     w.set_camera(view);
 }
