@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "main/debug_overlay.h"
+#include "main/pad_controls.h"
 #include "game/interrupt.h"
 #include "platform/engine/application.h"
 #include "platform/engine/scene.h"
@@ -28,6 +29,10 @@
 #include "platform/engine/shader_globals.h"
 #include "platform/voxel_world.h"
 #include "render/box_outline_renderer.h"
+#include "render/display_mode.h"
+#include "render/gamepad.h"
+#include "render/ui_focus.h"
+#include "voxel/graphics_settings.h"
 #include "render/particle_renderer.h"
 #include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
@@ -98,7 +103,37 @@ constexpr const char* kPointerScene = "GamePlay";
 struct WindowState {
     bool focused = true;
     DebugOverlay overlay;
+    render::UiFocus focus;
 };
+
+// Tab, the arrows, Enter and Escape walk the UI focus while the pointer is free (menus, panels,
+// the paused game); the keys reach the engine as well. A mouse press hides the focus again.
+void steer_focus(const SDL_Event& e, const render::UiFrame& ui, const render::GlWindow& window, render::UiFocus& focus) {
+    if (e.type == SDL_MOUSEBUTTONDOWN) focus.clear();
+    if (e.type != SDL_KEYDOWN || window.pointer_captured()) return;
+    const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (e.key.keysym.scancode) {
+        case SDL_SCANCODE_TAB: focus.move(ui, shift ? render::FocusMove::Previous : render::FocusMove::Next); break;
+        case SDL_SCANCODE_UP: focus.move(ui, render::FocusMove::Up); break;
+        case SDL_SCANCODE_DOWN: focus.move(ui, render::FocusMove::Down); break;
+        case SDL_SCANCODE_LEFT: focus.move(ui, render::FocusMove::Left); break;
+        case SDL_SCANCODE_RIGHT: focus.move(ui, render::FocusMove::Right); break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            if (!e.key.repeat && !focus.confirm(ui)) focus.move(ui, render::FocusMove::Next);
+            break;
+        case SDL_SCANCODE_ESCAPE:
+            if (!e.key.repeat) focus.back(ui);
+            break;
+        default: break;
+    }
+}
+
+// The planned gamepad input due by `now`, on the virtual controller.
+void play_planned_pad(const PlayRequest& request, std::size_t& next, double now, render::VirtualPad& pad) {
+    for (; next < request.pad.size() && now >= request.pad[next].after; ++next)
+        pad.set(request.pad[next].control, request.pad[next].value);
+}
 
 // Delivers one SDL event to the engine and the UI pointer; false when the window closes. While
 // the pointer is captured the mouse only looks and acts in the world: the UI gets no clicks.
@@ -216,6 +251,26 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
 
     render::UiRenderer ui(game.options().assets_dir, kFontFile);
+    render::Gamepads pads;
+    std::optional<render::VirtualPad> virtual_pad;
+    if (!request.pad.empty()) {
+        for (const PlannedPadInput& input : request.pad) {
+            if (render::VirtualPad::knows(input.control)) continue;
+            std::cerr << "brickyard: --pad: no gamepad control '" << input.control << "'\n";
+            return 2;
+        }
+        try {
+            virtual_pad.emplace();
+        } catch (const std::runtime_error& e) {
+            std::cerr << "brickyard: --pad: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::size_t next_pad = 0;
+    std::vector<render::PadEvent> pad_events;
+    PadControls pad_controls;
+    render::DisplayModeSwitch display_mode;
+    render::FramePacer pacer;
     render::UiPointer pointer;
     JoystickDrag joystick;
     render::UiFrame frame;
@@ -232,7 +287,14 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // Presses land on the layout the player saw, i.e. the one of the frame before the step.
         render::build_ui_frame(runtime.roots(), pixels, frame);
         SDL_Event e;
-        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
+        while (open && SDL_PollEvent(&e)) {
+            if (pads.handle_event(e, pad_events)) continue;
+            steer_focus(e, frame, *window, state.focus);
+            open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
+        }
+        for (const render::PadEvent& pad_event : pad_events)
+            pad_controls.on_event(pad_event, window->pointer_captured(), frame, state.focus, runtime.input());
+        pad_events.clear();
         // Ctrl-C in the terminal closes the window as the close button does.
         if (!open || InterruptGuard::interrupted()) break;
         while (next_press < request.presses.size() && runtime.unscaled_time() >= request.presses[next_press].after) {
@@ -248,8 +310,15 @@ int run_window(GameOptions options, const PlayRequest& request) {
         const double frame_seconds = std::chrono::duration<double>(now - last).count();
         double dt = std::min(frame_seconds, 0.25);
         last = now;
+        state.overlay.record_frame(std::chrono::duration<double>(now.time_since_epoch()).count(), frame_seconds);
+        pad_controls.each_frame(pads, window->pointer_captured(), dt, runtime.input());
         runtime.step(dt);
         if (runtime.quit_requested()) break;
+        if (virtual_pad) play_planned_pad(request, next_pad, runtime.unscaled_time(), *virtual_pad);
+        // The settings panel's display settings, as they are stored now (a screenshot is taken
+        // as fast as the frames come).
+        display_mode.apply(window->sdl_window(),
+                           {graphics::fullscreen(), graphics::vsync() && !taking_screenshot, graphics::frame_cap()});
 
         if (int timeout = runtime.sleep_timeout(); timeout != applied_sleep_timeout) {
             window->set_screen_saver(timeout != engine::kSleepNever);
@@ -281,6 +350,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
             outline_renderer.draw(outlines, *camera, w, h);
         }
         ui.draw(frame, pointer, w, h);
+        if (const std::optional<render::FocusTarget> focused = state.focus.focused(frame))
+            ui.draw_focus_frame(focused->rect, w, h);
         if (state.overlay.shown())
             ui.draw_text_panel(state.overlay.text(frame_seconds,
                                                   {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls,
@@ -298,6 +369,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             break;
         }
         window->swap();
+        pacer.wait(graphics::frame_cap());
     }
     runtime.settings().save();
     return exit_code;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "main/planned_pad.h"
 
 namespace brickyard {
 
@@ -23,6 +24,7 @@ struct PlayRequest {
     double screenshot_after = 0;        // seconds since start (real time, so a paused game too)
     std::vector<PlannedPress> presses;  // in time order
     bool debug_overlay = false;         // start with the F3 overlay shown
+    std::vector<PlannedPadInput> pad;   // on a virtual game controller, in time order
 };
 
 // Whether this build has the window and the environment names a display to open it on.

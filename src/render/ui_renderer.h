@@ -32,6 +32,9 @@ public:
     // corner `left` and `top` pixels from the window's; for the debug overlay, over the rest.
     void draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height);
 
+    // The keyboard and gamepad focus: a bright frame around `rect` (window pixels), over the rest.
+    void draw_focus_frame(const PixelRect& rect, int width, int height);
+
 private:
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);
     void draw_image(const UiItem& item, const UiPointer& pointer);
