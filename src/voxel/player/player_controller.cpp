@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "voxel/graphics_settings.h"
 #include "platform/engine/input.h"
@@ -26,6 +27,10 @@ float key_axis(Key positive, Key positive2, Key negative, Key negative2) {
 }
 
 world::Vector3d cell_centre(world::Int3 cell) { return {cell.x + 0.5, cell.y + 0.5, cell.z + 0.5}; }
+
+std::string cell_text(world::Int3 cell) {
+    return std::to_string(cell.x) + " " + std::to_string(cell.y) + " " + std::to_string(cell.z);
+}
 
 engine::Vector3 to_vector3(world::Vector3d v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -159,6 +164,7 @@ PlaceResult PlayerController::place(world::VoxelDefinition* definition) {
     options.play_sound = true;
     if (!definition || !w->place_voxel(cell_centre(hit->before), definition, {}, options)) return PlaceResult::Refused;
     ++placed_;
+    engine::log_info("Player placed " + definition->name + " at " + cell_text(hit->before), &game_object());
     return PlaceResult::Placed;
 }
 
@@ -179,6 +185,7 @@ void PlayerController::dig(world::VoxelWorld& w, bool held, bool tapped, float d
     if (dig_wait_ > 0) return;
     dig_wait_ += digInterval;
     if (w.damage_voxel(cell_centre(hit->voxel), std::max(1, digDamage))) {
+        engine::log_info("Player dug out the voxel at " + cell_text(hit->voxel), &game_object());
         dig_lock_.reset();
         dig_wait_ = digInterval;
     }
