@@ -44,7 +44,7 @@ wait_for() {
 keys() {
     for key in "$@"; do
         DISPLAY=$display xdotool key "$key"
-        sleep 0.25
+        sleep 0.5
     done
 }
 ok=true
