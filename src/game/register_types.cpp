@@ -55,7 +55,6 @@ void register_game_types() {
 // (platform/game_local.h: the consent notice, services, log sinks, ...) need no reset: each
 // game has its own.
 void reset_class_wide_state() {
-    Ads_Manager::reset_static_state();
     RewardedLoadingAds::ins = nullptr;
     RewardedVideoAdz::ins = nullptr;
     RemoteConfigurationSetting::instance = nullptr;

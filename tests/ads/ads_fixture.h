@@ -1,5 +1,6 @@
 // A headless runtime holding one ad manager and its remote configuration holder, with the two
-// SDKs replaced by the scripted fakes, a manual wall clock and a captured log.
+// SDKs replaced by the scripted fakes, a manual wall clock and a captured log. Each test is a
+// game of its own: its per-game values (the broker's class-wide fields among them) start fresh.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,13 +19,13 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
+#include "platform/game_local.h"
 
 namespace ads_test {
 
 class AdsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Ads_Manager::reset_static_state();
         register_ads_types();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{assets_dir, 1});
         app = std::make_shared<engine::ScriptedApplication>();
@@ -52,7 +53,6 @@ protected:
         applovin::set_service(nullptr);
         admob::set_service(nullptr);
         RemoteConfigurationSetting::instance = nullptr;
-        Ads_Manager::reset_static_state();
     }
 
     // Creates the manager (its creation runs now) and runs the first frame (its start).
@@ -106,6 +106,10 @@ protected:
         return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
     }
     std::size_t mark() const { return log->size(); }
+
+    // First members: everything else is made and destroyed inside this test's own values.
+    platform::GameLocals own_values;
+    platform::GameScope own_scope{own_values};
 
     // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
     std::filesystem::path assets_dir = BRICKYARD_ASSETS_DIR;
