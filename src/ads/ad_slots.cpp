@@ -41,7 +41,7 @@ bool AppLovinViewSlot::showable() const {
 void AppLovinViewSlot::initialize() {
     applovin::Sdk* sdk = host_.applovin_sdk();
     if (!sdk) return;
-    applovin::AdViewEvents& events = mrec() ? sdk->events().mrec : sdk->events().banner;
+    applovin::AdViewEvents& events = applovin::view_events(sdk->events(), s_.format);
     // Banner events are per format: both banners' handlers run for an event of either unit.
     events.on_loaded.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_loaded();
@@ -134,7 +134,7 @@ void AppLovinFullScreenSlot::initialize() {
     applovin::Sdk* sdk = host_.applovin_sdk();
     if (!sdk) return;
     engine::log_info(s_.initialize_line);
-    applovin::FullScreenEvents& events = s_.events(sdk->events());
+    applovin::FullScreenEvents& events = applovin::full_screen_events(sdk->events(), s_.format);
     events.on_loaded.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_loaded();
     });

@@ -81,7 +81,7 @@ struct ViewSlotSpec {
     enum class MoveGuard { None, NotAdaptive, Showable };
 
     SlotId id;
-    platform::AdFormat format;   // Banner, Banner2 or Mrec
+    platform::AdFormat format;   // Banner, Banner2 or Mrec: its SDK events and calls
     RemoteKey on;
     Adaptive adaptive;
     MoveGuard move_guard;
@@ -131,8 +131,7 @@ private:
 // An AppLovin interstitial, rewarded or app-open slot.
 struct AppLovinFullScreenSpec {
     SlotId id;
-    platform::AdFormat format;
-    applovin::FullScreenEvents& (*events)(applovin::SdkEvents&);
+    platform::AdFormat format;   // Interstitial, Rewarded or AppOpen: its SDK events
     void (applovin::Sdk::*load)(const std::string&);
     bool (applovin::Sdk::*ready)(const std::string&) const;
     void (applovin::Sdk::*show)(const std::string&);

@@ -6,15 +6,10 @@
 
 using RCS = RemoteConfigurationSetting;
 
-namespace {
-applovin::FullScreenEvents& app_open_events(applovin::SdkEvents& e) { return e.app_open; }
-}  // namespace
-
 // Load failures of the AppLovin app-open are not handled; the next show requests again.
 const AppLovinFullScreenSpec Ads_Manager::kAppOpenSpec = {
     .id = SlotId::AppLovinAppOpen,
     .format = platform::AdFormat::AppOpen,
-    .events = &app_open_events,
     .load = &applovin::Sdk::load_app_open_ad,
     .ready = &applovin::Sdk::is_app_open_ad_ready,
     .show = &applovin::Sdk::show_app_open_ad,

@@ -23,14 +23,9 @@ std::int32_t next_attempt(std::int32_t attempt) {
 
 }  // namespace ads_retry
 
-namespace {
-applovin::FullScreenEvents& interstitial_events(applovin::SdkEvents& e) { return e.interstitial; }
-}  // namespace
-
 const AppLovinFullScreenSpec Ads_Manager::kInterstitialSpec = {
     .id = SlotId::AppLovinInterstitial,
     .format = platform::AdFormat::Interstitial,
-    .events = &interstitial_events,
     .load = &applovin::Sdk::load_interstitial,
     .ready = &applovin::Sdk::is_interstitial_ready,
     .show = &applovin::Sdk::show_interstitial,

@@ -2,15 +2,10 @@
 // notice.
 #include "ads/ads_manager.h"
 
-namespace {
-applovin::FullScreenEvents& rewarded_events(applovin::SdkEvents& e) { return e.rewarded; }
-}  // namespace
-
 // No remote switch governs rewarded ads.
 const AppLovinFullScreenSpec Ads_Manager::kRewardedSpec = {
     .id = SlotId::AppLovinRewarded,
     .format = platform::AdFormat::Rewarded,
-    .events = &rewarded_events,
     .load = &applovin::Sdk::load_rewarded_ad,
     .ready = &applovin::Sdk::is_rewarded_ad_ready,
     .show = &applovin::Sdk::show_rewarded_ad,

@@ -37,6 +37,21 @@ constexpr std::optional<AdFormat> parse_format(std::string_view text) {
     return std::nullopt;
 }
 
+// How an ad names its network and format to the player: "AdMob", "AppLovin"; "banner",
+// "banner 2", "medium rectangle", "interstitial", "rewarded", "app-open".
+constexpr std::string_view network_title(AdNetwork network) { return network == AdNetwork::Admob ? "AdMob" : "AppLovin"; }
+constexpr std::string_view format_title(AdFormat format) {
+    switch (format) {
+    case AdFormat::Banner: return "banner";
+    case AdFormat::Banner2: return "banner 2";
+    case AdFormat::Mrec: return "medium rectangle";
+    case AdFormat::Interstitial: return "interstitial";
+    case AdFormat::Rewarded: return "rewarded";
+    case AdFormat::AppOpen: return "app-open";
+    }
+    return "ad";
+}
+
 // Covers the app while it is on screen (and takes the focus), as opposed to a drawn view.
 constexpr bool is_full_screen(AdFormat f) {
     return f == AdFormat::Interstitial || f == AdFormat::Rewarded || f == AdFormat::AppOpen;
@@ -48,5 +63,19 @@ constexpr bool serves(AdNetwork network, AdFormat f) {
     if (network == AdNetwork::Applovin) return true;
     return f == AdFormat::Banner || f == AdFormat::Interstitial || f == AdFormat::AppOpen;
 }
+
+// The full-screen formats, in the vocabulary's order (Interstitial, Rewarded, AppOpen).
+inline constexpr std::size_t kFullScreenFormatCount = [] {
+    std::size_t n = 0;
+    for (std::size_t f = 0; f < kAdFormatCount; ++f) n += is_full_screen(static_cast<AdFormat>(f)) ? 1 : 0;
+    return n;
+}();
+inline constexpr std::array<AdFormat, kFullScreenFormatCount> kFullScreenFormats = [] {
+    std::array<AdFormat, kFullScreenFormatCount> formats{};
+    std::size_t n = 0;
+    for (std::size_t f = 0; f < kAdFormatCount; ++f)
+        if (is_full_screen(static_cast<AdFormat>(f))) formats[n++] = static_cast<AdFormat>(f);
+    return formats;
+}();
 
 }  // namespace platform

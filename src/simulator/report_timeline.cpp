@@ -71,6 +71,12 @@ std::optional<std::size_t> full_screen_format_index(std::size_t row) {
     return std::nullopt;
 }
 
+const TimelineRow& format_row(platform::AdFormat format) {
+    for (const TimelineRow& row : timeline_rows())
+        if (row.network == platform::AdNetwork::Applovin && row.format == format) return row;
+    return timeline_rows().front();
+}
+
 std::string css_colour(const TimelineRow& row) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", row.r, row.g, row.b);

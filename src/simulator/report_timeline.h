@@ -43,9 +43,10 @@ std::optional<AdEventName> parse_ad_event(const SessionEvent& e);
 // Bars first (in show order), then ticks. An ad still on screen at the end runs to `seconds`.
 std::vector<TimelineMark> timeline_of(const std::vector<SessionEvent>& events, double seconds);
 
-// The full-screen rows' formats in the distribution of ad times.
-constexpr std::array<platform::AdFormat, 3> kFullScreenFormats = {
-    platform::AdFormat::Interstitial, platform::AdFormat::Rewarded, platform::AdFormat::AppOpen};
+// The full-screen formats in the distribution of ad times: every one of the ad vocabulary.
+using platform::kFullScreenFormats;
+// The colour of a full-screen format there: its AppLovin row's.
+const TimelineRow& format_row(platform::AdFormat format);
 std::optional<std::size_t> full_screen_format_index(std::size_t row);
 
 // "#dc143c"
