@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "platform/voxel_world.h"
 #include "world/navigation/navigation.h"
+#include "world/navigation/tile_cache.h"
 
 namespace world {
 
@@ -41,6 +43,10 @@ struct WorldNavigation {
     std::mutex results_mutex;
     std::vector<Built> built;
 };
+
+// The calling game's cache of built tiles, shared with other games that build the same terrain
+// (the simulator's sessions); none unless the game's host sets one. Main thread.
+std::shared_ptr<navigation::TileCache>& shared_tile_cache();
 
 navigation::NavSettings navigation_settings_for(const WorldSettings& world, const NavigationSettings& nav);
 // Reads a navigation.json into `out`; answers the error (naming the file) or an empty string.
