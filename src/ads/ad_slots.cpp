@@ -46,16 +46,18 @@ void AppLovinViewSlot::initialize() {
     events.on_loaded.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_loaded();
     });
-    events.on_load_failed.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
-        if (!alive.expired()) slot->on_load_failed(error);
-    });
+    events.on_load_failed.subscribe(
+        [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
+            if (!alive.expired()) slot->on_load_failed(error);
+        });
     events.on_clicked.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_clicked();
     });
     if (s_.reports_revenue)
-        events.on_revenue_paid.subscribe([alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
-            if (!alive.expired()) host->revenue_paid(unit, info);
-        });
+        events.on_revenue_paid.subscribe(
+            [alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
+                if (!alive.expired()) host->revenue_paid(unit, info);
+            });
     load();
 }
 
@@ -139,19 +141,22 @@ void AppLovinFullScreenSlot::initialize() {
         if (!alive.expired()) slot->on_loaded();
     });
     if (s_.retry_handler)
-        events.on_load_failed.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
-            if (!alive.expired()) slot->on_load_failed(error);
-        });
+        events.on_load_failed.subscribe(
+            [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
+                if (!alive.expired()) slot->on_load_failed(error);
+            });
     events.on_display_failed.subscribe(
-        [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error, const applovin::AdInfo&) {
+        [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error,
+                                                const applovin::AdInfo&) {
             if (!alive.expired()) slot->on_display_failed(error);
         });
     events.on_hidden.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_hidden();
     });
-    events.on_revenue_paid.subscribe([alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
-        if (!alive.expired()) host->revenue_paid(unit, info);
-    });
+    events.on_revenue_paid.subscribe(
+        [alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
+            if (!alive.expired()) host->revenue_paid(unit, info);
+        });
     events.on_clicked.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
         if (!alive.expired()) slot->on_clicked();
     });
@@ -232,8 +237,10 @@ void AdmobFullScreenSlot<Ad>::load(const std::string& unit) {
         }
         slot->loaded(std::move(ad));
     };
-    if constexpr (std::is_same_v<Ad, admob::InterstitialAd>) sdk->load_interstitial(unit, host_.ad_request(), std::move(done));
-    else sdk->load_app_open(unit, host_.ad_request(), std::move(done));
+    if constexpr (std::is_same_v<Ad, admob::InterstitialAd>)
+        sdk->load_interstitial(unit, host_.ad_request(), std::move(done));
+    else
+        sdk->load_app_open(unit, host_.ad_request(), std::move(done));
 }
 
 template <class Ad>

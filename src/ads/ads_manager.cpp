@@ -263,23 +263,24 @@ void Ads_Manager::bind(engine::TypeBinder<Ads_Manager>& b) {
     // Buttons, delayed calls and the script driver reach these by name; most are one slot's
     // operation, bound straight to it.
     using M = Ads_Manager;
+    using Position = applovin::AdViewPosition;
     b.handler("InitializeAdmob", &M::InitializeAdmob)
         .handler("InitializeMaxlovin", &M::InitializeMaxlovin)
         .handler("InitializeSmallBanner", [](M& m) { m.banner1_.initialize(); })
         .handler("LoadSmallBanner", [](M& m) { m.banner1_.load(); })
         .handler("ShowSmallBanner", [](M& m) { m.banner1_.show(); })
         .handler("HideSmallBanner", [](M& m) { m.banner1_.hide(); })
-        .handler("ResetBannerPos", [](M& m, int pos) { m.banner1_.move_to(static_cast<applovin::AdViewPosition>(pos)); })
+        .handler("ResetBannerPos", [](M& m, int pos) { m.banner1_.move_to(static_cast<Position>(pos)); })
         .handler("InitializeSmallBanner2", [](M& m) { m.banner2_.initialize(); })
         .handler("LoadSmallBanner2", [](M& m) { m.banner2_.load(); })
         .handler("ShowSmallBanner2", [](M& m) { m.banner2_.show(); })
         .handler("HideSmallBanner2", [](M& m) { m.banner2_.hide(); })
-        .handler("ResetBanner2Pos", [](M& m, int pos) { m.banner2_.move_to(static_cast<applovin::AdViewPosition>(pos)); })
+        .handler("ResetBanner2Pos", [](M& m, int pos) { m.banner2_.move_to(static_cast<Position>(pos)); })
         .handler("InitializeMediumBanner", [](M& m) { m.mrec_.initialize(); })
         .handler("LoadMediumBanner", [](M& m) { m.mrec_.load(); })
         .handler("ShowMediumBanner", [](M& m) { m.mrec_.show(); })
         .handler("HideMediumBanner", [](M& m) { m.mrec_.hide(); })
-        .handler("ResetMediumBannerPos", [](M& m, int pos) { m.mrec_.move_to(static_cast<applovin::AdViewPosition>(pos)); })
+        .handler("ResetMediumBannerPos", [](M& m, int pos) { m.mrec_.move_to(static_cast<Position>(pos)); })
         .handler("LoadAdmobSmallBanner", &M::LoadAdmobSmallBanner)
         .handler("ShowAdmobSmallBanner", static_cast<void (M::*)()>(&M::ShowAdmobSmallBanner))
         .handler("SetBannerPos", &M::SetBannerPos)

@@ -22,7 +22,9 @@ inline constexpr std::array<std::string_view, kAdFormatCount> kAdFormatNames{"ba
                                                                             "interstitial", "rewarded", "appopen"};
 
 // "admob", "applovin"; "banner", "banner2", "mrec", "interstitial", "rewarded", "appopen".
-constexpr std::string_view network_name(AdNetwork network) { return kAdNetworkNames[static_cast<std::size_t>(network)]; }
+constexpr std::string_view network_name(AdNetwork network) {
+    return kAdNetworkNames[static_cast<std::size_t>(network)];
+}
 constexpr std::string_view format_name(AdFormat format) { return kAdFormatNames[static_cast<std::size_t>(format)]; }
 
 constexpr std::optional<AdNetwork> parse_network(std::string_view text) {
@@ -39,7 +41,9 @@ constexpr std::optional<AdFormat> parse_format(std::string_view text) {
 
 // How an ad names its network and format to the player: "AdMob", "AppLovin"; "banner",
 // "banner 2", "medium rectangle", "interstitial", "rewarded", "app-open".
-constexpr std::string_view network_title(AdNetwork network) { return network == AdNetwork::Admob ? "AdMob" : "AppLovin"; }
+constexpr std::string_view network_title(AdNetwork network) {
+    return network == AdNetwork::Admob ? "AdMob" : "AppLovin";
+}
 constexpr std::string_view format_title(AdFormat format) {
     switch (format) {
     case AdFormat::Banner: return "banner";

@@ -41,7 +41,8 @@ NeverCounts count_nevers(const std::vector<SessionEvent>& stream) {
             if (ad->event == "shown") {
                 if (on_screen > 0) ++n.two_full_screen_ads;
                 if (consent_up) ++n.ad_over_consent;
-                if (ad->format == platform::AdFormat::AppOpen && same_moment(e.time, last_ad_return)) ++n.app_open_after_ad;
+                if (ad->format == platform::AdFormat::AppOpen && same_moment(e.time, last_ad_return))
+                    ++n.app_open_after_ad;
                 if (ad->format == platform::AdFormat::Rewarded) reward.fill(RewardState::NoVideo);
                 ++on_screen;
             } else if (ad->event == "closed") {

@@ -82,7 +82,9 @@ private:
         applovin::AdInfo info;
     };
 
-    applovin::FullScreenEvents& full_screen_events(AdFormat format) { return applovin::full_screen_events(events_, format); }
+    applovin::FullScreenEvents& full_screen_events(AdFormat format) {
+        return applovin::full_screen_events(events_, format);
+    }
     applovin::AdViewEvents& view_events(AdFormat format) { return applovin::view_events(events_, format); }
     std::map<std::string, FullScreenUnit>& full_screen_units(AdFormat format) {
         return full_screen_units_[static_cast<std::size_t>(format)];
