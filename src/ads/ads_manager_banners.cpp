@@ -65,7 +65,7 @@ const ViewSlotSpec Ads_Manager::kMRecSpec = {
     .clicked_line = "MRec ad clicked",
 };
 
-// The handlers of the three view slots (bind() binds each name to its slot's operation).
+// What the trigger components call; bind() binds the handler names straight to the slots.
 void Ads_Manager::ShowSmallBanner() { banner1_.show(); }
 void Ads_Manager::ShowSmallBanner2() { banner2_.show(); }
 void Ads_Manager::ShowMediumBanner() { mrec_.show(); }
