@@ -14,6 +14,7 @@
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "game/game.h"
+#include "platform/game_local.h"
 
 namespace {
 
@@ -34,26 +35,24 @@ namespace {
 struct KitScene {
     KitScene() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, 1});
         runtime->set_clock(std::make_shared<engine::ManualWallClock>(engine::WallTime{}, std::chrono::seconds{0}));
         runtime->load_build_list();
         runtime->load_scene_now(runtime->build_index_of("EngagementTest"));
         frames(2);
     }
-    ~KitScene() {
-        runtime.reset();
-        brickyard::reset_class_wide_state();
-    }
+    ~KitScene() { runtime.reset(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) runtime->step(1.0 / 60.0);
     }
+    // First: the scene's runtime and class-wide fields are values of its own, new for each scene.
+    platform::OwnGameLocals own;
     std::unique_ptr<engine::Runtime> runtime;
 };
 
 void BM_QuestListRebuild50(benchmark::State& state) {
     KitScene kit;
-    Quillon::QuestManager* store = Quillon::QuestManager::instance.get();
+    Quillon::QuestManager* store = Quillon::QuestManager::instance().get();
     std::vector<Quillon::QuestManager::Quest> quests;
     for (int i = 0; i < 50; ++i) {
         Quillon::QuestManager::Quest q = store->quests[static_cast<std::size_t>(i % 6)];
@@ -62,9 +61,9 @@ void BM_QuestListRebuild50(benchmark::State& state) {
         quests.push_back(q);
     }
     store->quests = quests;
-    Quillon::Main::instance->OnClickQuestButton();
+    Quillon::Main::instance()->OnClickQuestButton();
     kit.frames(10);
-    Quillon::QuestWindow* window = Quillon::QuestWindow::instance.get();
+    Quillon::QuestWindow* window = Quillon::QuestWindow::instance().get();
     const int rows_before = window->DataList->created_rows();
     long allocations = 0;
     for (auto _ : state) {
@@ -84,8 +83,8 @@ BENCHMARK(BM_QuestListRebuild50)->Unit(benchmark::kMicrosecond);
 
 void BM_SpinFrame(benchmark::State& state) {
     KitScene kit;
-    Quillon::Main::instance->OnClickSpinwheelButton();
-    Quillon::SpinWheelController* wheel = Quillon::SpinWheelController::ins.get();
+    Quillon::Main::instance()->OnClickSpinwheelButton();
+    Quillon::SpinWheelController* wheel = Quillon::SpinWheelController::ins().get();
     wheel->TurnWheel();
     long allocations = 0;
     for (auto _ : state) {
@@ -95,7 +94,7 @@ void BM_SpinFrame(benchmark::State& state) {
         if (!wheel->_isStarted) {
             state.PauseTiming();
             kit.frames(240);   // the result shows and the window closes
-            Quillon::Main::instance->OnClickSpinwheelButton();
+            Quillon::Main::instance()->OnClickSpinwheelButton();
             wheel->TurnWheel();
             state.ResumeTiming();
         }
@@ -108,7 +107,7 @@ BENCHMARK(BM_SpinFrame)->Unit(benchmark::kMicrosecond);
 // turn, so the turn's own share is the difference.
 void BM_WheelShownIdleFrame(benchmark::State& state) {
     KitScene kit;
-    Quillon::Main::instance->OnClickSpinwheelButton();
+    Quillon::Main::instance()->OnClickSpinwheelButton();
     long allocations = 0;
     for (auto _ : state) {
         long before = g_allocations.load(std::memory_order_relaxed);

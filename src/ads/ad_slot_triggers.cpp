@@ -43,8 +43,8 @@ constexpr std::array<GameSlot, 5> kGameSlots = {{
 }  // namespace
 
 void ShowInterstitialAdsScipt::on_enable() {
-    Ads_Manager* manager = Ads_Manager::class_wide().instance.get();
-    const RCS* holder = RCS::instance.get();
+    Ads_Manager* manager = Ads_Manager::instance().get();
+    const RCS* holder = RCS::instance().get();
     if (!manager || !holder) return;
     for (const MenuSlot& row : kMenuSlots) {
         if (this->*row.enabled && holder->*row.slot_on) {
@@ -89,7 +89,7 @@ void Show_Admob_InterstitialAd::on_enable() {
 }
 
 void ShowBannerAds::on_enable() {
-    if (Ads_Manager* manager = Ads_Manager::class_wide().instance.get()) {
+    if (Ads_Manager* manager = Ads_Manager::instance().get()) {
         manager->ShowSmallBanner();
         manager->ShowSmallBanner2();
     }
@@ -118,7 +118,7 @@ void ShowMediumRectangle::on_disable() {
 }
 
 void Adtext::on_enable() {
-    const RCS* holder = RCS::instance.get();
+    const RCS* holder = RCS::instance().get();
     if (!holder) return;
     game_object().set_active(holder->IsShowAdtext);
 }

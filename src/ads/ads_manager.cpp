@@ -67,7 +67,7 @@ bool Ads_Manager::flag(bool RemoteConfigurationSetting::*key) const {
 }
 
 bool Ads_Manager::remote_instance_flag(bool RemoteConfigurationSetting::*key) const {
-    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get();
+    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance().get();
     return holder && holder->*key;
 }
 
@@ -137,8 +137,8 @@ void Ads_Manager::awake() {
 }
 
 void Ads_Manager::start() {
-    class_wide().OppenApp_Not_Shown = false;
-    class_wide().interReward = false;
+    OppenApp_Not_Shown() = false;
+    interReward() = false;
     // The networks start once per applied configuration, with the three network choices first.
     if (RemoteConfigurationSetting* holder = remoteSetting.get())
         configuration_applied_ = holder->on_configuration_applied([self = self()](const RemoteConfigurationSetting& config) {
@@ -160,8 +160,8 @@ bool Ads_Manager::consent_notice_up() {
 
 void Ads_Manager::on_disable() {
     DestroyBannerAd();
-    class_wide().smallBannerStatus = AdLoadingStatus::NotLoaded;
-    class_wide().isSmallBannerLoaded = false;
+    smallBannerStatus() = AdLoadingStatus::NotLoaded;
+    isSmallBannerLoaded() = false;
 }
 
 void Ads_Manager::SetBannerPos(BannerPos Pos) {
@@ -315,7 +315,7 @@ void Ads_Manager::bind(engine::TypeBinder<Ads_Manager>& b) {
 }
 
 bool Ads_Manager::SlotHost::admob_ready() const {
-    return broker_.isAdmobInitialized && class_wide().adsStatus != AdType::NoAds;
+    return broker_.isAdmobInitialized && adsStatus() != AdType::NoAds;
 }
 
 void Ads_Manager::SlotHost::show_slot(SlotId slot) {

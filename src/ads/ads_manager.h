@@ -67,8 +67,8 @@ public:
         std::shared_ptr<State> state_;
     };
 
-    // The class-wide fields: one value per running game (platform::game_local), so a new game
-    // starts from these defaults and nothing resets them by hand.
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h):
+    // a new game starts from these defaults and nothing resets them by hand.
     struct ClassWide {
         // The live manager; the first one created keeps it.
         engine::Ref<Ads_Manager> instance;
@@ -97,8 +97,20 @@ public:
         std::uint64_t not_shown_at_ = 0;
         std::uint64_t focus_lost_at_ = 0;
     };
-    // The running game's class-wide fields (Ads_Manager::class_wide().OppenApp_Not_Shown, ...).
-    static ClassWide& class_wide() { return platform::game_local<ClassWide>(); }
+    // Each class-wide field of the running game, by its name.
+    static engine::Ref<Ads_Manager>& instance() { return class_wide().instance; }
+    static bool& OppenApp_Not_Shown() { return class_wide().OppenApp_Not_Shown; }
+    static RewardUserDelegate& NotifyReward() { return class_wide().NotifyReward; }
+    static engine::WallTime& TimeForAppOpenAds() { return class_wide().TimeForAppOpenAds; }
+    static engine::WallTime& TimeForInterAds() { return class_wide().TimeForInterAds; }
+    static bool& firstOpen() { return class_wide().firstOpen; }
+    static bool& firstOpen2() { return class_wide().firstOpen2; }
+    static bool& firstOpen3() { return class_wide().firstOpen3; }
+    static bool& interReward() { return class_wide().interReward; }
+    static AdType& adsStatus() { return class_wide().adsStatus; }
+    static AdLoadingStatus& smallBannerStatus() { return class_wide().smallBannerStatus; }
+    static AdLoadingStatus& iAdStatus() { return class_wide().iAdStatus; }
+    static bool& isSmallBannerLoaded() { return class_wide().isSmallBannerLoaded; }
 
     // Settings.
     engine::Ref<RemoteConfigurationSetting> remoteSetting;
@@ -140,7 +152,7 @@ public:
     void HideAdmobSmallBanner();
     void DestroyBannerAd();
     bool IsBannerAdAvailable() const { return banner != nullptr; }
-    bool IsAdmobSmallBannerReady() const { return class_wide().isSmallBannerLoaded; }
+    bool IsAdmobSmallBannerReady() const { return isSmallBannerLoaded(); }
 
     // Interstitials.
     void ShowInterstitial();
@@ -195,6 +207,9 @@ protected:
     void on_application_focus(bool has_focus) override;
 
 private:
+    // All of them at once, for the steps that read or write several.
+    static ClassWide& class_wide() { return platform::game_local<ClassWide>(); }
+
     static const ViewSlotSpec kBannerSpec, kBanner2Spec, kMRecSpec;
     static const AppLovinFullScreenSpec kInterstitialSpec, kRewardedSpec, kAppOpenSpec;
     static const AdmobFullScreenSpec kAdmobInterstitialSpec;

@@ -55,11 +55,11 @@ constexpr AdmobFullScreenSpec admob_app_open_row(SlotId id, bool& (*first_load)(
 }  // namespace
 
 const AdmobFullScreenSpec Ads_Manager::kAdmobAppOpenSpecs[3] = {
-    admob_app_open_row(SlotId::AdmobAppOpen1, []() -> bool& { return Ads_Manager::class_wide().firstOpen; },
+    admob_app_open_row(SlotId::AdmobAppOpen1, []() -> bool& { return Ads_Manager::firstOpen(); },
                        &RCS::FirstAppOpen),
-    admob_app_open_row(SlotId::AdmobAppOpen2, []() -> bool& { return Ads_Manager::class_wide().firstOpen2; },
+    admob_app_open_row(SlotId::AdmobAppOpen2, []() -> bool& { return Ads_Manager::firstOpen2(); },
                        &RCS::FirstAppOpen2),
-    admob_app_open_row(SlotId::AdmobAppOpen3, []() -> bool& { return Ads_Manager::class_wide().firstOpen3; },
+    admob_app_open_row(SlotId::AdmobAppOpen3, []() -> bool& { return Ads_Manager::firstOpen3(); },
                        &RCS::FirstAppOpen3),
 };
 
@@ -104,7 +104,7 @@ void Ads_Manager::OnAppOpenDismissedEvent() {
 
 void Ads_Manager::show_admob_app_open(int n) {
     if (consent_notice_up()) return;
-    if (!isAdmobInitialized || class_wide().adsStatus == AdType::NoAds) return;
+    if (!isAdmobInitialized || adsStatus() == AdType::NoAds) return;
     if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
     ShowRequest request(*this, "ShowAdmobAppOpenAd");
     if (request.refused()) return;
@@ -153,7 +153,7 @@ void Ads_Manager::on_application_focus(bool has_focus) {
 }
 
 bool Ads_Manager::isDealayCompleteForAppOpenAds() {
-    if (ads_time::seconds_between(class_wide().TimeForAppOpenAds, engine::utc_now()) > 10) {
+    if (ads_time::seconds_between(TimeForAppOpenAds(), engine::utc_now()) > 10) {
         setTime1ForAds();
         return true;
     }
@@ -161,7 +161,7 @@ bool Ads_Manager::isDealayCompleteForAppOpenAds() {
 }
 
 void Ads_Manager::setTime1ForAds() {
-    class_wide().TimeForAppOpenAds = engine::utc_now();
+    TimeForAppOpenAds() = engine::utc_now();
 }
 
 void Ads_Manager::ShowAppOpenAd2() {

@@ -93,13 +93,13 @@ void Ads_Manager::LoadAdmobBannerAd(const std::string& ID) {
     if (!banner) return;
     banner->on_loaded = [] {
         engine::log_info("GG >> Admob:smallBanner:Loaded.");
-        class_wide().smallBannerStatus = AdLoadingStatus::Loaded;
-        class_wide().isSmallBannerLoaded = true;
+        smallBannerStatus() = AdLoadingStatus::Loaded;
+        isSmallBannerLoaded() = true;
     };
     banner->on_load_failed = [](const admob::AdError& error) {
         engine::log_info("GG >> Admob:smallBanner:NoInventory :: " + error.message);
-        class_wide().smallBannerStatus = AdLoadingStatus::NoInventory;
-        class_wide().isSmallBannerLoaded = false;
+        smallBannerStatus() = AdLoadingStatus::NoInventory;
+        isSmallBannerLoaded() = false;
     };
     banner->on_impression_recorded = [] {
         engine::log_info("GG >> Admob:smallBanner:Displayed");
@@ -116,7 +116,7 @@ void Ads_Manager::LoadAdmobBannerAd(const std::string& ID) {
 }
 
 void Ads_Manager::show_admob_banner(bool choose_anchor, BannerPos position) {
-    if (!isAdmobBannerInitialized || !isAdmobInitialized || class_wide().adsStatus != AdType::Ads) return;
+    if (!isAdmobBannerInitialized || !isAdmobInitialized || adsStatus() != AdType::Ads) return;
     if (!admob_reachable() || !flag(&RCS::AdBanner)) return;
     if (choose_anchor) SetBannerPos(position);
     engine::log_info("GG >> Admob:smallBanner:ShowCall");

@@ -43,7 +43,7 @@ const AppLovinFullScreenSpec Ads_Manager::kInterstitialSpec = {
 const AdmobFullScreenSpec Ads_Manager::kAdmobInterstitialSpec = {
     .id = SlotId::AdmobInterstitial,
     .format = platform::AdFormat::Interstitial,
-    .status = []() -> AdLoadingStatus& { return Ads_Manager::class_wide().iAdStatus; },
+    .status = []() -> AdLoadingStatus& { return Ads_Manager::iAdStatus(); },
     .on = &RCS::AdInter,
     .expires = false,
     .first_load = nullptr,
@@ -97,7 +97,7 @@ void Ads_Manager::ShowInterstitial() {
 
 void Ads_Manager::ShowAdmobInterstitial() {
     if (consent_notice_up()) return;
-    if (!isAdmobInitialized || class_wide().adsStatus == AdType::NoAds || !flag(&RCS::AdInter)) return;
+    if (!isAdmobInitialized || adsStatus() == AdType::NoAds || !flag(&RCS::AdInter)) return;
     if (!admob_reachable()) {
         engine::log_info("GG >> Admob:iad:ShowCall:Offline");
         return;
@@ -120,7 +120,7 @@ bool Ads_Manager::IsInterstitialAdAvailable() const { return admob_interstitial_
 bool Ads_Manager::isDealayCompleteForInterAds() {
     if (engine::settings().get_int("InterInterval") == 1) return true;
     engine::log_info("In Interval");
-    if (ads_time::seconds_between(class_wide().TimeForInterAds, engine::utc_now()) > 15) {
+    if (ads_time::seconds_between(TimeForInterAds(), engine::utc_now()) > 15) {
         setTime1ForInterAds();
         return true;
     }
@@ -128,5 +128,5 @@ bool Ads_Manager::isDealayCompleteForInterAds() {
 }
 
 void Ads_Manager::setTime1ForInterAds() {
-    class_wide().TimeForInterAds = engine::utc_now();
+    TimeForInterAds() = engine::utc_now();
 }

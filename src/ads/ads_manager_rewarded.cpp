@@ -40,7 +40,7 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
     if (request.refused()) return;
     engine::log_info("Reward AppLovin Show Call");
     if (lovin_rewarded_.ready()) {
-        class_wide().NotifyReward = std::move(_delegate);
+        NotifyReward() = std::move(_delegate);
         lovin_rewarded_.show("Reward AppLovin Will Display");
         return;
     }
@@ -59,7 +59,7 @@ void Ads_Manager::OnRewardedAdDismissedEvent() {
 void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const applovin::Reward&, const applovin::AdInfo&) {
     engine::log_info("Rewarded ad received reward");
     engine::set_time_scale(1.0f);
-    const RewardUserDelegate& reward = class_wide().NotifyReward;
+    const RewardUserDelegate& reward = NotifyReward();
     if (reward) reward();
 }
 

@@ -21,11 +21,9 @@ class Installation;
 class DataDirLock;
 }  // namespace engine
 
-namespace navigation {
-class TileCache;
-}
-
 namespace brickyard {
+
+struct SharedWorldBuilds;
 
 struct GameOptions {
     std::filesystem::path assets_dir;     // empty: the build tree's assets/
@@ -36,26 +34,31 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
-    // Navigation tiles built by other games on the same terrain, shared with them (the
-    // simulator's sessions); none: the game builds its own.
-    std::shared_ptr<navigation::TileCache> shared_tiles;
+    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
+    // simulator's sessions); what the game does is the same.
+    bool render_meshes = true;
+    // Generated columns and navigation tiles built by other games on the same terrain, shared
+    // with them (the simulator's sessions); none: the game builds its own. The same world
+    // either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
 };
 
-// A cache of navigation tiles for GameOptions::shared_tiles, safe to share between games on
-// any threads.
-std::shared_ptr<navigation::TileCache> make_shared_tile_cache();
+// Caches for GameOptions::shared_builds, safe to share between games on any threads.
+std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
 
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).
 void register_game_types();
-// The class-wide fields of the calling thread back to their first-use values.
-void reset_class_wide_state();
+// Every script command of the game's parts (world, player, screens, ads, touch kit, ...) beside
+// the driver's own, registered once for the process (later calls return at once; safe from any
+// thread). A game registers them when it is built, as it does its types.
+void register_script_commands();
 
 // A game owns everything it runs on: its runtime, services, log sinks, installation and the rest
-// of its per-game values (platform/game_local.h). It is built, run and destroyed on one thread,
-// which sees that game's values for the game's life; class-wide fields of the game's types are
-// that thread's, reset when a game is built. Games on different threads do not meet, so each
-// thread may run one game at a time.
+// of its per-game values (platform/game_local.h), the class-wide fields of the game's types among
+// them, so a new game starts from their defaults. It is built, run and destroyed on one thread,
+// which sees that game's values for the game's life. Games on different threads do not meet, so
+// each thread may run one game at a time.
 class Game {
 public:
     // Builds the runtime and checks every scene and template. Throws engine::SceneError or
@@ -82,12 +85,7 @@ public:
 
 private:
     // First member: every other one is made and destroyed inside the game's own values.
-    struct OwnValues {
-        platform::GameLocals locals;
-        platform::GameScope scope{locals};
-        ~OwnValues() { locals.clear(); }
-    };
-    OwnValues own_;
+    platform::OwnGameLocals own_;
     GameOptions options_;
     std::filesystem::path data_dir_;
     std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone

@@ -44,7 +44,7 @@ protected:
         config->set_active(false);   // the holder's own start-up (the fetch) stays out of these tests
         config->dont_destroy_on_load();
         holder = config->add_component<RemoteConfigurationSetting>();
-        RemoteConfigurationSetting::instance = holder;
+        RemoteConfigurationSetting::instance() = holder;
     }
 
     void TearDown() override {
@@ -52,7 +52,6 @@ protected:
         engine::remove_log_sink(log);
         applovin::set_service(nullptr);
         admob::set_service(nullptr);
-        RemoteConfigurationSetting::instance = nullptr;
     }
 
     // Creates the manager (its creation runs now) and runs the first frame (its start).
@@ -107,10 +106,8 @@ protected:
     }
     std::size_t mark() const { return log->size(); }
 
-    // First members: everything else is made and destroyed inside this test's own values.
-    platform::GameLocals own_values;
-    platform::GameScope own_scope{own_values};
-
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own;
     // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
     std::filesystem::path assets_dir = BRICKYARD_ASSETS_DIR;
     std::unique_ptr<engine::Runtime> runtime;

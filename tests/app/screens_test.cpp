@@ -16,6 +16,7 @@
 #include "engine/runtime.h"
 #include "engine/settings_memory.h"
 #include "game/game.h"
+#include "platform/game_local.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ class ScreensTest : public ::testing::Test {
 protected:
     ScreensTest() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         assets_ = std::filesystem::temp_directory_path() / ("brickyard-screens-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(assets_ / "scenes");
         std::filesystem::create_directories(assets_ / "sounds");
@@ -48,7 +48,6 @@ protected:
     ~ScreensTest() override {
         runtime_.reset();
         engine::remove_log_sink(capture_);
-        brickyard::reset_class_wide_state();
         std::filesystem::remove_all(assets_);
     }
     void make_runtime(std::uint64_t seed = 1) {
@@ -77,6 +76,8 @@ protected:
         return false;
     }
 
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own_;
     std::filesystem::path assets_;
     std::unique_ptr<engine::Runtime> runtime_;
     std::shared_ptr<CountingAudio> audio_;
