@@ -142,7 +142,7 @@ struct VoxelWorld::Impl {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
     }
 
-    bool render_meshes = true;   // HostOptions::render_meshes: false builds no meshes
+    bool drawn = true;   // HostOptions::drawn: false builds no meshes and spreads no light
     std::shared_ptr<ColumnCache> shared_columns;   // HostOptions::shared_columns; may be none
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;
