@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/demos/grenade_thrower.h"
 
 namespace brickyard {
