@@ -16,8 +16,12 @@
 #include "game/touch_services.h"
 #include "platform/engine/installation.h"
 #include "platform/engine/log.h"
+#include "world/navigation/tile_cache.h"
+#include "world/world_navigation.h"
 
 namespace brickyard {
+
+std::shared_ptr<navigation::TileCache> make_shared_tile_cache() { return std::make_shared<navigation::TileCache>(); }
 
 std::filesystem::path default_assets_dir() { return BRICKYARD_ASSETS_DIR; }
 
@@ -48,6 +52,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
     register_game_types();
     reset_class_wide_state();
+    world::shared_tile_cache() = options_.shared_tiles;
 
     capture_ = std::make_shared<engine::CaptureSink>();
     engine::add_log_sink(capture_);

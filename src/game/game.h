@@ -21,6 +21,10 @@ class Installation;
 class DataDirLock;
 }  // namespace engine
 
+namespace navigation {
+class TileCache;
+}
+
 namespace brickyard {
 
 struct GameOptions {
@@ -32,7 +36,14 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
+    // Navigation tiles built by other games on the same terrain, shared with them (the
+    // simulator's sessions); none: the game builds its own.
+    std::shared_ptr<navigation::TileCache> shared_tiles;
 };
+
+// A cache of navigation tiles for GameOptions::shared_tiles, safe to share between games on
+// any threads.
+std::shared_ptr<navigation::TileCache> make_shared_tile_cache();
 
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).

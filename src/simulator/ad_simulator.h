@@ -13,12 +13,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "simulator/player_model.h"
 #include "simulator/session_inputs.h"
 #include "simulator/session_record.h"
 
+namespace navigation {
+class TileCache;
+}
 namespace engine {
 class Button;
 }
@@ -40,6 +44,9 @@ struct SessionSetup {
     double minutes = 0;                   // > 0: every session lasts this long; 0: the model's lengths
     double frame_seconds = 0.1;
     sim::PlayerModel model;               // sim::load_player_model(FILE) for another one
+    // Navigation tiles shared by every session of the run (make_shared_tile_cache); none: each
+    // session builds its own. The same tiles either way.
+    std::shared_ptr<navigation::TileCache> shared_tiles;
 
     // The configuration, applied before the game starts.
     sim::Overrides remote_overrides;      // key -> value

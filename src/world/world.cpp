@@ -52,6 +52,7 @@ Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
 
 void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk) {
     ++WorldInternals::version(chunk);
+    ++w.scan_version;
     chunk.is_dirty = true;
     if (!WorldInternals::mesh_in_flight(chunk)) chunk.render_state = ChunkRenderState::Pending;
     if (!WorldInternals::in_dirty_list(chunk)) {
@@ -505,6 +506,7 @@ void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
     const int32_t cx = column->cx, cz = column->cz;
     Column* col = column.get();
     w.columns[column_key(cx, cz)] = std::move(column);
+    ++w.scan_version;
     Column* side[4] = {find_column(w, cx - 1, cz), find_column(w, cx + 1, cz), find_column(w, cx, cz - 1),
                        find_column(w, cx, cz + 1)};
     static constexpr int kSideDir[4] = {kLeft, kRight, kBack, kForward};
@@ -553,12 +555,16 @@ bool WorldOps::expected(VoxelWorld& world, int32_t cx, int32_t cz) {
 
 void WorldOps::unload_far(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
-    if (!w.has_anchor) return;
+    if (!w.has_anchor || w.unload_idle_at == w.scan_version) return;
     const int keep = world.settings_.view_distance + 3;
     std::vector<uint64_t> far;
     for (const auto& [key, column] : w.columns)
         if (!within(world, column->cx, column->cz, keep) && !w.pins.count(key)) far.push_back(key);
-    if (far.empty()) return;
+    if (far.empty()) {
+        w.unload_idle_at = w.scan_version;
+        return;
+    }
+    ++w.scan_version;
     // Their edits go to the store before the chunks do.
     hand_off_edits(world);
     std::unordered_set<Chunk*> gone;
@@ -593,6 +599,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         w.work_left = true;
         return;
     }
+    if (w.generation_idle_at == w.scan_version) return;
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
     // The anchor's columns first, nearest first; then the keep-loaded regions'.
     auto around = [&](Int3 a, int r, int64_t rank) {
@@ -611,8 +618,12 @@ void WorldOps::request_generation(VoxelWorld& world) {
     std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
         return !seen.insert(column_key(m.second.first, m.second.second)).second;
     });
-    if (missing.empty()) return;
+    if (missing.empty()) {
+        w.generation_idle_at = w.scan_version;
+        return;
+    }
     w.work_left = true;
+    ++w.scan_version;
     std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
@@ -630,6 +641,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
 
 void WorldOps::light_columns(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (w.lighting_idle_at == w.scan_version) return;
     const int radius = world.settings_.view_distance + 1;
     std::vector<std::pair<int64_t, Column*>> ready;
     const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -643,6 +655,10 @@ void WorldOps::light_columns(VoxelWorld& world) {
                     expected(world, column->cx + dx, column->cz + dz))
                     neighbours_in = false;
         if (neighbours_in) ready.push_back({distance2(column->cx, column->cz, a.x, a.z), column.get()});
+    }
+    if (ready.empty()) {
+        w.lighting_idle_at = w.scan_version;
+        return;
     }
     std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     const size_t budget = static_cast<size_t>(std::max(1, world.settings_.max_columns_lit_per_update));
@@ -828,6 +844,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;
     refresh_hooked(w);
+    if (!only && w.meshing_idle_at == w.scan_version) return;
     for (Chunk* c : candidates) {
         if (!c->is_dirty || WorldInternals::mesh_in_flight(*c) || !mesh_ready(world, *c)) continue;
         const Vector3d d = c->position - w.anchor;
@@ -835,6 +852,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
         if (w.camera && !world.chunk_in_frustum(*c)) priority += 1e12;
         ready.push_back({priority, c});
     }
+    if (!only && ready.empty()) w.meshing_idle_at = w.scan_version;
     std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     std::vector<Chunk*> taken;
     VoxelWorld::Impl* impl = &w;
@@ -889,6 +907,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
             if (c->is_dirty && !WorldInternals::mesh_in_flight(*c) && !WorldInternals::in_dirty_list(*c)) {
                 WorldInternals::in_dirty_list(*c) = true;
                 w.dirty.push_back(c);
+                ++w.scan_version;
             }
     }
 }
@@ -916,6 +935,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
     for (auto& g : generated) {
         const uint64_t key = column_key(g.column->cx, g.column->cz);
         w.generating.erase(key);
+        ++w.scan_version;
         if (w.columns.count(key)) continue;
         if (w.has_anchor && !within(world, g.column->cx, g.column->cz, world.settings_.view_distance + 3)) continue;
         insert_column(world, std::move(g));
@@ -924,6 +944,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
     for (auto& m : meshed) {
         --w.mesh_jobs;
         w.work_left = true;
+        ++w.scan_version;
         Chunk* c = world.get_chunk_at(m.coord);
         if (c && WorldInternals::mesh_in_flight(*c)) {
             WorldInternals::mesh_in_flight(*c) = false;
@@ -979,6 +1000,9 @@ void WorldOps::process(VoxelWorld& world) {
 void VoxelWorld::update(Vector3d anchor) {
     Impl& w = *impl_;
     w.anchor = held_anchor_ ? *held_anchor_ : anchor;
+    const Int3 anchor_chunk = chunk_coord(w.anchor);
+    if (!w.has_anchor || anchor_chunk != w.anchor_chunk) ++w.scan_version;
+    w.anchor_chunk = anchor_chunk;
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
@@ -1115,18 +1139,26 @@ bool VoxelWorld::nav_mesh_ready(Int3 c) const {
 int VoxelWorld::add_keep_loaded_region(Vector3d center, int radius_chunks) {
     const int id = impl_->next_region++;
     impl_->regions.push_back({id, center, std::max(0, radius_chunks)});
+    ++impl_->scan_version;
     return id;
 }
 
 void VoxelWorld::remove_keep_loaded_region(int id) {
     std::erase_if(impl_->regions, [id](const auto& r) { return r.id == id; });
+    ++impl_->scan_version;
 }
 
-void VoxelWorld::pin_chunk(Int3 c) { ++impl_->pins[column_key(c.x, c.z)]; }
+void VoxelWorld::pin_chunk(Int3 c) {
+    ++impl_->pins[column_key(c.x, c.z)];
+    ++impl_->scan_version;
+}
 
 void VoxelWorld::unpin_chunk(Int3 c) {
     auto it = impl_->pins.find(column_key(c.x, c.z));
-    if (it != impl_->pins.end() && --it->second <= 0) impl_->pins.erase(it);
+    if (it != impl_->pins.end() && --it->second <= 0) {
+        impl_->pins.erase(it);
+        ++impl_->scan_version;
+    }
 }
 
 WorldStats VoxelWorld::stats() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
 #include "world/navigation/navigation.h"
+#include "world/navigation/tile_cache.h"
 
 namespace world {
 
@@ -44,6 +46,10 @@ struct WorldNavigation {
     std::mutex results_mutex;
     std::vector<Built> built;
 };
+
+// The calling game's cache of built tiles, shared with other games that build the same terrain
+// (the simulator's sessions); none unless the game's host sets one. Main thread.
+std::shared_ptr<navigation::TileCache>& shared_tile_cache();
 
 navigation::NavSettings navigation_settings_for(const WorldSettings& world, const NavigationSettings& nav);
 // Reads a navigation.json into `out`; answers the error (naming the file) or an empty string.
