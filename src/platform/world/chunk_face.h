@@ -1,5 +1,5 @@
-// The chunk mesher's record of one drawn face. Texture batch hooks rewrite the layers of runs
-// of them; the renderer uploads them as they are.
+// The chunk mesher's record of one drawn face. Made on the world's worker threads, where
+// texture batch hooks rewrite the layers of runs of them; the renderer uploads them as they are.
 #pragma once
 
 #include <array>

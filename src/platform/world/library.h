@@ -1,7 +1,8 @@
 // The voxel library: definitions, texture recipes, rule assets and navigation settings,
 // loaded once per run. Several worlds may share one library (each with its own seed, chunks
 // and pool); type indices and the texture array belong to the library, so every world on it
-// agrees on them.
+// agrees on them. The library owns the definitions and rule assets added to it and outlives its
+// worlds; it is loaded and changed on the main thread, and read on mesher threads once prepared.
 #pragma once
 
 #include <array>

@@ -1,6 +1,8 @@
 // Rule assets: data files under a library's rules/ folder, each built by the factory of its
 // type into objects the game implements (connected voxels, texture variations), which the
 // world finds and drives at each load. AssetNode is the files' data as the game reads it.
+// Factories run on the main thread while a library loads its folder; the library owns the
+// assets they add.
 #pragma once
 
 #include <cstdint>

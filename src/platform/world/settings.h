@@ -1,5 +1,5 @@
-// How a world is made (WorldSettings) and the options of its edits, redraws, dynamic voxels
-// and camera.
+// How a world is made (WorldSettings, copied into the world at construction) and the options of
+// its edits, redraws, dynamic voxels and camera: plain values passed on the main thread.
 #pragma once
 
 #include <cstdint>
