@@ -21,11 +21,9 @@ class Installation;
 class DataDirLock;
 }  // namespace engine
 
-namespace navigation {
-class TileCache;
-}
-
 namespace brickyard {
+
+struct SharedWorldBuilds;
 
 struct GameOptions {
     std::filesystem::path assets_dir;     // empty: the build tree's assets/
@@ -36,14 +34,17 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
-    // Navigation tiles built by other games on the same terrain, shared with them (the
-    // simulator's sessions); none: the game builds its own.
-    std::shared_ptr<navigation::TileCache> shared_tiles;
+    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
+    // simulator's sessions); what the game does is the same.
+    bool render_meshes = true;
+    // Generated columns and navigation tiles built by other games on the same terrain, shared
+    // with them (the simulator's sessions); none: the game builds its own. The same world
+    // either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
 };
 
-// A cache of navigation tiles for GameOptions::shared_tiles, safe to share between games on
-// any threads.
-std::shared_ptr<navigation::TileCache> make_shared_tile_cache();
+// Caches for GameOptions::shared_builds, safe to share between games on any threads.
+std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
 
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).

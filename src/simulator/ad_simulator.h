@@ -20,9 +20,6 @@
 #include "simulator/session_inputs.h"
 #include "simulator/session_record.h"
 
-namespace navigation {
-class TileCache;
-}
 namespace engine {
 class Button;
 }
@@ -30,6 +27,7 @@ class Button;
 namespace brickyard {
 
 class Game;
+struct SharedWorldBuilds;
 
 struct SessionSetup {
     std::filesystem::path assets_dir;     // empty: the build tree's assets/
@@ -44,9 +42,9 @@ struct SessionSetup {
     double minutes = 0;                   // > 0: every session lasts this long; 0: the model's lengths
     double frame_seconds = 0.1;
     sim::PlayerModel model;               // sim::load_player_model(FILE) for another one
-    // Navigation tiles shared by every session of the run (make_shared_tile_cache); none: each
-    // session builds its own. The same tiles either way.
-    std::shared_ptr<navigation::TileCache> shared_tiles;
+    // Columns and navigation tiles shared by every session of the run
+    // (make_shared_world_builds); none: each session builds its own. The same world either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
 
     // The configuration, applied before the game starts.
     sim::Overrides remote_overrides;      // key -> value

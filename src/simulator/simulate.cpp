@@ -290,11 +290,16 @@ std::vector<PlayerJob> all_jobs(const Prepared& p, int players) {
     return jobs;
 }
 
+// Refused before anything runs: an --out that names something other than a folder.
 void check_out_folder(const std::filesystem::path& out) {
+    std::error_code error;
+    if (!out.empty() && std::filesystem::exists(out, error) && !std::filesystem::is_directory(out, error))
+        throw SimulationInputError("--out " + out.string() + ": exists and is not a folder");
+}
+
+void make_out_folder(const std::filesystem::path& out) {
     if (out.empty()) return;
     std::error_code error;
-    if (std::filesystem::exists(out, error) && !std::filesystem::is_directory(out, error))
-        throw SimulationInputError("--out " + out.string() + ": exists and is not a folder");
     std::filesystem::create_directories(out, error);
     if (error) throw SimulationInputError("--out " + out.string() + ": cannot be made (" + error.message() + ")");
 }
@@ -353,6 +358,7 @@ int run_simulate(const SimulateOptions& o) {
     check_out_folder(o.out);
     const TempDir work("brickyard-simulate-");
     const Prepared p = prepare(o, work.path());
+    make_out_folder(o.out);
     const std::vector<Configuration> grid = grid_of(p);
     const bool sharded = o.shard.has_value();
     const sim::Shard shard = o.shard.value_or(sim::Shard{});
@@ -363,8 +369,9 @@ int run_simulate(const SimulateOptions& o) {
     for (const PlayerJob& job : all_jobs(p, o.players))
         if (shard.plays(job.player)) jobs.push_back(job);
 
-    // Every session plays the same levels: their navigation tiles are built once for the run.
-    const std::shared_ptr<navigation::TileCache> tiles = make_shared_tile_cache();
+    // Every session plays the same levels: their terrain and navigation tiles are built once
+    // for the run.
+    const std::shared_ptr<SharedWorldBuilds> builds = make_shared_world_builds();
     const PlayerRunner run_player_job = [&](const PlayerJob& job) {
         const PreparedConfiguration& config = p.configurations[job.configuration];
         // The player keeps its data directory across its sessions, as an installed game does.
@@ -383,7 +390,7 @@ int run_simulate(const SimulateOptions& o) {
         setup.player = job.player;
         setup.minutes = o.minutes;
         setup.model = p.model;
-        setup.shared_tiles = tiles;
+        setup.shared_builds = builds;
         std::vector<sim::SessionRecord> records = run_player(setup);
         std::filesystem::remove_all(data_dir);
         return records;
@@ -521,6 +528,7 @@ int run_simulate_merge(const std::vector<std::filesystem::path>& inputs, const s
         (f.role == "remote_config" ? o.remote_config : f.role == "profile" ? o.profile : o.player) = dir / f.name;
     }
     const Prepared p = prepare(o, work.path());
+    make_out_folder(o.out);
     const std::vector<Configuration> grid = grid_of(p);
 
     std::map<std::pair<std::size_t, std::size_t>, const sim::PlayerRecords*> by_job;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/game_local.h"
 #include "platform/world/chunk.h"
 #include "platform/world/definition.h"
 #include "platform/world/library.h"
@@ -12,6 +13,7 @@
 #include "platform/world/settings.h"
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
+#include "world/host_options.h"
 #include "world/light.h"
 #include "world/mesh.h"
 #include "world/noise.h"
@@ -93,7 +95,7 @@ void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach)
 struct WorldOps {
     static TerrainParams terrain_params(VoxelWorld& world);
     static void insert_column(VoxelWorld& world, GenerationResult generated);
-    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz);
+    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz);
     static void apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records);
     static void hand_off_edits(VoxelWorld& world);
     static void unload_far(VoxelWorld& world);
@@ -112,6 +114,8 @@ struct WorldOps {
     static void process(VoxelWorld& world);
 };
 
+HostOptions& host_options() { return platform::game_local<HostOptions>(); }
+
 VoxelWorld::Impl::Impl(int threads) : pool(threads) {}
 VoxelWorld::Impl::~Impl() = default;
 
@@ -126,6 +130,10 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     if (settings_.navigation)
         impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
     if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
+    const HostOptions& host = host_options();
+    impl_->render_meshes = host.render_meshes;
+    impl_->shared_columns = host.shared_columns;
+    if (impl_->navigation) impl_->navigation->shared_tiles = host.shared_tiles;
     if (settings_.job_mark) impl_->pool.set_job_mark(settings_.job_mark);
     instance_slot().store(this, std::memory_order_release);
     load();
@@ -208,7 +216,7 @@ Chunk* VoxelWorld::get_chunk(Vector3d position, bool create) {
     if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
     Column* column = find_column(*impl_, c.x, c.z);
     if (!column && create) {
-        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, c.x, c.z));
+        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, impl_->shared_columns.get(), c.x, c.z));
         column = find_column(*impl_, c.x, c.z);
     }
     return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
@@ -447,8 +455,8 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     return p;
 }
 
-GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz) {
-    GenerationResult result{generate_column(params, cx, cz), {}};
+GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz) {
+    GenerationResult result{cache ? cache->generate(params, cx, cz) : generate_column(params, cx, cz), {}};
     for (int cy = 0; cy < params.height_chunks; ++cy)
         if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
     return result;
@@ -632,7 +640,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
         w.pool.submit([impl, params, cx = cx, cz = cz] {
-            GenerationResult result = generate(params, *impl->store, cx, cz);
+            GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
@@ -840,6 +848,7 @@ bool buried(VoxelWorld& world, Chunk& c, bool hooked) {
 
 void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (!w.render_meshes) return;
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;

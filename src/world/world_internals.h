@@ -26,6 +26,7 @@
 
 namespace world {
 
+class ColumnCache;
 class WorldPhysics;
 class WorldPlaceholders;
 // The world's physics, made at its first use.
@@ -149,6 +150,8 @@ struct VoxelWorld::Impl {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
     }
 
+    bool render_meshes = true;   // HostOptions::render_meshes: false builds no meshes
+    std::shared_ptr<ColumnCache> shared_columns;   // HostOptions::shared_columns; may be none
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;
     std::vector<Int3> meshed_events;   // chunks whose mesh became ready, raised in process()

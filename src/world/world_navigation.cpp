@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "json/bounded_json.h"
-#include "platform/game_local.h"
 #include "world/world_internals.h"
 
 namespace world {
@@ -124,7 +123,7 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
     const size_t cap = static_cast<size_t>(std::max(2, w.pool.thread_count() * 2));
     WorldNavigation* nav = &n;
     const navigation::NavSettings settings = n.settings;
-    std::shared_ptr<navigation::TileCache> cache = shared_tile_cache();
+    std::shared_ptr<navigation::TileCache> cache = n.shared_tiles;
     for (const auto& entry : ready) {
         if (n.in_flight.size() >= cap) break;
         const uint64_t key = entry.second;
@@ -152,14 +151,6 @@ bool read_number(const nlohmann::json& j, const char* key, float& out, std::stri
 }
 
 }  // namespace
-
-namespace {
-struct SharedTiles {
-    std::shared_ptr<navigation::TileCache> cache;
-};
-}  // namespace
-
-std::shared_ptr<navigation::TileCache>& shared_tile_cache() { return platform::game_local<SharedTiles>().cache; }
 
 navigation::NavSettings navigation_settings_for(const WorldSettings& world, const NavigationSettings& nav) {
     navigation::NavSettings s;

@@ -37,6 +37,7 @@ struct WorldNavigation {
     std::vector<uint8_t> solid_of_type;       // by type index: VoxelWorld::is_solid
     size_t tiles_built = 0;
     std::string error;
+    std::shared_ptr<navigation::TileCache> shared_tiles;   // from the host's options; may be none
 
     struct Built {
         uint64_t key;
@@ -46,10 +47,6 @@ struct WorldNavigation {
     std::mutex results_mutex;
     std::vector<Built> built;
 };
-
-// The calling game's cache of built tiles, shared with other games that build the same terrain
-// (the simulator's sessions); none unless the game's host sets one. Main thread.
-std::shared_ptr<navigation::TileCache>& shared_tile_cache();
 
 navigation::NavSettings navigation_settings_for(const WorldSettings& world, const NavigationSettings& nav);
 // Reads a navigation.json into `out`; answers the error (naming the file) or an empty string.
