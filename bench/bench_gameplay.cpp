@@ -20,6 +20,7 @@
 #include "engine/runtime.h"
 #include "game/game.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 #include "platform/world/components.h"
 #include "platform/world/definition.h"
 #include "platform/world/library.h"
@@ -84,6 +85,7 @@ public:
 };
 
 struct LitScene {
+    platform::OwnGameLocals own;   // first: the light list and the runtime are this scene's own
     world::VoxelLibrary library;
     std::unique_ptr<world::VoxelWorld> world;
     std::unique_ptr<engine::Runtime> runtime;
@@ -104,7 +106,6 @@ struct LitScene {
         view.position = {0, 10, 0};
         view.forward = {0, 0, 1};
         world->set_camera(view);
-        BrickwiseLightManager::reset_static_state();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 1});
         manager = runtime->create_root("Lighting")->add_component<BenchLightManager>();
         // Torches scattered over 400 x 400 units around the camera, half of them behind it.
@@ -119,10 +120,7 @@ struct LitScene {
         }
         runtime->step(1.0 / 60);   // start (takes the world) and the first sort
     }
-    ~LitScene() {
-        runtime.reset();
-        BrickwiseLightManager::reset_static_state();
-    }
+    ~LitScene() { runtime.reset(); }
 };
 
 void BM_LightManagerPublish(benchmark::State& state) {

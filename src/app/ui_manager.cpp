@@ -1,5 +1,6 @@
 #include "app/ui_manager.h"
 
+#include "engagement/quests.h"
 #include "platform/touch_input.h"
 
 namespace {
@@ -56,8 +57,11 @@ void UIManager::FailGame() {
 }
 
 void UIManager::CompleteGame() {
+    // A completed level counts once for the quests, however often its panel is asked for again.
+    const bool already_complete = completePanel && completePanel->active_self();
     show(completePanel, true);
     engine::set_time_scale(0);
+    if (!already_complete) Quillon::report_quest_goal(Quillon::QuestManager::QuestGoals::COMPLETE_MISSION);
 }
 
 void UIManager::RestartGame() {
