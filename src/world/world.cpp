@@ -6,14 +6,23 @@
 #include <unordered_set>
 
 #include "platform/game_local.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/listener.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/host_options.h"
 #include "world/light.h"
+#include "world/mesh.h"
 #include "world/noise.h"
+#include "world/placeholders.h"
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
-#include "world/placeholders.h"
 #include "world/world_physics.h"
+#include "world/world_stats.h"
 
 namespace world {
 namespace {

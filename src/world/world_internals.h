@@ -10,9 +10,17 @@
 #include <vector>
 
 #include "platform/engine/audio.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/components.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/listener.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/chunk_store.h"
 #include "world/job_pool.h"
+#include "world/mesh.h"
 #include "world/mesher.h"
 #include "world/world_navigation.h"
 
