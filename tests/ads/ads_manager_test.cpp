@@ -356,6 +356,30 @@ TEST_F(AdsManagerTest, RewardGrantedOnceAcrossRewardEventsAndDismissal) {
     EXPECT_EQ(log->count("Rewarded ad received reward"), 2u);
 }
 
+// The slots live inside the broker: a network event that arrives after the broker has gone (an
+// AppLovin event, an AdMob load completing, a loaded AdMob ad closing) is dropped without a line.
+TEST_F(AdsManagerTest, NetworkEventsAfterTheBrokerIsGoneAreDropped) {
+    set_online(true);
+    create_manager();
+    holder->AdInter = holder->AdAppopen = holder->AdBanner = true;
+    manager->isAdmobInter = manager->isAdmobAppOpen = true;
+    admob_ready();
+    applovin_ready();
+    ASSERT_FALSE(mobile->app_open_loads.empty());
+    ASSERT_EQ(mobile->interstitial_loads.size(), 1u);
+    const auto loaded = mobile->fill_app_open();   // its callbacks lead into its slot
+
+    engine::destroy(&manager->game_object());
+    step();
+    const std::size_t from = mark();
+    lovin->events().interstitial.on_loaded.raise("lovin-inter", applovin::AdInfo{});
+    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+    lovin->events().banner.on_loaded.raise("lovin-banner", applovin::AdInfo{});
+    loaded->close();
+    mobile->fill_interstitial();
+    EXPECT_TRUE(lines(from).empty());
+}
+
 TEST_F(AdsManagerTest, NoAdNoticeStaysOneSecondAfterTheLastRequest) {
     create_manager();
     engine::GameObject* notice = runtime->create_root("NoAd");
