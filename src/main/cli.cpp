@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "main/headless.h"
 #include "game/interrupt.h"
+#include "platform/engine/version.h"
 #include "simulator/sweep.h"
 #include "simulator/simulate.h"
 
@@ -110,6 +111,7 @@ struct GameArgs {
 int run_cli(int argc, char** argv) {
     CLI::App app("Brickyard: a voxel sandbox game, its screens and its ads.", "brickyard");
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", "brickyard " + std::string(engine::app_version()), "Print the version and exit");
     app.footer("Run `brickyard COMMAND --help` for a command's options. Results go to standard output, "
                "diagnostics to standard error.");
 
@@ -208,6 +210,9 @@ int run_cli(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "brickyard: " << e.what() << "\n" << app.help();

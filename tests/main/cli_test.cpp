@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/cli.h"
+#include "platform/engine/version.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,14 @@ TEST(Cli, HelpOnEveryCommandGoesToStandardOutput) {
         EXPECT_EQ(r.err, "") << c.args[0];
         for (const std::string& m : c.mentions) EXPECT_TRUE(contains(r.out, m)) << c.args[0] << " lacks " << m << ":\n" << r.out;
     }
+}
+
+TEST(Cli, VersionIsTheBuildsOnStandardOutput) {
+    CliRun r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "brickyard " + std::string(engine::app_version()) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(engine::app_version(), BRICKYARD_PROJECT_VERSION);
 }
 
 TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
