@@ -84,8 +84,9 @@ struct GameArgs {
     std::string data_dir, installation, log;
     std::uint64_t seed = 1;
 
-    void add_to(CLI::App& command) {
-        command.add_option("--data-dir", data_dir, "Stored settings and caches; default: the per-user data directory")
+    // `data_dir_default` says what the command uses without --data-dir.
+    void add_to(CLI::App& command, const std::string& data_dir_default) {
+        command.add_option("--data-dir", data_dir, "Stored settings and caches; default: " + data_dir_default)
             ->type_name("DIR");
         command.add_option("--installation", installation, "Installation settings; default: assets/installation/default.json")
             ->type_name("FILE");
@@ -119,7 +120,7 @@ int run_cli(int argc, char** argv) {
     PlayRequest request;
     double after = 0;
     CLI::App* play = app.add_subcommand("play", "Play in a window; without a display, run the headless tour");
-    play_args.add_to(*play);
+    play_args.add_to(*play, "the per-user data directory (the tour: a fresh temporary one)");
     play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
     CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
     CLI::Option* after_option =
@@ -137,7 +138,7 @@ int run_cli(int argc, char** argv) {
     std::string script;
     CLI::App* headless = app.add_subcommand("headless", "Run a script against the game without a window");
     headless->add_option("--script", script, "The script to run (see README.md for its commands)")->type_name("FILE")->required();
-    headless_args.add_to(*headless);
+    headless_args.add_to(*headless, "a fresh temporary directory, removed when the run ends");
     headless->footer("Without --data-dir the run uses a fresh temporary data directory, removed when it ends, so a "
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
@@ -203,10 +204,17 @@ int run_cli(int argc, char** argv) {
                      "--objective is refused with exit code 2 before any session runs.");
 
     try {
-        // CLI11 would only say that a command is required.
-        if (argc > 1 && argv[1][0] != '-' && 
-            app.get_subcommands([&](CLI::App* command) { return command->check_name(argv[1]); }).empty())
-            throw CLI::ParseError("unknown command '" + std::string(argv[1]) + "'", CLI::ExitCodes::ExtrasError);
+        // CLI11 would only say that a command is required, for an unknown command and for an
+        // unknown option before any command alike.
+        if (argc > 1) {
+            const std::string first = argv[1];
+            const std::string name = first.substr(0, first.find('='));
+            if (first[0] != '-' && app.get_subcommands([&](CLI::App* command) { return command->check_name(first); }).empty())
+                throw CLI::ParseError("unknown command '" + first + "'", CLI::ExitCodes::ExtrasError);
+            if (first[0] == '-' && name != "-h" && name != "--help" && name != "--version")
+                throw CLI::ParseError("unknown option '" + name + "' (options follow the command: brickyard COMMAND --help)",
+                                      CLI::ExitCodes::ExtrasError);
+        }
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();

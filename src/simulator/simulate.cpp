@@ -218,13 +218,27 @@ void run_player_jobs(const std::vector<PlayerJob>& jobs, const PlayerRunner& run
     }
 }
 
+namespace {
+
+// Makes the --out folder (and its parents) before any session runs, so a name that cannot be a
+// folder is refused as bad input, in words, not as a filesystem error.
+void make_out_folder(const std::filesystem::path& out) {
+    std::error_code error;
+    if (std::filesystem::exists(out, error) && !std::filesystem::is_directory(out, error))
+        throw sim::SimulationInputError("--out " + out.string() + " is a file; name a folder (it is made when missing)");
+    std::filesystem::create_directories(out, error);
+    if (error) throw sim::SimulationInputError("--out " + out.string() + ": cannot make the folder (" + error.message() + ")");
+}
+
+}  // namespace
+
 int run_simulate(const SimulateOptions& o) {
+    if (!o.out.empty()) make_out_folder(o.out);
     const TempDir work("brickyard-simulate-");
     const Prepared p = prepare(o, work.path());
 
     std::ofstream events;
     if (!o.out.empty()) {
-        std::filesystem::create_directories(o.out);
         events.open(o.out / "events.csv");
         if (!events) throw std::runtime_error("cannot write " + (o.out / "events.csv").string());
         sim::write_events_header(events);

@@ -73,7 +73,7 @@ TEST(Cli, HelpOnEveryCommandGoesToStandardOutput) {
     for (const Case& c : {
              Case{{"--help"}, {"play", "headless", "simulate"}},
              Case{{"play", "--help"}, {"--scene", "--seed", "--log", "--screenshot", "--after"}},
-             Case{{"headless", "--help"}, {"--script", "--data-dir", "--log"}},
+             Case{{"headless", "--help"}, {"--script", "--data-dir", "--log", "default: a fresh temporary directory"}},
              Case{{"simulate", "--help"}, {"--remote-config", "--profile", "--sessions", "--sweep"}},
          }) {
         CliRun r = run(c.args);
@@ -99,6 +99,8 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
     for (const Case& c : {
              Case{{}, "subcommand"},
              Case{{"jump"}, "jump"},
+             Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
+             Case{{"--frobnicate=1", "play"}, "unknown option '--frobnicate'"},
              Case{{"headless"}, "--script"},
              Case{{"headless", "--script", "x", "--seed", "-3"}, "--seed"},
              Case{{"headless", "--script", "x", "--seed", "abc"}, "--seed"},
@@ -110,6 +112,9 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
              Case{{"play", "--screenshot", "a.png", "--after", "-1"}, "--after"},
              Case{{"simulate", "--sessions", "0"}, "--sessions"},
              Case{{"simulate", "--minutes", "inf"}, "--minutes"},
+             // An existing file, or a folder under one, is refused before any session runs.
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp"}, "cli_test.cpp is a file; name a folder"},
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp/report"}, "cannot make the folder"},
          }) {
         CliRun r = run(c.args);
         const std::string name = c.args.empty() ? "(none)" : c.args.back();
