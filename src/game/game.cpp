@@ -52,11 +52,11 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     capture_ = std::make_shared<engine::CaptureSink>();
     engine::add_log_sink(capture_);
     if (options_.console_log) {
-        console_ = std::make_shared<engine::ConsoleSink>();
+        console_ = std::make_shared<engine::ConsoleSink>(options_.log_level);
         engine::add_log_sink(console_);
     }
     if (!options_.log_file.empty()) {
-        file_log_ = std::make_shared<engine::FileSink>(options_.log_file);
+        file_log_ = std::make_shared<engine::FileSink>(options_.log_file, options_.log_level);
         engine::add_log_sink(file_log_);
     }
 

@@ -32,6 +32,9 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
+    // The lowest level the console and the log file write; the game's own capture (what a
+    // script's expect log reads) keeps every line.
+    engine::LogLevel log_level = engine::LogLevel::Info;
 };
 
 // Every component type of the game, registered once for the process (later calls return at

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/installation.h"
+#include "engine/log_sinks.h"
 #include "engine/scene_loader.h"
 #include "game/game.h"
 #include "main/headless.h"
@@ -81,7 +82,8 @@ const CLI::Validator kPresses(
     "", "PATH@SECONDS,...");
 
 struct GameArgs {
-    std::string data_dir, installation, log;
+    std::string data_dir, installation, log, log_level = "info";
+    bool quiet = false;
     std::uint64_t seed = 1;
 
     // `data_dir_default` says what the command uses without --data-dir.
@@ -95,6 +97,18 @@ struct GameArgs {
             ->check(kSeed)
             ->capture_default_str();
         command.add_option("--log", log, "Also write the game's log to this file")->type_name("FILE");
+        CLI::Option* level = command.add_option("--log-level", log_level,
+                                                "Lowest level the console and --log write: info, warning or error; "
+                                                "each line names its category (ads, world, engine, ...)")
+                                 ->type_name("LEVEL")
+                                 ->check(CLI::Validator(
+                                     [](std::string& text) -> std::string {
+                                         return engine::parse_log_level(text) ? std::string()
+                                                                              : "takes info, warning or error, seen '" + text + "'";
+                                     },
+                                     "", "LEVEL"))
+                                 ->capture_default_str();
+        command.add_flag("--quiet", quiet, "Log errors only (as --log-level error)")->excludes(level);
     }
 
     GameOptions options() const {
@@ -102,6 +116,7 @@ struct GameArgs {
         o.data_dir = data_dir;
         o.installation = installation;
         o.log_file = log;
+        o.log_level = quiet ? engine::LogLevel::Error : *engine::parse_log_level(log_level);
         o.seed = seed;
         return o;
     }

@@ -220,12 +220,18 @@ void run_player_jobs(const std::vector<PlayerJob>& jobs, const PlayerRunner& run
 
 namespace {
 
-// Makes the --out folder (and its parents) before any session runs, so a name that cannot be a
-// folder is refused as bad input, in words, not as a filesystem error.
-void make_out_folder(const std::filesystem::path& out) {
+// A name that cannot be a folder is refused as bad input, in words, not as a filesystem error.
+void refuse_file_as_out_folder(const std::filesystem::path& out) {
     std::error_code error;
     if (std::filesystem::exists(out, error) && !std::filesystem::is_directory(out, error))
         throw sim::SimulationInputError("--out " + out.string() + " is a file; name a folder (it is made when missing)");
+}
+
+// Makes the --out folder and its parents, once the inputs have been checked (a refused run
+// leaves no folder behind) and before any session runs.
+void make_out_folder(const std::filesystem::path& out) {
+    refuse_file_as_out_folder(out);
+    std::error_code error;
     std::filesystem::create_directories(out, error);
     if (error) throw sim::SimulationInputError("--out " + out.string() + ": cannot make the folder (" + error.message() + ")");
 }
@@ -233,12 +239,13 @@ void make_out_folder(const std::filesystem::path& out) {
 }  // namespace
 
 int run_simulate(const SimulateOptions& o) {
-    if (!o.out.empty()) make_out_folder(o.out);
+    if (!o.out.empty()) refuse_file_as_out_folder(o.out);
     const TempDir work("brickyard-simulate-");
     const Prepared p = prepare(o, work.path());
 
     std::ofstream events;
     if (!o.out.empty()) {
+        make_out_folder(o.out);
         events.open(o.out / "events.csv");
         if (!events) throw std::runtime_error("cannot write " + (o.out / "events.csv").string());
         sim::write_events_header(events);

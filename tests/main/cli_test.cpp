@@ -108,6 +108,8 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
              Case{{"headless", "--script", "x", "--seed", "1", "--seed", "2"}, "--seed"},
              Case{{"headless", "--script", "x", "--script", "y"}, "--script"},
              Case{{"headless", "--script", "x", "--frobnicate", "1"}, "--frobnicate"},
+             Case{{"headless", "--script", "x", "--log-level", "loud"}, "--log-level"},
+             Case{{"headless", "--script", "x", "--quiet", "--log-level", "info"}, "--quiet"},
              Case{{"play", "--screenshot", "a.png"}, "--after"},
              Case{{"play", "--screenshot", "a.png", "--after", "-1"}, "--after"},
              Case{{"simulate", "--sessions", "0"}, "--sessions"},
@@ -141,6 +143,33 @@ TEST_F(CliFolders, ScriptedRunsUseAStoreOfTheirOwnAndLeaveNothingBehind) {
     EXPECT_TRUE(empty(tmp()));
 }
 
+TEST_F(CliFolders, TheLogLevelFiltersTheConsoleAndEveryLineNamesItsCategory) {
+    const std::string script = (root_ / "store.script").string();
+    CliRun all = run({"headless", "--script", script});
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_TRUE(contains(all.err, "] INFO  engine     Loaded scene 'Launch' (build index 0)\n")) << all.err;
+    for (const std::vector<std::string>& quiet : {std::vector<std::string>{"--log-level", "warning"}, {"--quiet"}, {"--log-level=ERROR"}}) {
+        std::vector<std::string> args = {"headless", "--script", script};
+        args.insert(args.end(), quiet.begin(), quiet.end());
+        CliRun r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "INFO")) << quiet[0] << ":\n" << r.err;
+    }
+}
+
+TEST_F(CliFolders, PlayWithoutADisplaySaysItRunsTheTourAndEndsWithItsResult) {
+    const char* display = getenv("DISPLAY");
+    const std::string saved_display = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    CliRun r = run({"play", "--quiet"});
+    if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "tour passed\n");
+    EXPECT_TRUE(contains(r.err, "no display, so the headless tour runs instead")) << r.err;
+    EXPECT_TRUE(empty(tmp()));
+}
+
 TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
     const char* display = getenv("DISPLAY");
     const std::string saved_display = display ? display : "";
@@ -151,6 +180,7 @@ TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
     CliRun r = run({"play", "--installation", (root_ / "bad_profile.json").string()});
     if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "tour failed\n");
     EXPECT_TRUE(contains(r.err, "/no/such/profile.json")) << r.err;
     EXPECT_TRUE(empty(tmp())) << "the tour's data folder was left behind";
     EXPECT_TRUE(empty(home()));
