@@ -24,7 +24,7 @@ class DataDirLock;
 namespace brickyard {
 
 struct GameOptions {
-    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path assets_dir;     // empty: default_assets_dir()
     std::filesystem::path data_dir;       // empty: the per-user data directory
     std::filesystem::path installation;   // empty: assets/installation/default.json
     std::uint64_t seed = 1;
@@ -96,6 +96,10 @@ private:
     std::unique_ptr<engine::Runtime> runtime_;
 };
 
+// Where the game's data is when no --assets-dir names it: $BRICKYARD_ASSETS_DIR; else the
+// installed layout beside the executable (PREFIX/bin/brickyard reads PREFIX/share/brickyard);
+// else, for an executable of the build tree, the source tree's assets/. Throws
+// std::runtime_error saying where it looked when none holds the game's data.
 std::filesystem::path default_assets_dir();
 
 }  // namespace brickyard

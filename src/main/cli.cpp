@@ -81,8 +81,16 @@ const CLI::Validator kPresses(
     },
     "", "PATH@SECONDS,...");
 
+void add_assets_dir_option(CLI::App& command, std::string& assets_dir) {
+    command.add_option("--assets-dir", assets_dir,
+                       "The game's data (scenes, sounds, installation...); default: $BRICKYARD_ASSETS_DIR, else the "
+                       "PREFIX/share/brickyard of an installed PREFIX/bin/brickyard, else the source tree's assets/ for a build")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+}
+
 struct GameArgs {
-    std::string data_dir, installation, log, log_level = "info";
+    std::string data_dir, installation, log, log_level = "info", assets_dir;
     bool quiet = false;
     std::uint64_t seed = 1;
 
@@ -92,6 +100,7 @@ struct GameArgs {
             ->type_name("DIR");
         command.add_option("--installation", installation, "Installation settings; default: assets/installation/default.json")
             ->type_name("FILE");
+        add_assets_dir_option(command, assets_dir);
         command.add_option("--seed", seed, "Seed of the sandbox ad networks and the game's randomness")
             ->type_name("N")
             ->check(kSeed)
@@ -115,6 +124,7 @@ struct GameArgs {
         GameOptions o;
         o.data_dir = data_dir;
         o.installation = installation;
+        o.assets_dir = assets_dir;
         o.log_file = log;
         o.log_level = quiet ? engine::LogLevel::Error : *engine::parse_log_level(log_level);
         o.seed = seed;
@@ -158,8 +168,9 @@ int run_cli(int argc, char** argv) {
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
     SimulateOptions sim;
-    std::string remote_config, profile, player, out;
+    std::string remote_config, profile, player, out, sim_assets_dir;
     CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
+    add_assets_dir_option(*simulate, sim_assets_dir);
     simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
     simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
     simulate->add_option("--player", player, "Player model; default: the bundled assets/simulator/player.json")->type_name("FILE");
@@ -255,6 +266,7 @@ int run_cli(int argc, char** argv) {
         sim.profile = profile;
         sim.player = player;
         sim.out = out;
+        sim.assets_dir = sim_assets_dir;
         return run_simulate(sim);
     } catch (const sim::SimulationInputError& e) {
         std::cerr << "brickyard: " << e.what() << "\n";

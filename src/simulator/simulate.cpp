@@ -119,7 +119,7 @@ struct Prepared {
 // configuration's files into `work`. Nothing runs yet.
 Prepared prepare(const SimulateOptions& o, const std::filesystem::path& work) {
     Prepared p;
-    p.assets = default_assets_dir();
+    p.assets = o.assets_dir.empty() ? default_assets_dir() : o.assets_dir;
     json installation = read_json_object(p.assets / "installation" / "default.json");
     const std::filesystem::path profile_file = o.profile.empty() ? default_profile(installation, p.assets) : o.profile;
     const std::filesystem::path remote_file = o.remote_config.empty() ? default_remote_config(installation, p.assets) : o.remote_config;
