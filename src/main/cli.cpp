@@ -149,9 +149,9 @@ int run_cli(int argc, char** argv) {
     play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
     CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
     CLI::Option* after_option =
-        play->add_option("--after", after, "Seconds (real time) before the screenshot")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
+        play->add_option("--after", after, "Seconds of game time before the screenshot (the run steps 1/60 s a frame)")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
     std::string presses;
-    play->add_option("--press", presses, "Click these buttons by object path at these seconds, as the mouse would")
+    play->add_option("--press", presses, "Click these buttons by object path at these seconds of game time (the run steps 1/60 s a frame), as the mouse would")
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
