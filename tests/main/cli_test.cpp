@@ -115,8 +115,8 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
              Case{{"simulate", "--sessions", "0"}, "--sessions"},
              Case{{"simulate", "--minutes", "inf"}, "--minutes"},
              // An existing file, or a folder under one, is refused before any session runs.
-             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp"}, "cli_test.cpp is a file; name a folder"},
-             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp/report"}, "cannot make the folder"},
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp"}, "cli_test.cpp: exists and is not a folder"},
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp/report"}, "cannot be made"},
          }) {
         CliRun r = run(c.args);
         const std::string name = c.args.empty() ? "(none)" : c.args.back();
