@@ -65,7 +65,7 @@ std::filesystem::path default_assets_dir() {
     }
     const std::filesystem::path exe = executable_path();
     if (!exe.empty()) {
-        const std::filesystem::path installed = (exe.parent_path() / BRICKYARD_INSTALLED_ASSETS).lexically_normal();
+        std::filesystem::path installed = (exe.parent_path() / BRICKYARD_INSTALLED_ASSETS).lexically_normal();
         if (holds_assets(installed)) return installed;
         looked = installed.string();
         // A developer's build runs on the source tree's assets, and only an executable of that
