@@ -37,15 +37,26 @@ inline uint8_t& channel_of(Voxel& v, int channel) { return channel == 0 ? v.ligh
 
 inline Voxel& voxel(Chunk& c, int i) { return WorldInternals::voxels(c)[static_cast<size_t>(i)]; }
 
+// Index steps of the six directions inside a chunk, in direction order.
+constexpr int kInnerStep[6] = {256, -256, -16, 16, -1, 1};
+
+// A voxel none of whose six neighbours lies in another chunk.
+inline bool inner(int i) {
+    const int x = i & 15, z = (i >> 4) & 15, y = i >> 8;
+    return x > 0 && x < 15 && z > 0 && z < 15 && y > 0 && y < 15;
+}
+
 void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
     for (size_t head = 0; head < queue.size(); ++head) {
         const LightNode n = queue[head];
         const int value = channel_of(voxel(*n.chunk, n.index), channel);
         if (value <= 1) continue;
+        const bool within = inner(n.index);
         for (int dir = 0; dir < 6; ++dir) {
             Chunk* c = n.chunk;
             int i = n.index;
-            if (!step(c, i, dir)) continue;
+            if (within) i += kInnerStep[dir];
+            else if (!step(c, i, dir)) continue;
             Voxel& m = voxel(*c, i);
             if (m.opaque >= 15) continue;
             const int next = channel == 0 && dir == kBottom && value == 15 && m.opaque == 0 ? 15 : value - 1 - m.opaque;
