@@ -37,9 +37,9 @@ struct GameOptions {
     // The lowest level the console and the log file write; the game's own capture (what a
     // script's expect log reads) keeps every line.
     engine::LogLevel log_level = engine::LogLevel::Info;
-    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
-    // simulator's sessions); what the game does is the same.
-    bool render_meshes = true;
+    // False: nothing draws the game's worlds (the simulator's sessions): they build no render
+    // meshes and spread no light; what the game does is the same.
+    bool draws_world = true;
     // Generated columns and navigation tiles built by other games on the same terrain, shared
     // with them (the simulator's sessions); none: the game builds its own. The same world
     // either way.
