@@ -17,7 +17,7 @@ start_xvfb "$work"
 
 DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
     "$brickyard" play --data-dir "$work/data" --scene MainMenu --installation "$installation" \
-    --screenshot "$work/shot.png" --after 20 --log "$work/game.log" >"$work/play.log" 2>&1 &
+    --log "$work/game.log" >"$work/play.log" 2>&1 &
 game=$!
 window=
 for _ in $(seq 100); do
