@@ -51,13 +51,14 @@ std::optional<PadButton> stick_direction(engine::Vector2 stick) {
 }
 
 Gamepads::Gamepads() {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;   // no pads: keyboard and mouse only
+    initialised_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!initialised_) return;   // no pads: keyboard and mouse only
     for (int i = 0; i < SDL_NumJoysticks(); ++i) open(i);
 }
 
 Gamepads::~Gamepads() {
     for (SDL_GameController* pad : open_) SDL_GameControllerClose(pad);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void Gamepads::open(int device_index) {

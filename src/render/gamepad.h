@@ -61,6 +61,7 @@ private:
     void open(int device_index);
     void set_held(PadButton button, bool down, bool from_stick, std::vector<PadEvent>& out);
 
+    bool initialised_ = false;
     std::vector<_SDL_GameController*> open_;
     std::array<float, 6> axes_{};   // SDL's axis order: left x, left y, right x, right y, triggers
     std::array<bool, std::size_t(PadButton::Count)> held_{};
