@@ -48,6 +48,7 @@ Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view ope
 
 std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
     end_full_screen(slot);
+    if (on_screen_.empty()) engine::keep_time_scale_under_ad();
     on_screen_.push_back({++shows_, slot, false});
     return shows_;
 }

@@ -1,5 +1,6 @@
 // The level rules and the player's building on a real engine runtime and a small world with a
-// floor: a live foe within reach fails the level once (a disabled or distant one does not), a
+// floor: a live foe within reach fails the level once (a disabled or distant one does not, nor
+// any while time is frozen), a
 // fall below the fall-out height fails it, the goal's placements complete it, and placing or
 // digging a torch adds or removes its point light; the inventory bar follows the number keys and
 // the mouse wheel.
@@ -118,6 +119,18 @@ TEST_F(LevelRulesTest, AFoeWithinReachFailsTheLevelOnce) {
     EXPECT_TRUE(rules_->level_over());
     frames(3);
     EXPECT_EQ(screens_->fails, 1) << "one call, however long the foe stays";
+}
+
+TEST_F(LevelRulesTest, AFrozenLevelReachesNoVerdict) {
+    // Behind a panel (time scale 0) a foe in reach changes nothing; once time runs it fails.
+    runtime_->set_time_scale(0);
+    foe_at({9.7f, 11.5f, 8.5f});
+    frames(3);
+    EXPECT_EQ(screens_->fails, 0);
+    EXPECT_FALSE(rules_->level_over());
+    runtime_->set_time_scale(1);
+    frames(2);
+    EXPECT_EQ(screens_->fails, 1);
 }
 
 TEST_F(LevelRulesTest, AFallBelowTheFallOutHeightFailsTheLevel) {

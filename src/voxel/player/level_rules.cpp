@@ -5,6 +5,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "platform/engine/ui.h"
 #include "platform/voxel_world.h"
 #include "voxel/player/player_controller.h"
@@ -65,7 +66,8 @@ void LevelRules::update() {
                          std::to_string(std::min(shown_placements_, goalPlacements)) + "/" +
                          std::to_string(goalPlacements) + ")";
     }
-    if (over_) return;
+    // Behind the pause, fail or complete panel the level stands frozen and reaches no verdict.
+    if (over_ || engine::time_scale() <= 0) return;
     if (p->body().feet().y < fallOutHeight) {
         end_level("FailGame", "Level failed: the player fell out of the world");
     } else if (foe_within_reach(*p)) {

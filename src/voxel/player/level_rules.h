@@ -2,7 +2,8 @@
 // sink below fallOutHeight: through the bedrock, to the world's floor) or when a live foe (a
 // component of type "BrickwiseDemos.FoeController") comes within foeReach of the player's box;
 // it is complete once the player has placed goalPlacements voxels. Either end calls the scene's
-// UIManager (FailGame or CompleteGame, by name) once. goalText, when set, shows the progress.
+// UIManager (FailGame or CompleteGame, by name) once; while game time is frozen (a panel is up)
+// the rules wait. goalText, when set, shows the progress.
 // Called on the main thread.
 #pragma once
 
