@@ -16,8 +16,18 @@
 #include "game/touch_services.h"
 #include "platform/engine/installation.h"
 #include "platform/engine/log.h"
+#include "world/navigation/tile_cache.h"
+#include "world/host_options.h"
+#include "world/terrain.h"
 
 namespace brickyard {
+
+struct SharedWorldBuilds {
+    std::shared_ptr<navigation::TileCache> tiles = std::make_shared<navigation::TileCache>();
+    std::shared_ptr<world::ColumnCache> columns = std::make_shared<world::ColumnCache>();
+};
+
+std::shared_ptr<SharedWorldBuilds> make_shared_world_builds() { return std::make_shared<SharedWorldBuilds>(); }
 
 std::filesystem::path default_assets_dir() { return BRICKYARD_ASSETS_DIR; }
 
@@ -48,6 +58,8 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
     register_game_types();
     reset_class_wide_state();
+    world::host_options() = world::HostOptions{options_.render_meshes, options_.shared_builds ? options_.shared_builds->tiles : nullptr,
+                                               options_.shared_builds ? options_.shared_builds->columns : nullptr};
 
     capture_ = std::make_shared<engine::CaptureSink>();
     engine::add_log_sink(capture_);

@@ -23,6 +23,8 @@ class DataDirLock;
 
 namespace brickyard {
 
+struct SharedWorldBuilds;
+
 struct GameOptions {
     std::filesystem::path assets_dir;     // empty: the build tree's assets/
     std::filesystem::path data_dir;       // empty: the per-user data directory
@@ -32,7 +34,17 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
+    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
+    // simulator's sessions); what the game does is the same.
+    bool render_meshes = true;
+    // Generated columns and navigation tiles built by other games on the same terrain, shared
+    // with them (the simulator's sessions); none: the game builds its own. The same world
+    // either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
 };
+
+// Caches for GameOptions::shared_builds, safe to share between games on any threads.
+std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
 
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).

@@ -189,6 +189,8 @@ public:
         options.seed = sim::stream_seed(setup_.seed, setup_.player, record_.session, Purpose::Game);
         options.headless = true;
         options.console_log = false;
+        options.shared_builds = setup_.shared_builds;
+        options.render_meshes = false;   // nothing draws a simulated session
         Game game(options);
         game.set_remote_config_source(in_.remote_config.string());
         engine::Runtime& rt = game.runtime();

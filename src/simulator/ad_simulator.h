@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "simulator/player_model.h"
@@ -26,6 +27,7 @@ class Button;
 namespace brickyard {
 
 class Game;
+struct SharedWorldBuilds;
 
 struct SessionSetup {
     std::filesystem::path assets_dir;     // empty: the build tree's assets/
@@ -40,6 +42,9 @@ struct SessionSetup {
     double minutes = 0;                   // > 0: every session lasts this long; 0: the model's lengths
     double frame_seconds = 0.1;
     sim::PlayerModel model;               // sim::load_player_model(FILE) for another one
+    // Columns and navigation tiles shared by every session of the run
+    // (make_shared_world_builds); none: each session builds its own. The same world either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
 
     // The configuration, applied before the game starts.
     sim::Overrides remote_overrides;      // key -> value

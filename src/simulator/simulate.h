@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "simulator/partial_result.h"
 #include "simulator/session_record.h"
 
 namespace brickyard {
@@ -29,6 +31,8 @@ struct SimulateOptions {
     std::vector<std::string> sweeps;       // "KEY=v1,v2,...", see sim/sweep.h for the key spellings
     std::vector<std::string> limits;       // "MEASURE<VALUE", "<=", ">", ">="
     std::string objective = "revenue_per_player_day";
+    std::optional<sim::Shard> shard;       // play only this shard's players and write a partial result under `out`
+    std::string events = "all";            // events.csv: "all" sessions, "sampled" (one player in ten) or "none"
 };
 
 // Runs the sessions, prints the report on standard output (progress on standard error) and
@@ -36,6 +40,13 @@ struct SimulateOptions {
 // for bad sweeps, limits or objective (before any session runs) and std::runtime_error for
 // unreadable or malformed input files.
 int run_simulate(const SimulateOptions& options);
+
+// Reads the partial results of every shard of one run (files, or folders holding
+// partial-*.jsonl) and writes the report and files a single run of all players writes (the
+// machine time is the shards' sum). Refuses, naming the file, a shard of another run, a shard
+// given twice, a missing shard or a partial that is malformed or incomplete
+// (SimulationInputError).
+int run_simulate_merge(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& out);
 
 // One player's sessions under one configuration, in its own data directory.
 struct PlayerJob {
