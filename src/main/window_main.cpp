@@ -288,13 +288,17 @@ int run_window(GameOptions options, const PlayRequest& request) {
             outline_renderer.draw(outlines, *camera, w, h);
         }
         ui.draw(frame, pointer, w, h);
-        if (state.overlay.shown())
-            ui.draw_text_panel(state.overlay.text(frame_seconds,
-                                                  {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls,
-                                                   drawn.triangles, drawn.camera_inside_solid},
-                                                  world),
-                               // Below the scene's help line, at the left.
-                               std::max(14, h / 45), std::max(12, h / 50), h * 3 / 20, w, h);
+        if (state.overlay.shown()) {
+            const std::string lines = state.overlay.text(
+                frame_seconds,
+                {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls, drawn.triangles, drawn.camera_inside_solid},
+                world);
+            const int size = std::max(14, h / 45);
+            // At a side of the screen where it covers none of the scene's texts and buttons.
+            const render::PixelRect panel = place_overlay_panel(frame, {float(w), float(h)}, ui.text_panel_size(lines, size));
+            const int pad = size / 2;
+            ui.draw_text_panel(lines, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
+        }
 
         if (taking_screenshot && runtime.unscaled_time() >= request.screenshot_after) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));
