@@ -1,22 +1,23 @@
 #include "ads/rewarded_loading_ads.h"
 
+#include "app/preference_keys.h"
 #include "ads/rewarded_video_adz.h"
 
 void RewardedLoadingAds::on_enable() {
-    ins = engine::Ref<RewardedLoadingAds>(this);
+    ins() = engine::Ref<RewardedLoadingAds>(this);
     engine::set_time_scale(1.0f);
 }
 
 void RewardedLoadingAds::setvalue(int value) {
     engine::log_info("rewardcall");
-    engine::settings().set_int("Reward", value);
+    engine::settings().set_int(StoredKeys::Reward, value);
     updatepref();
     engine::log_info("#TEMPFIX:");
 }
 
 void RewardedLoadingAds::updatepref() {
-    const int code = engine::settings().get_int("Reward");
-    if (RewardedVideoAdz* router = RewardedVideoAdz::ins.get()) router->route(code);
+    const int code = engine::settings().get_int(StoredKeys::Reward);
+    if (RewardedVideoAdz* router = RewardedVideoAdz::ins().get()) router->route(code);
     engine::log_info("adcallllReward");
 }
 

@@ -2,13 +2,6 @@
 
 #include "app/preference_keys.h"
 
-engine::Ref<SoundManager>& SoundManager::registered() {
-    thread_local engine::Ref<SoundManager> manager;
-    return manager;
-}
-
-void SoundManager::reset_static_state() { registered().reset(); }
-
 SoundManager& SoundManager::Instance() {
     if (SoundManager* live = registered().get()) return *live;
     SoundManager* found = engine::find_first_of_type<SoundManager>();
@@ -91,7 +84,7 @@ void SoundManager::PlayRandomGameplayMusic() {
 }
 
 void SoundManager::PlaySoundEffect(const std::string& clip, float volume) {
-    if (engine::settings().get_int("sound") > 0 || clip.empty()) return;
+    if (engine::settings().get_int(PreferenceKeys::sound) > 0 || clip.empty()) return;
     engine::GameObject* holder = soundEffectSource.get();
     if (!holder) return;
     auto* source = holder->add_component<engine::AudioSource>();

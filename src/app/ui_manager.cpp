@@ -1,5 +1,7 @@
 #include "app/ui_manager.h"
 
+#include "app/preference_keys.h"
+#include "engagement/quests.h"
 #include "platform/touch_input.h"
 
 namespace {
@@ -22,7 +24,7 @@ void UIManager::fixed_update() {
 }
 
 void UIManager::handImage() {
-    if (engine::settings().get_int("HandImage") > 0) show(HandImage, false);
+    if (engine::settings().get_int(StoredKeys::HandImage) > 0) show(HandImage, false);
 }
 
 void UIManager::ChangeBtn() {
@@ -30,7 +32,7 @@ void UIManager::ChangeBtn() {
     show(BuildBtn, true);
     show(BuildBtnoff, true);
     show(BuildBtnOn, false);
-    engine::settings().set_int("HandImage", 1);
+    engine::settings().set_int(StoredKeys::HandImage, 1);
     handImage();
 }
 
@@ -73,6 +75,8 @@ void UIManager::CompleteGame() {
     if (verdict_shown() || paused()) return;
     engine::set_time_scale(0);
     show(completePanel, true);
+    // One verdict per level, so a completed level counts once for the quests.
+    Quillon::report_quest_goal(Quillon::QuestManager::QuestGoals::COMPLETE_MISSION);
 }
 
 void UIManager::RestartGame() {

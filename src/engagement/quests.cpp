@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engagement/kit_services.h"
 #include "engagement/main.h"
 
 namespace Quillon {
@@ -12,7 +13,7 @@ std::string value_key(int index) { return "quest_value_" + std::to_string(index)
 std::string claimed_key(int index) { return "quest_claimed_" + std::to_string(index); }
 
 const QuestManager::Quest* quest_at(int position) {
-    QuestManager* store = QuestManager::instance.get();
+    QuestManager* store = QuestManager::instance().get();
     if (!store || position < 0 || position >= static_cast<int>(store->quests.size())) return nullptr;
     return &store->quests[static_cast<std::size_t>(position)];
 }
@@ -27,6 +28,10 @@ std::string goal_name(QuestManager::QuestGoals goal) {
         case QuestManager::QuestGoals::COLLECT_DAILY_REWARDS: return "COLLECT_DAILY_REWARDS";
     }
     return {};
+}
+
+void report_quest_goal(QuestManager::QuestGoals goal) {
+    if (QuestManager* store = QuestManager::instance().get()) store->OnAchieveQuestGoal(goal);
 }
 
 void read_setting(const engine::SettingValue& v, QuestManager::RewardItem& out) {
@@ -48,7 +53,7 @@ void read_setting(const engine::SettingValue& v, QuestManager::Quest& out) {
 }
 
 void QuestManager::awake() {
-    instance = this;
+    instance() = this;
     for (std::size_t k = 0; k < quests.size(); ++k)
         if (quests[k].index != static_cast<int>(k))
             engine::log_warning("Quest at position " + std::to_string(k) + " has index " + std::to_string(quests[k].index) +
@@ -110,7 +115,7 @@ void ProgressBar::bind(engine::TypeBinder<ProgressBar>& b) {
 }
 
 void QuestWindow::awake() {
-    instance = this;
+    instance() = this;
     HideRewardClaiming();
 }
 
@@ -119,16 +124,22 @@ void QuestWindow::_LoadItemsList() {
     if (!list) return;
     list->Clear();
     options_.list.clear();
-    if (QuestManager* store = QuestManager::instance.get())
+    if (QuestManager* store = QuestManager::instance().get())
         for (const QuestManager::Quest& q : store->quests) options_.list.push_back(UIBehaviourOptions{q.index, {}});
     if (QuestItemTemplate) options_.template_ = QuestItemTemplate.get();
     list->SetData(&options_);
 }
 
 void QuestWindow::ClaimQuest(QuestItem& questItem) {
-    const auto& quest = questItem.GetQuest();
+    // A copy: the rebuild below re-fills the row.
+    const std::optional<QuestManager::Quest> quest = questItem.GetQuest();
     if (!quest) return;
-    if (QuestManager* store = QuestManager::instance.get()) store->ClaimQuest(quest->index, true);
+    QuestManager* store = QuestManager::instance().get();
+    // Only the shown claim button leads here, but a call past it must not pay a quest twice.
+    if (store && store->IsQuestClaimed(quest->index)) return;
+    if (store) store->ClaimQuest(quest->index, true);
+    // Paid at once, so hiding the window during the claim panel keeps the reward.
+    grant_coins(quest->rewards.count);
     start_routine(_ShowRewardClaiming(quest->rewards));
     _LoadItemsList();
 }
@@ -146,13 +157,23 @@ engine::Routine QuestWindow::_ShowRewardClaiming(std::optional<QuestManager::Rew
     engine::log_info("Reward claimed. You can do your own logic here!");
 }
 
+// Takes the player where the quest's goal is met: levels and foes are in the gameplay scene,
+// daily rewards in their window. The game has no hero upgrades, so that goal goes nowhere.
 void QuestWindow::GoQuest(QuestItem& questItem) {
-    const auto& quest = questItem.GetQuest();
+    const std::optional<QuestManager::Quest> quest = questItem.GetQuest();
     if (!quest) return;
     std::string name = goal_name(quest->goal);
     if (name.empty()) return;
     engine::log_info(name);
     engine::log_info("You can add your own logic here!");
+    switch (quest->goal) {
+        case QuestManager::QuestGoals::COMPLETE_MISSION:
+        case QuestManager::QuestGoals::DESTROY_ENEMY: engine::load_scene("GamePlay"); break;
+        case QuestManager::QuestGoals::COLLECT_DAILY_REWARDS:
+            if (Main* hub = Main::instance().get()) hub->OnClickDailyRewardsButton();
+            break;
+        case QuestManager::QuestGoals::UPGRADE_HERO: break;
+    }
 }
 
 void QuestWindow::HideRewardClaiming() {
@@ -160,7 +181,7 @@ void QuestWindow::HideRewardClaiming() {
 }
 
 void QuestWindow::Close() {
-    if (Main* hub = Main::instance.get()) hub->ShowQuestWindow(false);
+    if (Main* hub = Main::instance().get()) hub->ShowQuestWindow(false);
 }
 
 void QuestWindow::bind(engine::TypeBinder<QuestWindow>& b) {
@@ -186,7 +207,7 @@ void QuestItem::SetData(const UIBehaviourOptions& data) {
 void QuestItem::_Refresh() {
     if (!_quest) return;
     const QuestManager::Quest& q = *_quest;
-    QuestManager* store = QuestManager::instance.get();
+    QuestManager* store = QuestManager::instance().get();
     if (DescriptionText) DescriptionText->text = q.description;
     if (RewardIcon && RewardCountText) {
         RewardIcon->sprite = q.rewards.icon;

@@ -1,5 +1,6 @@
 // Quests: a fixed list, each counting one kind of event up to its target; a complete quest can
-// be claimed once, which shows its reward. Progress and claims are stored settings.
+// be claimed once, which shows its reward and pays it as coins through the main menu. Progress
+// and claims are stored settings; the game reports its events through `report_quest_goal`.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engagement/list_view.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
@@ -29,7 +31,11 @@ public:
         RewardItem rewards;
     };
 
-    static inline thread_local engine::Ref<QuestManager> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<QuestManager> instance;
+    };
+    static engine::Ref<QuestManager>& instance() { return platform::game_local<ClassWide>().instance; }
     std::vector<Quest> quests;
 
     int GetQuestValue(int index) const;
@@ -47,6 +53,10 @@ protected:
 
 // "COMPLETE_MISSION" ... ; "" for a value outside the four.
 std::string goal_name(QuestManager::QuestGoals goal);
+
+// One event of `goal` for the scene's quest store (a level completed, a foe destroyed, ...);
+// nothing when the scene has none.
+void report_quest_goal(QuestManager::QuestGoals goal);
 
 void read_setting(const engine::SettingValue& v, QuestManager::RewardItem& out);
 void read_setting(const engine::SettingValue& v, QuestManager::Quest& out);
@@ -73,7 +83,11 @@ class QuestItem;
 
 class QuestWindow : public engine::Component {
 public:
-    static inline thread_local engine::Ref<QuestWindow> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<QuestWindow> instance;
+    };
+    static engine::Ref<QuestWindow>& instance() { return platform::game_local<ClassWide>().instance; }
 
     engine::Ref<QuestItem> QuestItemTemplate;
     engine::Ref<Quillon::DataList> DataList;

@@ -34,9 +34,9 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
-    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
-    // simulator's sessions); what the game does is the same.
-    bool render_meshes = true;
+    // False: nothing draws the game's worlds (the simulator's sessions): they build no render
+    // meshes and spread no light; what the game does is the same.
+    bool draws_world = true;
     // Generated columns and navigation tiles built by other games on the same terrain, shared
     // with them (the simulator's sessions); none: the game builds its own. The same world
     // either way.
@@ -49,14 +49,19 @@ std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
 // Every component type of the game, registered once for the process (later calls return at
 // once; safe from any thread).
 void register_game_types();
-// The class-wide fields of the calling thread back to their first-use values.
+// Every script command of the game's parts (world, player, screens, ads, touch kit, ...) beside
+// the driver's own, registered once for the process (later calls return at once; safe from any
+// thread). A game registers them when it is built, as it does its types.
+void register_script_commands();
+// The ad manager's class-wide fields of the calling thread back to their first-use values. Every
+// other type's class-wide fields are per-game values (platform/game_local.h) and need no reset.
 void reset_class_wide_state();
 
 // A game owns everything it runs on: its runtime, services, log sinks, installation and the rest
-// of its per-game values (platform/game_local.h). It is built, run and destroyed on one thread,
-// which sees that game's values for the game's life; class-wide fields of the game's types are
-// that thread's, reset when a game is built. Games on different threads do not meet, so each
-// thread may run one game at a time.
+// of its per-game values (platform/game_local.h), the class-wide fields of the game's types among
+// them, so a new game starts from their defaults. It is built, run and destroyed on one thread,
+// which sees that game's values for the game's life. Games on different threads do not meet, so
+// each thread may run one game at a time.
 class Game {
 public:
     // Builds the runtime and checks every scene and template. Throws engine::SceneError or
@@ -83,12 +88,7 @@ public:
 
 private:
     // First member: every other one is made and destroyed inside the game's own values.
-    struct OwnValues {
-        platform::GameLocals locals;
-        platform::GameScope scope{locals};
-        ~OwnValues() { locals.clear(); }
-    };
-    OwnValues own_;
+    platform::OwnGameLocals own_;
     GameOptions options_;
     std::filesystem::path data_dir_;
     std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone

@@ -188,7 +188,7 @@ int run_cli(int argc, char** argv) {
     simulate
         ->add_option("--sweep", sim.sweeps,
                      "Sweep a key over values; repeat for a grid of every combination. KEY is a remote key (AdInter), "
-                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:InterInterval)")
+                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:ConsentAd)")
         ->type_name("KEY=v1,v2,...")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -210,7 +210,10 @@ int run_cli(int argc, char** argv) {
         ->type_name("MEASURE<VALUE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first")
+    simulate->add_flag("--minimise,--minimize", sim.minimise, "Rank by the lowest objective (as does -MEASURE)");
+    simulate->add_flag("--allow-faults", sim.allow_faults,
+                       "Rank configurations whose never-counters fired (two full-screen ads at once, ...); by default they are not ranked");
+    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first; -MEASURE for lower first")
         ->type_name("MEASURE")
         ->capture_default_str();
     std::string shard;

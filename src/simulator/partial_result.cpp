@@ -36,7 +36,8 @@ json shared_fields(const PartialHeader& h) {
     return {{"format", h.format},         {"version", h.version}, {"shards", h.shard.count},
             {"seed", h.seed},             {"players", h.players}, {"sessions_per_player", h.sessions_per_player},
             {"minutes", number(h.minutes)}, {"sweeps", h.sweeps}, {"limits", h.limits},
-            {"objective", h.objective},   {"events", h.events},   {"inputs", inputs},
+            {"objective", h.objective},   {"minimise", h.minimise}, {"allow_faults", h.allow_faults},
+            {"events", h.events},         {"inputs", inputs},
             {"configurations", h.configurations}};
 }
 
@@ -145,6 +146,8 @@ Partial read_partial(std::istream& in, const std::string& where) {
                 h.sweeps = j->at("sweeps").get<std::vector<std::string>>();
                 h.limits = j->at("limits").get<std::vector<std::string>>();
                 h.objective = j->at("objective").get<std::string>();
+                h.minimise = j->at("minimise").get<bool>();
+                h.allow_faults = j->at("allow_faults").get<bool>();
                 h.events = j->at("events").get<std::string>();
                 for (const json& f : j->at("inputs"))
                     h.inputs.push_back(InputFile{f.at("role").get<std::string>(), f.at("name").get<std::string>(),

@@ -46,6 +46,7 @@ struct PartialHeader {
     double minutes = 0;
     std::vector<std::string> sweeps, limits;
     std::string objective;
+    bool minimise = false, allow_faults = false;
     std::string events;             // the --events mode
     std::vector<InputFile> inputs;
     std::vector<std::string> configurations;   // names, in order

@@ -244,7 +244,7 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
     if (!x.columns.note.empty()) out << "<p>" << html_escape("Note: " + x.columns.note) << "</p>\n";
 
     out << "<h2>Ranking by " << html_escape(ranking.objective) << " (" << html_escape(measure_unit(ranking.objective, x.currency))
-        << ")</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th>";
+        << "; " << (ranking.options.minimise ? "lower" : "higher") << " is better)</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th><th>faults (never-counters)</th>";
     for (const Limit& l : x.limits) out << "<th>" << html_escape(l.text) << "</th>";
     out << "</tr>\n";
     for (const RankedConfiguration& r : ranking.order) {
@@ -257,6 +257,10 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
         else if (m && m->vs_baseline)
             out << html_escape(short_number(m->vs_baseline->mean) + " [" + short_number(m->vs_baseline->ci.low) + ", " +
                                short_number(m->vs_baseline->ci.high) + "]");
+        out << "</td><td>";
+        for (std::size_t i = 0; i < r.faults.size(); ++i)
+            out << (i ? ", " : "") << html_escape(r.faults[i].first + " " + short_number(r.faults[i].second));
+        if (r.faults.empty()) out << "none";
         out << "</td>";
         for (const LimitCheck& c : r.checks)
             out << "<td>" << html_escape(short_number(c.figure.mean) + " [" + short_number(c.figure.ci.low) + ", " +
@@ -265,7 +269,9 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
                 << "</td>";
         out << "</tr>\n";
     }
-    out << "</table>\n<p class=\"verdict\">" << html_escape(verdict_text(run, ranking, x)) << "</p>\n";
+    out << "</table>\n";
+    if (const std::string same = unchanged_sweep_note(run); !same.empty()) out << "<p>" << html_escape(same) << "</p>\n";
+    out << "<p class=\"verdict\">" << html_escape(verdict_text(run, ranking, x)) << "</p>\n";
 
     out << "<h2>Revenue</h2>\n";
     write_interval_chart(out, run, ranking.objective, measure_unit(ranking.objective, x.currency), x.limits);

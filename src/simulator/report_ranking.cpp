@@ -22,10 +22,16 @@ const RankedConfiguration& Ranking::of(std::size_t configuration) const {
     throw std::out_of_range("no such configuration in the ranking");
 }
 
+std::pair<std::string, bool> objective_direction(const std::string& objective) {
+    if (!objective.empty() && objective[0] == '-') return {objective.substr(1), true};
+    return {objective, false};
+}
+
 Ranking rank_configurations(const RunFigures& run, const std::string& objective, const std::vector<Limit>& limits,
-                            std::uint64_t seed) {
+                            std::uint64_t seed, RankOptions options) {
     Ranking ranking;
     ranking.objective = objective;
+    ranking.options = options;
     for (std::size_t c = 0; c < run.configurations.size(); ++c) {
         const ConfigurationFigures& f = run.configurations[c];
         RankedConfiguration r;
@@ -44,12 +50,15 @@ Ranking rank_configurations(const RunFigures& run, const std::string& objective,
             all_hold = all_hold && check.holds;
             r.checks.push_back(std::move(check));
         }
-        if (all_hold) r.rank = 0;
+        for (const auto& [name, m] : f.measures)
+            if (name.rfind("never.", 0) == 0 && m.sessions.n > 0 && m.sessions.mean > 0)
+                r.faults.emplace_back(name, std::round(m.sessions.mean * static_cast<double>(m.sessions.n)));
+        if (all_hold && (r.faults.empty() || options.allow_faults)) r.rank = 0;
         ranking.order.push_back(std::move(r));
     }
-    std::stable_sort(ranking.order.begin(), ranking.order.end(), [](const RankedConfiguration& a, const RankedConfiguration& b) {
+    std::stable_sort(ranking.order.begin(), ranking.order.end(), [&](const RankedConfiguration& a, const RankedConfiguration& b) {
         if (a.meets_limits() != b.meets_limits()) return a.meets_limits();
-        return a.objective.mean > b.objective.mean;
+        return options.minimise ? a.objective.mean < b.objective.mean : a.objective.mean > b.objective.mean;
     });
     int next = 1;
     for (RankedConfiguration& r : ranking.order)
@@ -64,9 +73,11 @@ Ranking rank_configurations(const RunFigures& run, const std::string& objective,
             std::vector<double> before, after, differences;
             for (std::size_t p = 0; p < a->per_player.size() && p < b->per_player.size(); ++p)
                 if (!std::isnan(a->per_player[p]) && !std::isnan(b->per_player[p])) {
-                    before.push_back(b->per_player[p]);
-                    after.push_back(a->per_player[p]);
-                    differences.push_back(a->per_player[p] - b->per_player[p]);
+                    // The lead of the best: how much higher it is, or lower when minimising.
+                    const double best = a->per_player[p], runner_up = b->per_player[p];
+                    before.push_back(options.minimise ? best : runner_up);
+                    after.push_back(options.minimise ? runner_up : best);
+                    differences.push_back(after.back() - before.back());
                 }
             ranking.best_minus_runner_up = paired_difference(before, after);
             ranking.share_best_ahead = bootstrap_share_above_zero(differences, seed);

@@ -176,15 +176,29 @@ std::string short_number(double v) {
     return text;
 }
 
+std::string unchanged_sweep_note(const RunFigures& run) {
+    if (run.configurations.size() < 2) return {};
+    for (std::size_t c = 1; c < run.configurations.size(); ++c)
+        for (const auto& [name, m] : run.configurations[c].measures)
+            if (m.vs_baseline && (m.vs_baseline->mean != 0 || m.vs_baseline->ci.low != 0 || m.vs_baseline->ci.high != 0)) return {};
+    return "note: every configuration played exactly as the baseline, for every player and measure: the swept values "
+           "changed nothing these players met";
+}
+
 std::string verdict_text(const RunFigures& run, const Ranking& ranking, const ReportContext& x) {
     auto name = [&](std::size_t c) { return run.configurations[c].configuration.name; };
     const std::string unit = measure_unit(ranking.objective, x.currency);
-    if (!ranking.best) return "best: none; no configuration meets every limit";
+    if (!ranking.best) {
+        const bool faulty = std::any_of(ranking.order.begin(), ranking.order.end(), [](const RankedConfiguration& r) { return !r.faults.empty(); });
+        return faulty ? "best: none; no configuration meets every limit without a fault (never-counters above 0; --allow-faults ranks them)"
+                      : "best: none; no configuration meets every limit";
+    }
     std::ostringstream out;
     out << "best: " << name(*ranking.best);
     if (ranking.runner_up) {
         const PairedDifference& d = ranking.best_minus_runner_up;
-        out << ", ahead of the runner-up " << name(*ranking.runner_up) << " by " << short_number(d.mean) << " " << unit
+        out << ", " << (ranking.options.minimise ? "below" : "ahead of") << " the runner-up " << name(*ranking.runner_up) << " by "
+            << short_number(d.mean) << " " << unit
             << " (95 % t interval " << interval_text(d.ci) << ", paired over " << d.n << " players); it comes out ahead in "
             << fixed(100 * ranking.share_best_ahead, 1) << " % of 2000 bootstrap resamples of the players";
         if (d.mean == 0 && d.ci.low == 0 && d.ci.high == 0)
@@ -209,7 +223,7 @@ void write_text_report(std::ostream& out, const RunFigures& run, const Ranking& 
     for (std::size_t c = 0; c < run.configurations.size(); ++c) write_configuration(out, run, c, x);
 
     out << "== ranking by " << ranking.objective << " (" << measure_unit(ranking.objective, x.currency)
-        << "; player means, higher is better)\n";
+        << "; player means, " << (ranking.options.minimise ? "lower" : "higher") << " is better)\n";
     if (!x.limits.empty()) {
         out << "limits (on player means):";
         for (std::size_t i = 0; i < x.limits.size(); ++i) out << (i ? ", " : " ") << x.limits[i].text;
@@ -229,6 +243,14 @@ void write_text_report(std::ostream& out, const RunFigures& run, const Ranking& 
                 out << short_number(check.figure.mean) << " " << interval_text(check.figure.ci) << " "
                     << (!check.holds ? "fails" : check.surely ? "holds surely" : "holds (interval crosses the limit)") << "\n";
         }
+    }
+    if (const std::string same = unchanged_sweep_note(run); !same.empty()) out << same << "\n";
+    for (const RankedConfiguration& r : ranking.order) {
+        if (r.faults.empty()) continue;
+        out << (r.rank ? "ranked although it has faults: " : "not ranked, it has faults: ") << run.configurations[r.configuration].configuration.name;
+        for (std::size_t i = 0; i < r.faults.size(); ++i)
+            out << (i ? ", " : " (") << r.faults[i].first << " " << short_number(r.faults[i].second);
+        out << ")" << (r.rank ? "" : "; --allow-faults ranks it") << "\n";
     }
     out << verdict_text(run, ranking, x) << "\n";
     double simulated = 0;

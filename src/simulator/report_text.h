@@ -52,5 +52,8 @@ void write_text_report(std::ostream& out, const RunFigures& run, const Ranking& 
 
 // "best: X, ahead of the runner-up Y by ... ; limits ..." (the verdict line of both reports).
 std::string verdict_text(const RunFigures& run, const Ranking& ranking, const ReportContext& context);
+// A note when every configuration of a sweep played exactly as the baseline (the swept values
+// changed nothing); empty otherwise.
+std::string unchanged_sweep_note(const RunFigures& run);
 
 }  // namespace brickyard::sim

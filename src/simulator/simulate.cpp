@@ -136,8 +136,9 @@ Prepared prepare(const SimulateOptions& o, const std::filesystem::path& work) {
 
     std::vector<std::string> measures = sim::session_measure_names();
     for (const std::string& m : sim::player_day_measures(measures)) measures.push_back(m);
-    if (std::find(measures.begin(), measures.end(), o.objective) == measures.end()) {
-        const std::string near = sim::nearest_key(o.objective, measures);
+    const std::string objective = sim::objective_direction(o.objective).first;
+    if (std::find(measures.begin(), measures.end(), objective) == measures.end()) {
+        const std::string near = sim::nearest_key(objective, measures);
         throw SimulationInputError("--objective " + o.objective + ": unknown measure" +
                                    (near.empty() ? std::string() : " (did you mean '" + near + "'?)"));
     }
@@ -247,6 +248,8 @@ sim::PartialHeader partial_header(const SimulateOptions& o, const Prepared& p) {
     h.sweeps = o.sweeps;
     h.limits = o.limits;
     h.objective = o.objective;
+    h.minimise = o.minimise;
+    h.allow_faults = o.allow_faults;
     h.events = o.events;
     h.inputs = {{"remote_config", p.remote_file.filename().string(), read_whole(p.remote_file)},
                 {"profile", p.profile_file.filename().string(), read_whole(p.profile_file)},
@@ -315,7 +318,8 @@ int write_reports(const SimulateOptions& o, const Prepared& p, const sim::RunFig
     context.limits = p.limits;
     context.columns = p.columns;
     context.machine_seconds = machine_seconds;
-    const sim::Ranking ranking = sim::rank_configurations(run, o.objective, p.limits, o.seed);
+    const auto [objective, minus] = sim::objective_direction(o.objective);
+    const sim::Ranking ranking = sim::rank_configurations(run, objective, p.limits, o.seed, {minus || o.minimise, o.allow_faults});
 
     std::ostringstream text;
     sim::write_text_report(text, run, ranking, context);
@@ -520,6 +524,8 @@ int run_simulate_merge(const std::vector<std::filesystem::path>& inputs, const s
     o.sweeps = header.sweeps;
     o.limits = header.limits;
     o.objective = header.objective;
+    o.minimise = header.minimise;
+    o.allow_faults = header.allow_faults;
     o.events = header.events;
     for (const sim::InputFile& f : header.inputs) {
         const std::filesystem::path dir = work.path() / f.role;

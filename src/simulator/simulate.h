@@ -30,7 +30,9 @@ struct SimulateOptions {
     std::uint64_t seed = 1;
     std::vector<std::string> sweeps;       // "KEY=v1,v2,...", see sim/sweep.h for the key spellings
     std::vector<std::string> limits;       // "MEASURE<VALUE", "<=", ">", ">="
-    std::string objective = "revenue_per_player_day";
+    std::string objective = "revenue_per_player_day";   // "-MEASURE" minimises it
+    bool minimise = false;                 // rank by the lowest objective
+    bool allow_faults = false;             // rank configurations whose never-counters fired
     std::optional<sim::Shard> shard;       // play only this shard's players and write a partial result under `out`
     std::string events = "all";            // events.csv: "all" sessions, "sampled" (one player in ten) or "none"
 };

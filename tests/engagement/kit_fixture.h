@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu_handler.h"
+#include "app/sound_manager.h"
 #include "engagement/daily_rewards.h"
 #include "engagement/list_view.h"
 #include "engagement/main.h"
@@ -17,6 +19,7 @@
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "game/game.h"
+#include "platform/game_local.h"
 
 namespace kit_test {
 
@@ -56,6 +59,28 @@ protected:
         return o;
     }
     int coins() const { return runtime_->settings().get_int("Coins"); }
+
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own_;
+    // A main menu beside the kit, as in the app, whose coin handler the kit pays through. Its
+    // first start pays the menu's own 100 coins; the balance then starts again from 0.
+    MainMenuHandler* add_main_menu() {
+        engine::GameObject* menu = engine::create_object("MainMenuStandIn");
+        auto* handler = menu->add_component<MainMenuHandler>();
+        frames(1);
+        runtime_->settings().set_int("Coins", 0);
+        return handler;
+    }
+
+    // The app's sound manager, its effects added as sources on "Sound/Fx", with the menus' click.
+    engine::GameObject* add_sound_manager() {
+        engine::GameObject* root = engine::create_object("Sound");
+        engine::GameObject* fx = engine::create_object("Fx", root);
+        auto* manager = root->add_component<SoundManager>();
+        manager->soundEffectSource = fx;
+        manager->ButtonSound = "click";
+        return fx;
+    }
 
     std::uint64_t seed_ = 1;
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();

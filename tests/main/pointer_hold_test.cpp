@@ -16,7 +16,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 
@@ -24,11 +24,11 @@ namespace {
 
 // `expect pointer held|free [alt]`: what the window would do with the pointer in this frame.
 void register_expect_pointer() {
-    engine::register_script_command("expect pointer", [](engine::ScriptContext& context, const std::vector<std::string>& args) {
+    engine::register_script_command("expect pointer", "expect pointer held|free [alt]", [](engine::ScriptContext&, const engine::ScriptArgs& args) {
         if (args.empty() || args.size() > 2 || (args[0] != "held" && args[0] != "free") ||
             (args.size() == 2 && args[1] != "alt"))
-            throw engine::ScriptFailure("usage: expect pointer held|free [alt]");
-        engine::Runtime& runtime = context.runtime();
+            args.fail_usage();
+        engine::Runtime& runtime = engine::Runtime::current();
         const engine::Vector2 window{1280, 720};
         render::UiFrame frame;
         render::build_ui_frame(runtime.roots(), window, frame);

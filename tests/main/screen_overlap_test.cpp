@@ -94,12 +94,12 @@ std::vector<Shape> visible_shapes(const render::UiFrame& frame, engine::Vector2 
 }
 
 void register_expect_no_overlap(render::TextCache& fonts) {
-    engine::register_script_command("expect no-overlap", [&fonts](engine::ScriptContext& context, const std::vector<std::string>& args) {
-        engine::need(args, 0, "expect no-overlap");
+    engine::register_script_command("expect no-overlap", "expect no-overlap", [&fonts](engine::ScriptContext&, const engine::ScriptArgs& args) {
+        args.need(0);
         std::string found;
         for (engine::Vector2 window : {engine::Vector2{1280, 720}, engine::Vector2{640, 360}}) {
             render::UiFrame frame;
-            render::build_ui_frame(context.runtime().roots(), window, frame);
+            render::build_ui_frame(engine::Runtime::current().roots(), window, frame);
             const std::vector<Shape> shapes = visible_shapes(frame, window, fonts);
             for (std::size_t i = 0; i < shapes.size(); ++i)
                 for (std::size_t j = i + 1; j < shapes.size(); ++j) {

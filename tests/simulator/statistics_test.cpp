@@ -184,6 +184,47 @@ TEST(SimStatistics, RankingPutsConfigurationsThatMeetTheLimitsFirstAndSaysHowSur
     EXPECT_FALSE(none.best);
 }
 
+TEST(SimStatistics, FaultyConfigurationsAreNotRankedUnlessAllowedAndMinimisingReversesTheOrder) {
+    FigureCollector collector({named("base"), named("stacks ads"), named("calm")}, 4);
+    add_sessions(collector, 0, 4, 1, 1, 0, 0);
+    // Earns most, but one session showed two full-screen ads at once.
+    {
+        FigureCollector* c = &collector;
+        for (std::size_t p = 0; p < 4; ++p) {
+            SessionRecord r;
+            r.configuration = 1;
+            r.player = p;
+            r.seconds = 600;
+            r.measures = {{"revenue", 1.0 + 0.01 * static_cast<double>(p)}, {"time_in_ads", 0.2},
+                          {"never.two_full_screen_ads", p == 2 ? 3.0 : 0.0}};
+            c->add(r, 500 + p);
+        }
+    }
+    add_sessions(collector, 2, 4, 1, 1, 0.2, -0.04);
+    const RunFigures run = collector.finish();
+
+    const Ranking strict = rank_configurations(run, "revenue_per_player_day", {}, 5);
+    EXPECT_EQ(strict.best, 2u) << "the configuration that stacked ads is not ranked";
+    EXPECT_FALSE(strict.of(1).rank);
+    ASSERT_EQ(strict.of(1).faults.size(), 1u);
+    EXPECT_EQ(strict.of(1).faults[0].first, "never.two_full_screen_ads");
+    EXPECT_EQ(strict.of(1).faults[0].second, 3);
+    EXPECT_TRUE(strict.of(2).faults.empty());
+
+    const Ranking allowed = rank_configurations(run, "revenue_per_player_day", {}, 5, {false, true});
+    EXPECT_EQ(allowed.best, 1u);
+    EXPECT_EQ(*allowed.of(1).rank, 1);
+
+    // Least time in ads first: "calm" (0.01 .. 0.04) ahead of the baseline by 0.04 for every player.
+    const Ranking least = rank_configurations(run, "time_in_ads", {}, 5, {true, false});
+    EXPECT_EQ(least.best, 2u);
+    EXPECT_EQ(least.runner_up, 0u);
+    EXPECT_NEAR(least.best_minus_runner_up.mean, 0.04, 1e-12);
+    EXPECT_EQ(least.share_best_ahead, 1.0);
+    EXPECT_EQ(objective_direction("-time_in_ads"), std::make_pair(std::string("time_in_ads"), true));
+    EXPECT_EQ(objective_direction("revenue"), std::make_pair(std::string("revenue"), false));
+}
+
 TEST(SimStatistics, LimitsCompareAsWritten) {
     struct Case {
         const char* text;

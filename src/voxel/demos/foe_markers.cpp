@@ -5,7 +5,8 @@
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
-#include "platform/voxel_world.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/demos/foe_controller.h"
 
 namespace BrickwiseDemos {
