@@ -49,7 +49,8 @@ void on_play_event(const render::PadEvent& event, const render::UiFrame& frame, 
 void on_menu_event(const render::PadEvent& event, const render::UiFrame& frame, render::UiFocus& focus,
                    engine::InputState& input) {
     if (event.button == PadButton::Start) {
-        set_key(input, engine::Key::Escape, event.down);
+        // The pause key, unless it closed a panel (the pause panel's resume among them).
+        if (!event.down || !focus.back(frame)) set_key(input, engine::Key::Escape, event.down);
         return;
     }
     if (!event.down) return;

@@ -113,10 +113,12 @@ struct WindowState {
 };
 
 // Tab, the arrows, Enter and Escape walk the UI focus while the pointer is free (menus, panels,
-// the paused game); the keys reach the engine as well. A mouse press hides the focus again.
-void steer_focus(const SDL_Event& e, const render::UiFrame& ui, const render::GlWindow& window, render::UiFocus& focus) {
+// the paused game); the keys reach the engine as well, except an Escape that pressed a panel's
+// way back (true): the game does not also take it as its pause key. A mouse press hides the
+// focus again.
+bool steer_focus(const SDL_Event& e, const render::UiFrame& ui, const render::GlWindow& window, render::UiFocus& focus) {
     if (e.type == SDL_MOUSEBUTTONDOWN) focus.clear();
-    if (e.type != SDL_KEYDOWN || window.pointer_captured()) return;
+    if (e.type != SDL_KEYDOWN || window.pointer_captured()) return false;
     const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
     switch (e.key.keysym.scancode) {
         case SDL_SCANCODE_TAB: focus.move(ui, shift ? render::FocusMove::Previous : render::FocusMove::Next); break;
@@ -128,11 +130,10 @@ void steer_focus(const SDL_Event& e, const render::UiFrame& ui, const render::Gl
         case SDL_SCANCODE_KP_ENTER:
             if (!e.key.repeat && !focus.confirm(ui)) focus.move(ui, render::FocusMove::Next);
             break;
-        case SDL_SCANCODE_ESCAPE:
-            if (!e.key.repeat) focus.back(ui);
-            break;
+        case SDL_SCANCODE_ESCAPE: return !e.key.repeat && focus.back(ui);
         default: break;
     }
+    return false;
 }
 
 // The planned gamepad input due by `now`, on the virtual controller.
@@ -300,7 +301,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         SDL_Event e;
         while (open && SDL_PollEvent(&e)) {
             if (pads.handle_event(e, pad_events)) continue;
-            steer_focus(e, frame, *window, state.focus);
+            if (steer_focus(e, frame, *window, state.focus)) continue;
             open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
         }
         for (const render::PadEvent& pad_event : pad_events)

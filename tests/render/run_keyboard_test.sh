@@ -2,7 +2,8 @@
 # The whole game played with the keyboard only, on an Xvfb display of its own, keys typed by
 # xdotool: Escape closes the daily rewards window, Tab, the arrows and Enter walk the focus from
 # the main menu through the mode, weather, time and character panels into "GamePlay"; W walks,
-# Escape pauses, the arrows reach Home on the pause panel and Enter goes back to the main menu.
+# Escape pauses and resumes, the arrows reach Home on the pause panel and Enter goes back to the
+# main menu.
 # The log must show each scene. Exit 77 (skipped) only when no X server or no xdotool can be had.
 #   run_keyboard_test.sh BRICKYARD INSTALLATION
 set -uo pipefail
@@ -57,7 +58,8 @@ wait_for "Player entered the world" || ok=false
 DISPLAY=$display xdotool keydown w
 sleep 0.6
 DISPLAY=$display xdotool keyup w
-keys Escape Down Down Down Return
+# Escape pauses and, on the pause panel, resumes (its way back); again, then Home.
+keys Escape Escape Escape Down Down Down Return
 # Back on the main menu: a second load of it, after the world.
 for _ in $(seq 100); do
     sed -n "/Player entered the world/,\$p" "$work/game.log" | grep -q "Loaded scene 'MainMenu'" && break
