@@ -1,6 +1,7 @@
 #include "main/world_script_commands.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ using Args = std::vector<std::string>;
 
 // Frames that `world settle` may run before it gives up: 60 s at the driver's rate.
 constexpr double kSettleSeconds = 60;
+// How long `expect edits-saved` waits for the chunk store, in real time (the store's writer
+// works beside the frames): a lock of a few seconds is retried and lands well within it.
+constexpr std::chrono::seconds kEditsSavedBound{20};
 
 double coordinate(const std::string& word) {
     double v = 0;
@@ -93,6 +97,14 @@ void register_world_script_commands() {
         if (ec != std::errc() || end != args[3].data() + args[3].size() || points <= 0)
             throw ScriptFailure("expected damage points above 0, seen '" + args[3] + "'");
         w.damage_voxel(position(args), points);
+    });
+    engine::register_script_command("expect edits-saved", [](ScriptContext& context, const Args& args) {
+        need(args, 0, "expect edits-saved");
+        world::VoxelWorld& w = live_world(context);
+        if (!w.wait_edits_saved_for(kEditsSavedBound))
+            throw ScriptFailure(std::to_string(w.edits_saved()) + " of " + std::to_string(w.edits_made()) +
+                                " world edits are saved (waited at most " + std::to_string(kEditsSavedBound.count()) +
+                                " s): " + w.store_error());
     });
     engine::register_script_command("expect voxel", [](ScriptContext& context, const Args& args) {
         need(args, 4, "expect voxel X Y Z NAME|none");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/log_sinks.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -214,41 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"BadSchema", [](const auto& f) { make_database(f, "CREATE TABLE settings (name, number);"); }},
         CorruptCase{"BadPage", damage_page_two}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A small tmpfs of its own, mounted when the test runs as root.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* size) {
-        if (::geteuid() != 0) {
-            skipped_ = "needs root to mount a small tmpfs";
-            return;
-        }
-        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
-            skipped_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    const std::string& skipped() const { return skipped_; }
-    const std::filesystem::path& path() const { return dir_.path(); }
-    bool make_read_only() { return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-    // Fills the file system with one file, so that the next page any store asks for fails.
-    void fill() {
-        std::ofstream filler(dir_.path() / "filler", std::ios::binary);
-        std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size())) filler.flush();
-    }
-    void free() { std::filesystem::remove(dir_.path() / "filler"); }
-
-private:
-    TempDir dir_;
-    bool mounted_ = false;
-    std::string skipped_;
-};
 
 // On a full disk a write is refused, not reported as stored: set returns false, the session
 // keeps the value, the store says why progress is not saved (once in the log), and every write

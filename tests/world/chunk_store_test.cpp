@@ -3,26 +3,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
 
+#include "engine/log_sinks.h"
+#include "support/small_disk.h"
 #include "world_fixture.h"
 
 using world::Vector3d;
+using namespace std::chrono_literals;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
+struct StoreDir {
     fs::path path;
-    TempDir() {
+    explicit StoreDir(const std::string& suffix = "") {
         path = fs::temp_directory_path() / ("brickyard_chunks_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix);
         fs::remove_all(path);
         fs::create_directories(path);
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~StoreDir() { fs::remove_all(path); }
     std::string file() const { return (path / "chunks.db").string(); }
 };
 
@@ -65,7 +74,7 @@ struct Hills {
 // A lamp placed high up and a hole dug in the bedrock are still there after walking away (the
 // column is unloaded) and back, with the lamp's light; kept in memory or in the file.
 TEST(ChunkStore, EditsSurviveWalkingAwayAndBack) {
-    TempDir dir;
+    StoreDir dir;
     for (const std::string& store : {std::string(), dir.file()}) {
         Hills h(store);
         h.go({8, 60, 8});
@@ -107,7 +116,7 @@ TEST(ChunkStore, PinnedChunksStayAndOthersComeBack) {
 
 // An acknowledged edit survives a process killed right after the acknowledgement.
 TEST(ChunkStore, AcknowledgedEditsSurviveAKill) {
-    TempDir dir;
+    StoreDir dir;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -131,7 +140,7 @@ TEST(ChunkStore, AcknowledgedEditsSurviveAKill) {
 // Only a file SQLite calls corrupt is moved aside; a store that cannot be opened is left alone
 // and the edits stay in memory.
 TEST(ChunkStore, CorruptFilesAreMovedAsideOthersLeftAlone) {
-    TempDir dir;
+    StoreDir dir;
     {
         std::ofstream(dir.file()) << std::string(8192, 'x');
         Hills h(dir.file());
@@ -156,6 +165,138 @@ TEST(ChunkStore, CorruptFilesAreMovedAsideOthersLeftAlone) {
     h.go({8, 60, 8});
     EXPECT_EQ(h.at({8, 100, 8}), "Lamp");
     EXPECT_FALSE(fs::exists(unreachable));
+}
+
+// Log lines of one level captured while a fixture lives.
+struct Captured {
+    std::shared_ptr<engine::CaptureSink> sink = std::make_shared<engine::CaptureSink>();
+    Captured() { engine::add_log_sink(sink); }
+    ~Captured() { engine::remove_log_sink(sink); }
+    std::vector<std::string> lines(engine::LogLevel level) const {
+        std::vector<std::string> out;
+        for (auto& e : sink->entries())
+            if (e.level == level) out.push_back(e.message);
+        return out;
+    }
+};
+
+// A fault under the store during a session: the edits made meanwhile are not acknowledged, the
+// reason is logged once and given by store_error(); once the fault clears every one of them
+// lands, a line says so, and the next session finds them all with what was saved before.
+TEST(ChunkStoreFaults, EditsMadeDuringAFaultLandWhenItClears) {
+    struct Case {
+        const char* name;
+        bool before_open;   // the fault is there when the store opens
+        std::function<bool(SmallDisk&, const fs::path& file)> begin;
+        std::function<void(SmallDisk&)> end;
+        const char* reason;
+    };
+    std::thread holder;
+    const Case cases[] = {
+        {"locked by another program for 2.5 s", false,
+         [&](SmallDisk&, const fs::path& file) {
+             sqlite3* db = nullptr;
+             if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                 return false;
+             holder = std::thread([db] {
+                 std::this_thread::sleep_for(2500ms);
+                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                 sqlite3_close(db);
+             });
+             return true;
+         },
+         [&](SmallDisk&) { holder.join(); }, "database is locked"},
+        {"full disk", false, [](SmallDisk& disk, const fs::path&) { disk.fill(); return true; },
+         [](SmallDisk& disk) { disk.free(); }, "full"},
+        {"read-only file system", true, [](SmallDisk& disk, const fs::path&) { return disk.make_read_only(); },
+         [](SmallDisk& disk) { ASSERT_TRUE(disk.make_writable()); }, "read-only"},
+    };
+    const Vector3d kept{8, 100, 8}, placed{9, 100, 8}, dug{8, 0, 8};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk("8m");
+        if (!disk.skipped().empty()) GTEST_SKIP() << disk.skipped();
+        const fs::path file = disk.path() / "world.db";
+        {
+            Hills h(file.string());
+            h.go({8, 60, 8});
+            ASSERT_TRUE(h.world->place_voxel(kept, h.lamp, {}, {0, false, false}));
+            ASSERT_TRUE(h.world->wait_edits_saved_for(5s));
+        }
+        Captured log;
+        if (c.before_open) {
+            ASSERT_TRUE(c.begin(disk, file));
+        }
+        {
+            Hills h(file.string());
+            if (!c.before_open) {
+                ASSERT_TRUE(c.begin(disk, file));
+            }
+            h.go({8, 60, 8});
+            EXPECT_EQ(h.at(kept), "Lamp") << "what was saved is read";
+            ASSERT_TRUE(h.world->place_voxel(placed, h.lamp, {}, {0, false, false}));
+            ASSERT_TRUE(h.world->clear_voxel(dug, false));
+            EXPECT_FALSE(h.world->wait_edits_saved_for(200ms));
+            for (int i = 0; i < 50 && h.world->store_error().empty(); ++i) h.world->wait_edits_saved_for(100ms);
+            EXPECT_NE(h.world->store_error().find(c.reason), std::string::npos) << h.world->store_error();
+            EXPECT_EQ(h.world->edits_saved(), 0u) << "nothing is acknowledged that is not on disk";
+            h.world->update({8, 60, 8});
+            c.end(disk);
+            EXPECT_TRUE(h.world->wait_edits_saved_for(10s)) << h.world->store_error();
+            EXPECT_EQ(h.world->store_error(), "");
+            const auto warnings = log.lines(engine::LogLevel::Warning);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_TRUE(warnings[0].starts_with("Progress will not be saved: the world store " + file.string() + " cannot be written ("))
+                << warnings[0];
+            const auto infos = log.lines(engine::LogLevel::Info);
+            EXPECT_NE(std::find(infos.begin(), infos.end(), "World edits are saved again: every edit up to 2 is on disk."), infos.end());
+        }
+        Hills h(file.string());
+        h.go({8, 60, 8});
+        EXPECT_EQ(h.at(kept), "Lamp");
+        EXPECT_EQ(h.at(placed), "Lamp");
+        EXPECT_EQ(h.at(dug), "none");
+    }
+}
+
+// After a clean close the database file holds every edit on its own: a copy of it without its
+// write-ahead log (what a backup of world-<seed>.db takes) loads them.
+TEST(ChunkStore, TheDatabaseFileAloneHoldsEveryEditAfterClosing) {
+    StoreDir dir, copy("_copy");
+    {
+        Hills h(dir.file());
+        h.go({8, 60, 8});
+        ASSERT_TRUE(h.world->place_voxel({8, 100, 8}, h.lamp, {}, {0, false, false}));
+        ASSERT_TRUE(h.world->clear_voxel({8, 0, 8}, false));
+    }
+    fs::copy_file(dir.file(), copy.file());
+    Hills h(copy.file());
+    h.go({8, 60, 8});
+    EXPECT_EQ(h.at({8, 100, 8}), "Lamp");
+    EXPECT_EQ(h.at({8, 0, 8}), "none");
+}
+
+// A 0-byte database beside a write-ahead log that holds something (a file emptied after a
+// killed game): SQLite would start an empty store and drop the log, so both are moved aside as
+// found, with a line naming them, and a fresh store works.
+TEST(ChunkStore, EmptyFileBesideAWriteAheadLogIsMovedAsideWithIt) {
+    StoreDir dir;
+    const std::string journal(8192, 'w');
+    std::ofstream(dir.file(), std::ios::binary).flush();
+    std::ofstream(dir.file() + "-wal", std::ios::binary) << journal;
+    Hills h(dir.file());
+    const std::string notice = h.world->take_store_notice();
+    EXPECT_EQ(h.world->store_error(), "");
+    std::string moved;
+    for (const auto& e : fs::directory_iterator(dir.path))
+        if (e.path().filename().string().starts_with("chunks.db.corrupt-") && e.path().string().ends_with("-wal")) moved = e.path();
+    ASSERT_NE(moved, "") << notice;
+    EXPECT_NE(notice.find(dir.file() + " could not be read"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(moved), std::string::npos) << notice;
+    std::ifstream in(moved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), journal);
+    h.world->place_voxel({3, 90, 3}, h.lamp, {}, {0, false, false});
+    EXPECT_TRUE(h.world->wait_edits_saved_for(5s)) << "the fresh file works";
 }
 
 }  // namespace
