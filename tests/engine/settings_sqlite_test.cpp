@@ -374,4 +374,41 @@ TEST(StoredSettingsFaultTest, EmptyFileOpensAsAnEmptyStoreAndSaysSo) {
     EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 1);
 }
 
+// A game killed after storing Coins 5555, then its settings.db emptied: SQLite would take the
+// 0-byte file for an empty store and drop the write-ahead log that holds the value. The pair is
+// moved aside as found, with a line naming both files, and a fresh store starts.
+TEST(StoredSettingsFaultTest, EmptyFileBesideAWriteAheadLogIsMovedAsideWithIt) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteSettings store(dir.path());
+        if (!store.set_int("Coins", 5555)) _exit(3);
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string journal = read_file(dir / "settings.db-wal");
+    ASSERT_FALSE(journal.empty());
+    write_file(dir / "settings.db", "");
+    Captured log;
+    SqliteSettings store(dir.path());
+    std::filesystem::path moved;
+    for (const auto& name : names_in(dir.path()))
+        if (name.starts_with("settings.db.corrupt-") && name.ends_with("-wal")) moved = dir / name;
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(read_file(moved), journal);
+    const auto warnings = log.lines(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find((dir / "settings.db").string() + " could not be read (the file is empty (0 bytes) beside"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find(moved.string()), std::string::npos) << warnings[0];
+    EXPECT_EQ(store.not_saved_reason(), "");
+    EXPECT_TRUE(store.set_int("Coins", 1));
+    EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 1);
+}
+
 }  // namespace
