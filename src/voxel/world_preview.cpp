@@ -9,7 +9,7 @@
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
-    b.setting("viewDistance", &WorldPreview::viewDistance)
+    b.setting("viewDistance", &WorldPreview::viewDistance, 0, kMaxViewDistance)
         .setting("seed", &WorldPreview::seed)
         .setting("darkness", &WorldPreview::darkness)
         .setting("navigation", &WorldPreview::navigation);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "engine/log_sinks.h"
 #include "support/small_disk.h"
@@ -191,21 +190,20 @@ TEST(ChunkStoreFaults, EditsMadeDuringAFaultLandWhenItClears) {
         std::function<void(SmallDisk&)> end;
         const char* reason;
     };
-    std::thread holder;
+    // The lock is held until the test has seen the failure (at least the store's 2 s wait), then
+    // released: the length of the fault does not depend on the machine's speed.
+    sqlite3* holder = nullptr;
     const Case cases[] = {
-        {"locked by another program for 2.5 s", false,
+        {"locked by another program", false,
          [&](SmallDisk&, const fs::path& file) {
-             sqlite3* db = nullptr;
-             if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-                 return false;
-             holder = std::thread([db] {
-                 std::this_thread::sleep_for(2500ms);
-                 sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-                 sqlite3_close(db);
-             });
-             return true;
+             return sqlite3_open(file.c_str(), &holder) == SQLITE_OK &&
+                    sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
          },
-         [&](SmallDisk&) { holder.join(); }, "database is locked"},
+         [&](SmallDisk&) {
+             sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+             sqlite3_close(holder);
+         },
+         "database is locked"},
         {"full disk", false, [](SmallDisk& disk, const fs::path&) { disk.fill(); return true; },
          [](SmallDisk& disk) { disk.free(); }, "full"},
         {"read-only file system", true, [](SmallDisk& disk, const fs::path&) { return disk.make_read_only(); },
@@ -229,10 +227,10 @@ TEST(ChunkStoreFaults, EditsMadeDuringAFaultLandWhenItClears) {
         }
         {
             Hills h(file.string());
+            h.go({8, 60, 8});
             if (!c.before_open) {
                 ASSERT_TRUE(c.begin(disk, file));
             }
-            h.go({8, 60, 8});
             EXPECT_EQ(h.at(kept), "Lamp") << "what was saved is read";
             ASSERT_TRUE(h.world->place_voxel(placed, h.lamp, {}, {0, false, false}));
             ASSERT_TRUE(h.world->clear_voxel(dug, false));

@@ -9,7 +9,7 @@
 namespace BrickwiseDemos {
 
 void Demo::bind(engine::TypeBinder<Demo>& b) {
-    b.setting("foeTemplate", &Demo::foeTemplate).setting("numberOfFoes", &Demo::numberOfFoes).handler("InitializeGame", &Demo::InitializeGame);
+    b.setting("foeTemplate", &Demo::foeTemplate).setting("numberOfFoes", &Demo::numberOfFoes, 0, 100).handler("InitializeGame", &Demo::InitializeGame);
 }
 
 world::VoxelWorld* Demo::live_env() const {

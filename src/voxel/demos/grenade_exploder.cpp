@@ -8,7 +8,7 @@
 namespace BrickwiseDemos {
 
 void GrenadeExploder::bind(engine::TypeBinder<GrenadeExploder>& b) {
-    b.setting("damageRadius", &GrenadeExploder::damageRadius)
+    b.setting("damageRadius", &GrenadeExploder::damageRadius, 0, 32)
         .setting("damage", &GrenadeExploder::damage)
         .setting("explosionSound", &GrenadeExploder::explosionSound)
         .setting("hasExploded", &GrenadeExploder::hasExploded)
