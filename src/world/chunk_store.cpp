@@ -20,7 +20,11 @@ constexpr const char* kSetUp =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=FULL;"
     "CREATE TABLE IF NOT EXISTS chunks (cx INTEGER NOT NULL, cy INTEGER NOT NULL, cz INTEGER NOT NULL,"
-    " record BLOB NOT NULL, PRIMARY KEY (cx, cy, cz)) WITHOUT ROWID;";
+    " record BLOB NOT NULL, PRIMARY KEY (cx, cy, cz)) WITHOUT ROWID;"
+    // Records the world could not decode, moved out of `chunks` with why and when, kept for
+    // inspection: nothing a player made is deleted.
+    "CREATE TABLE IF NOT EXISTS refused_chunks (cx INTEGER NOT NULL, cy INTEGER NOT NULL, cz INTEGER NOT NULL,"
+    " refused_at TEXT NOT NULL, reason TEXT NOT NULL, record BLOB NOT NULL);";
 
 // How long a lock held by another program is waited for in one attempt, and the pauses between
 // attempts after a failure: they grow from the first to the longest, so a fault of a few seconds
@@ -206,6 +210,15 @@ std::string ChunkStore::close() {
            (pending_.size() == 1 ? "" : "s") + " could not be written before the world closed (" + error_ + ")";
 }
 
+void ChunkStore::refuse(Int3 chunk, std::string reason) {
+    {
+        std::lock_guard lock(mutex_);
+        if (path_.empty() || !writable_) return;
+        refused_[{chunk.x, chunk.y, chunk.z}] = std::move(reason);
+    }
+    work_.notify_one();
+}
+
 void ChunkStore::save(std::vector<std::pair<Int3, std::string>> records, uint64_t serial) {
     {
         std::lock_guard lock(mutex_);
@@ -293,36 +306,52 @@ uint64_t ChunkStore::take_recovered() {
 
 std::string ChunkStore::take_notice() { return std::exchange(notice_, {}); }
 
-bool ChunkStore::commit(const std::map<Key, Pending>& batch, std::string& error) {
+// One transaction: refused records move to refused_chunks first (a chunk edited since it was
+// refused gets its new record below), then every record of the batch is written.
+bool ChunkStore::commit(const std::map<Key, Pending>& batch, const std::map<Key, std::string>& refused, std::string& error) {
     if (exec(writer_db_, "BEGIN IMMEDIATE", error) != SQLITE_OK) return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(writer_db_, "INSERT OR REPLACE INTO chunks (cx, cy, cz, record) VALUES (?1, ?2, ?3, ?4)", -1,
-                           &st, nullptr) != SQLITE_OK) {
-        error = sqlite3_errmsg(writer_db_);
-        exec(writer_db_, "ROLLBACK", error);
-        return false;
-    }
-    for (const auto& [key, p] : batch) {
+    sqlite3_stmt* move = nullptr;
+    sqlite3_stmt* drop = nullptr;
+    sqlite3_stmt* put = nullptr;
+    bool ok = sqlite3_prepare_v2(writer_db_,
+                                 "INSERT INTO refused_chunks (cx, cy, cz, refused_at, reason, record) SELECT cx, cy, cz, ?4, ?5,"
+                                 " record FROM chunks WHERE cx = ?1 AND cy = ?2 AND cz = ?3",
+                                 -1, &move, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(writer_db_, "DELETE FROM chunks WHERE cx = ?1 AND cy = ?2 AND cz = ?3", -1, &drop, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_prepare_v2(writer_db_, "INSERT OR REPLACE INTO chunks (cx, cy, cz, record) VALUES (?1, ?2, ?3, ?4)", -1, &put,
+                                 nullptr) == SQLITE_OK;
+    auto bind_key = [](sqlite3_stmt* st, const Key& key) {
         sqlite3_bind_int(st, 1, std::get<0>(key));
         sqlite3_bind_int(st, 2, std::get<1>(key));
         sqlite3_bind_int(st, 3, std::get<2>(key));
-        sqlite3_bind_blob(st, 4, p.record.data(), static_cast<int>(p.record.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            error = sqlite3_errmsg(writer_db_);
-            sqlite3_finalize(st);
-            std::string ignored;
-            exec(writer_db_, "ROLLBACK", ignored);
-            return false;
-        }
+    };
+    auto run_once = [](sqlite3_stmt* st) {
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
+        return done;
+    };
+    const std::string when = timestamp_now();
+    for (auto it = refused.begin(); ok && it != refused.end(); ++it) {
+        bind_key(move, it->first);
+        sqlite3_bind_text(move, 4, when.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(move, 5, it->second.c_str(), -1, SQLITE_TRANSIENT);
+        bind_key(drop, it->first);
+        ok = run_once(move) && run_once(drop);
     }
-    sqlite3_finalize(st);
-    if (exec(writer_db_, "COMMIT", error) != SQLITE_OK) {
-        std::string ignored;
-        exec(writer_db_, "ROLLBACK", ignored);
-        return false;
+    for (auto it = batch.begin(); ok && it != batch.end(); ++it) {
+        bind_key(put, it->first);
+        sqlite3_bind_blob(put, 4, it->second.record.data(), static_cast<int>(it->second.record.size()), SQLITE_STATIC);
+        ok = run_once(put);
     }
-    return true;
+    if (!ok) error = sqlite3_errmsg(writer_db_);
+    sqlite3_finalize(move);
+    sqlite3_finalize(drop);
+    sqlite3_finalize(put);
+    if (ok && exec(writer_db_, "COMMIT", error) == SQLITE_OK) return true;
+    std::string ignored;
+    exec(writer_db_, "ROLLBACK", ignored);
+    return false;
 }
 
 void ChunkStore::run() {
@@ -330,13 +359,14 @@ void ChunkStore::run() {
     auto pause = std::chrono::milliseconds(kFirstRetry);
     std::optional<std::chrono::steady_clock::time_point> give_up;
     for (;;) {
-        work_.wait(lock, [&] { return stopping_ || saved_ < handed_; });
-        if (saved_ >= handed_) return;   // stopping, with nothing left
+        work_.wait(lock, [&] { return stopping_ || saved_ < handed_ || !refused_.empty(); });
+        if (saved_ >= handed_ && refused_.empty()) return;   // stopping, with nothing left
         const std::map<Key, Pending> batch = pending_;
+        const std::map<Key, std::string> refused = refused_;
         const uint64_t through = handed_;
         lock.unlock();
         std::string error;
-        bool ok = open_writer(error) && commit(batch, error);
+        bool ok = open_writer(error) && commit(batch, refused, error);
         // A connection that failed is opened afresh for the next attempt: the fault (a file made
         // read-only, a remounted folder) may have left it unusable after it clears.
         if (!ok && writer_db_) {
@@ -348,6 +378,7 @@ void ChunkStore::run() {
             // Records handed over again while this batch was written stay pending.
             for (const auto& [key, p] : batch)
                 if (auto it = pending_.find(key); it != pending_.end() && it->second.serial == p.serial) pending_.erase(it);
+            for (const auto& [key, reason] : refused) refused_.erase(key);
             saved_ = through;
             if (!error_.empty()) recovered_ = through;
             error_.clear();

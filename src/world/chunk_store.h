@@ -46,6 +46,9 @@ public:
     // Main thread: the newest records of the chunks edited since the last call, which together
     // cover every edit up to `serial`. Serials handed over never go down.
     void save(std::vector<std::pair<Int3, std::string>> records, uint64_t serial);
+    // Main thread: a record load() answered that the world could not decode; it is moved out of
+    // the chunks (to the table refused_chunks, with the reason) at the next commit.
+    void refuse(Int3 chunk, std::string reason);
     // Any thread: the newest record of a chunk, handed over or on disk.
     std::optional<std::string> load(Int3 chunk);
     // Every edit up to this serial is durable.
@@ -79,7 +82,7 @@ private:
     void close_connections();
     void fail(std::string reason);
     void run();
-    bool commit(const std::map<Key, Pending>& batch, std::string& error);
+    bool commit(const std::map<Key, Pending>& batch, const std::map<Key, std::string>& refused, std::string& error);
 
     std::string path_;
     sqlite3* writer_db_ = nullptr;   // the writer thread's (opened again after a failed open)
@@ -90,6 +93,7 @@ private:
     std::condition_variable work_;
     std::condition_variable saved_cv_;
     std::map<Key, Pending> pending_;   // handed over, not yet committed (all records without a file)
+    std::map<Key, std::string> refused_;   // records to move aside, with why
     uint64_t handed_ = 0;
     uint64_t saved_ = 0;
     uint64_t recovered_ = 0;

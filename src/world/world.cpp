@@ -453,7 +453,15 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
     if (records.empty()) return;
     for (const auto& [cy, record] : records) {
         Chunk& c = *column.chunks[static_cast<size_t>(cy)];
-        if (!decode_chunk(world, c, record)) continue;
+        if (std::string refused = decode_chunk(world, c, record); !refused.empty()) {
+            // The chunk stays as generated; its record is kept aside in the store, never deleted.
+            const Int3 at = c.coord;
+            world.impl_->store->refuse(at, refused);
+            engine::log_warning("Chunk (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) +
+                                ") of the world store cannot be decoded: " + refused +
+                                "; the chunk is generated again and its record kept aside in refused_chunks");
+            continue;
+        }
         c.above_surface = false;
     }
     const int height = static_cast<int>(column.chunks.size()) * 16;

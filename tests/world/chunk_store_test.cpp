@@ -297,4 +297,60 @@ TEST(ChunkStore, EmptyFileBesideAWriteAheadLogIsMovedAsideWithIt) {
     EXPECT_TRUE(h.world->wait_edits_saved_for(5s)) << "the fresh file works";
 }
 
+// Records that cannot be decoded (8 MB of trailing bytes, a record cut short, voxels naming a
+// definition the palette lacks) were dropped without a word. Each is refused once, with its
+// chunk's coordinates and the reason, the chunk is generated again, and its bytes are kept in
+// refused_chunks, never deleted; the next session finds nothing to refuse.
+TEST(ChunkStore, UndecodableRecordsAreLoggedOnceAndKeptAside) {
+    StoreDir dir;
+    const Vector3d spots[] = {{8, 100, 8}, {8, 100, 40}, {40, 100, 8}};
+    {
+        Hills h(dir.file());
+        h.go({8, 60, 8});
+        for (const Vector3d& p : spots) ASSERT_TRUE(h.world->place_voxel(p, h.lamp, {}, {0, false, false}));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file().c_str(), &db), SQLITE_OK);
+    auto exec = [&](const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+    // Chunk y 6 holds y = 96..111; the spots are in chunks (0, 6, 0), (0, 6, 2) and (2, 6, 0).
+    exec("UPDATE chunks SET record = record || zeroblob(8388608) WHERE cx = 0 AND cy = 6 AND cz = 0");
+    exec("UPDATE chunks SET record = substr(record, 1, 5000) WHERE cx = 0 AND cy = 6 AND cz = 2");
+    // A header that says the record names no definitions, while its voxels name some.
+    exec("UPDATE chunks SET record = X'4259433100000000' || substr(record, 8) WHERE cx = 2 AND cy = 6 AND cz = 0");
+    auto records = [&](const char* table) {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, (std::string("SELECT length(record) FROM ") + table + " ORDER BY cx, cz").c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) out.push_back(std::to_string(sqlite3_column_int(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    };
+    const auto before = records("chunks");
+    sqlite3_close(db);
+    {
+        Captured log;
+        Hills h(dir.file());
+        h.go({8, 60, 8});
+        for (const Vector3d& p : spots) EXPECT_EQ(h.at(p), "none") << "generated again";
+        const auto warnings = log.lines(engine::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 3u);
+        std::string all;
+        for (const auto& w : warnings) all += w + "\n";
+        EXPECT_NE(all.find("Chunk (0, 6, 0) of the world store cannot be decoded: the record is 84"), std::string::npos) << all;
+        EXPECT_NE(all.find("bytes, more than a record can be"), std::string::npos) << all;
+        EXPECT_NE(all.find("Chunk (0, 6, 2) of the world store cannot be decoded: it ends before its voxels do"), std::string::npos) << all;
+        EXPECT_NE(all.find("Chunk (2, 6, 0) of the world store cannot be decoded: voxel "), std::string::npos) << all;
+        ASSERT_TRUE(h.world->place_voxel({9, 100, 8}, h.lamp, {}, {0, false, false}));
+    }
+    ASSERT_EQ(sqlite3_open(dir.file().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(records("refused_chunks"), before) << "every refused record is kept as it was";
+    EXPECT_EQ(records("chunks").size(), 1u) << "only the newly edited chunk";
+    sqlite3_close(db);
+    Captured log;
+    Hills h(dir.file());
+    h.go({8, 60, 8});
+    EXPECT_EQ(h.at({9, 100, 8}), "Lamp");
+    EXPECT_EQ(log.lines(engine::LogLevel::Warning), std::vector<std::string>{});
+}
+
 }  // namespace
