@@ -14,7 +14,7 @@
 #include "engine/installation.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/ad_services.h"
+#include "game/ad_services.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct World {
         engine::GameObject* config = runtime->create_root("Config");
         config->set_active(false);
         auto* holder = config->add_component<RemoteConfigurationSetting>();
-        RemoteConfigurationSetting::instance = holder;
+        RemoteConfigurationSetting::instance() = holder;
         holder->AdBanner = holder->AdBanner2 = holder->AdMrec = holder->AdInter = holder->AdAppopen = true;
         holder->InGameAppOpen = holder->FirstAppOpen = true;
         holder->AdmobIntertital = true;
@@ -86,7 +86,7 @@ struct World {
     ~World() {
         runtime.reset();
         services.reset();
-        RemoteConfigurationSetting::instance = nullptr;
+        RemoteConfigurationSetting::instance() = nullptr;
         Ads_Manager::reset_static_state();
         engine::remove_log_sink(sink);
     }

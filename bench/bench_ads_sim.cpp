@@ -23,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/ad_simulator.h"
-#include "main/game.h"
-#include "main/sim/parallel_runner.h"
+#include "simulator/ad_simulator.h"
+#include "game/game.h"
+#include "simulator/parallel_runner.h"
 
 namespace {
 
@@ -49,6 +49,8 @@ struct Setup {
         session.installation = work / "installation.json";
         session.remote_config = assets / "remote_config" / "default.json";
         session.data_dir = work / "data";
+        // As `brickyard simulate` runs them: the sessions share the terrain and its tiles.
+        session.shared_builds = brickyard::make_shared_world_builds();
     }
     ~Setup() { std::filesystem::remove_all(work); }
 

@@ -13,7 +13,7 @@
 #include "engagement/spin_wheel.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/game.h"
+#include "game/game.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct KitScene {
 
 void BM_QuestListRebuild50(benchmark::State& state) {
     KitScene kit;
-    Quillon::QuestManager* store = Quillon::QuestManager::instance.get();
+    Quillon::QuestManager* store = Quillon::QuestManager::instance().get();
     std::vector<Quillon::QuestManager::Quest> quests;
     for (int i = 0; i < 50; ++i) {
         Quillon::QuestManager::Quest q = store->quests[static_cast<std::size_t>(i % 6)];
@@ -62,9 +62,9 @@ void BM_QuestListRebuild50(benchmark::State& state) {
         quests.push_back(q);
     }
     store->quests = quests;
-    Quillon::Main::instance->OnClickQuestButton();
+    Quillon::Main::instance()->OnClickQuestButton();
     kit.frames(10);
-    Quillon::QuestWindow* window = Quillon::QuestWindow::instance.get();
+    Quillon::QuestWindow* window = Quillon::QuestWindow::instance().get();
     const int rows_before = window->DataList->created_rows();
     long allocations = 0;
     for (auto _ : state) {
@@ -84,8 +84,8 @@ BENCHMARK(BM_QuestListRebuild50)->Unit(benchmark::kMicrosecond);
 
 void BM_SpinFrame(benchmark::State& state) {
     KitScene kit;
-    Quillon::Main::instance->OnClickSpinwheelButton();
-    Quillon::SpinWheelController* wheel = Quillon::SpinWheelController::ins.get();
+    Quillon::Main::instance()->OnClickSpinwheelButton();
+    Quillon::SpinWheelController* wheel = Quillon::SpinWheelController::ins().get();
     wheel->TurnWheel();
     long allocations = 0;
     for (auto _ : state) {
@@ -95,7 +95,7 @@ void BM_SpinFrame(benchmark::State& state) {
         if (!wheel->_isStarted) {
             state.PauseTiming();
             kit.frames(240);   // the result shows and the window closes
-            Quillon::Main::instance->OnClickSpinwheelButton();
+            Quillon::Main::instance()->OnClickSpinwheelButton();
             wheel->TurnWheel();
             state.ResumeTiming();
         }
@@ -108,7 +108,7 @@ BENCHMARK(BM_SpinFrame)->Unit(benchmark::kMicrosecond);
 // turn, so the turn's own share is the difference.
 void BM_WheelShownIdleFrame(benchmark::State& state) {
     KitScene kit;
-    Quillon::Main::instance->OnClickSpinwheelButton();
+    Quillon::Main::instance()->OnClickSpinwheelButton();
     long allocations = 0;
     for (auto _ : state) {
         long before = g_allocations.load(std::memory_order_relaxed);

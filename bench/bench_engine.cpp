@@ -3,7 +3,7 @@
 
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "platform/engine/engine.h"
 
 namespace {

@@ -18,8 +18,9 @@
 #include <unistd.h>
 
 #include "engine/runtime.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 #include "platform/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -78,6 +79,7 @@ public:
 };
 
 struct LitScene {
+    platform::OwnGameLocals own;   // first: the light list and the runtime are this scene's own
     world::VoxelLibrary library;
     std::unique_ptr<world::VoxelWorld> world;
     std::unique_ptr<engine::Runtime> runtime;
@@ -98,7 +100,6 @@ struct LitScene {
         view.position = {0, 10, 0};
         view.forward = {0, 0, 1};
         world->set_camera(view);
-        BrickwiseLightManager::reset_static_state();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 1});
         manager = runtime->create_root("Lighting")->add_component<BenchLightManager>();
         // Torches scattered over 400 x 400 units around the camera, half of them behind it.
@@ -113,10 +114,7 @@ struct LitScene {
         }
         runtime->step(1.0 / 60);   // start (takes the world) and the first sort
     }
-    ~LitScene() {
-        runtime.reset();
-        BrickwiseLightManager::reset_static_state();
-    }
+    ~LitScene() { runtime.reset(); }
 };
 
 void BM_LightManagerPublish(benchmark::State& state) {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "main/game.h"
+#include "game/game.h"
 #include "platform/engine/engine.h"
 #include "platform/voxel_world.h"
 #include "render/gl_window.h"

@@ -13,6 +13,10 @@ set(BRICKYARD_LAYERS
   "world:platform,world,json"
   "sandbox:platform,sandbox,json"
   "render:platform,render,engine,world"
+  # The assembly of one game (types, services, script commands), the simulator that plays
+  # games, and the command line on top: each floor sees the ones below it, never one above.
+  "game:platform,engine,world,sandbox,json,app,config,ads,engagement,voxel,game"
+  "simulator:platform,engine,sandbox,json,app,config,ads,game,simulator"
   "main:*")
 foreach(game_folder ${BRICKYARD_GAME_FOLDERS})
   list(APPEND BRICKYARD_LAYERS "${game_folder}:platform,app,config,ads,engagement,voxel")
@@ -44,24 +48,36 @@ function(brickyard_layer_of folder out_folder out_allowed)
   set(${out_allowed} "" PARENT_SCOPE)
 endfunction()
 
-# An include directory holding only what `folder` may include: a link per allowed folder.
+# An include directory holding only what `folder` may include. It is a tree of real folders
+# with a link per header, not a link per folder: through a folder link, "platform/../engine/x.h"
+# would resolve in the real src/ and reach any folder; in this tree ".." stays inside it.
+# Headers are globbed with CONFIGURE_DEPENDS, so a new or removed header re-runs CMake.
 function(brickyard_layer_include_dir folder out_dir)
   brickyard_layer_of("${folder}" rule allowed)
   if(rule STREQUAL "")
     message(FATAL_ERROR "src/${folder} has no entry in BRICKYARD_LAYERS (cmake/layers.cmake)")
   endif()
+  set(src "${PROJECT_SOURCE_DIR}/src")
   if(allowed STREQUAL "*")
-    set(${out_dir} "${CMAKE_SOURCE_DIR}/src" PARENT_SCOPE)
+    set(${out_dir} "${src}" PARENT_SCOPE)
     return()
   endif()
   string(REPLACE "/" "_" name "${rule}")
-  set(dir "${CMAKE_BINARY_DIR}/layers/${name}")
-  file(MAKE_DIRECTORY "${dir}")
-  foreach(allowed_folder ${allowed})
-    if(NOT IS_SYMLINK "${dir}/${allowed_folder}")
-      file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${allowed_folder}" "${dir}/${allowed_folder}" SYMBOLIC)
-    endif()
-  endforeach()
+  set(dir "${PROJECT_BINARY_DIR}/layers/${name}")
+  get_property(built GLOBAL PROPERTY "brickyard_layer_built_${name}")
+  if(NOT built)
+    set_property(GLOBAL PROPERTY "brickyard_layer_built_${name}" TRUE)
+    file(REMOVE_RECURSE "${dir}")
+    foreach(allowed_folder ${allowed})
+      file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${src}/${allowed_folder}"
+           "${src}/${allowed_folder}/*.h")
+      foreach(header ${headers})
+        get_filename_component(header_dir "${dir}/${allowed_folder}/${header}" DIRECTORY)
+        file(MAKE_DIRECTORY "${header_dir}")
+        file(CREATE_LINK "${src}/${allowed_folder}/${header}" "${dir}/${allowed_folder}/${header}" SYMBOLIC)
+      endforeach()
+    endforeach()
+  endif()
   set(${out_dir} "${dir}" PARENT_SCOPE)
 endfunction()
 

@@ -4,7 +4,7 @@
 
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "scratch.h"
 
 namespace fuzz {

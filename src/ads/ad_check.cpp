@@ -14,7 +14,7 @@ void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
 }  // namespace
 
 float adCheck::game_play_ad_time() {
-    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get();
+    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance().get();
     return holder ? holder->GamePlayAdTime : 0.0f;
 }
 

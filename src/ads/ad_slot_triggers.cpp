@@ -44,7 +44,7 @@ constexpr std::array<GameSlot, 5> kGameSlots = {{
 
 void ShowInterstitialAdsScipt::on_enable() {
     Ads_Manager* manager = Ads_Manager::instance.get();
-    const RCS* holder = RCS::instance.get();
+    const RCS* holder = RCS::instance().get();
     if (!manager || !holder) return;
     for (const MenuSlot& row : kMenuSlots) {
         if (this->*row.enabled && holder->*row.slot_on) {
@@ -118,7 +118,7 @@ void ShowMediumRectangle::on_disable() {
 }
 
 void Adtext::on_enable() {
-    const RCS* holder = RCS::instance.get();
+    const RCS* holder = RCS::instance().get();
     if (!holder) return;
     game_object().set_active(holder->IsShowAdtext);
 }

@@ -79,7 +79,7 @@ bool Ads_Manager::flag(bool RemoteConfigurationSetting::*key) const {
 }
 
 bool Ads_Manager::remote_instance_flag(bool RemoteConfigurationSetting::*key) const {
-    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get();
+    const RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance().get();
     return holder && holder->*key;
 }
 

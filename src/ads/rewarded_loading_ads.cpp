@@ -3,7 +3,7 @@
 #include "ads/rewarded_video_adz.h"
 
 void RewardedLoadingAds::on_enable() {
-    ins = engine::Ref<RewardedLoadingAds>(this);
+    ins() = engine::Ref<RewardedLoadingAds>(this);
     engine::set_time_scale(1.0f);
 }
 
@@ -16,7 +16,7 @@ void RewardedLoadingAds::setvalue(int value) {
 
 void RewardedLoadingAds::updatepref() {
     const int code = engine::settings().get_int("Reward");
-    if (RewardedVideoAdz* router = RewardedVideoAdz::ins.get()) router->route(code);
+    if (RewardedVideoAdz* router = RewardedVideoAdz::ins().get()) router->route(code);
     engine::log_info("adcallllReward");
 }
 

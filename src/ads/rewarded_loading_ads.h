@@ -3,11 +3,16 @@
 #pragma once
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 class RewardedLoadingAds : public engine::Component {
 public:
-    // The panel enabled last.
-    static inline thread_local engine::Ref<RewardedLoadingAds> ins;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The panel enabled last.
+        engine::Ref<RewardedLoadingAds> ins;
+    };
+    static engine::Ref<RewardedLoadingAds>& ins() { return platform::game_local<ClassWide>().ins; }
 
     // Carried by the panel for the screens; nothing here drives them.
     engine::Ref<engine::Slider> SliderBar;

@@ -28,7 +28,7 @@ constexpr std::array<void (RewardedVideoAdz::*)(), 14> kRouteByCode = {
 }  // namespace
 
 void RewardedVideoAdz::start() {
-    ins = engine::Ref<RewardedVideoAdz>(this);
+    ins() = engine::Ref<RewardedVideoAdz>(this);
     mediation = engine::find_first_of_type<Ads_Manager>();
 }
 

@@ -5,11 +5,16 @@
 
 #include "ads/ads_manager.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 class RewardedVideoAdz : public engine::Component {
 public:
-    // The router that started last.
-    static inline thread_local engine::Ref<RewardedVideoAdz> ins;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The router that started last.
+        engine::Ref<RewardedVideoAdz> ins;
+    };
+    static engine::Ref<RewardedVideoAdz>& ins() { return platform::game_local<ClassWide>().ins; }
 
     void ShowrewardedAD();
     void SpinWheelReward();

@@ -17,7 +17,7 @@ void open_link(const std::string& scene_value, const char* installation_key) {
 }  // namespace
 
 void MainMenuHandler::awake() {
-    Instance = engine::Ref<MainMenuHandler>(this);
+    Instance() = engine::Ref<MainMenuHandler>(this);
     RefreshCoin();
 }
 

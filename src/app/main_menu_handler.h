@@ -7,11 +7,16 @@
 
 #include "app/loading_counter.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 class MainMenuHandler : public engine::Component {
 public:
-    // The menu handler created last (set when created, never cleared).
-    static inline thread_local engine::Ref<MainMenuHandler> Instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The menu handler created last (set when created, never cleared).
+        engine::Ref<MainMenuHandler> Instance;
+    };
+    static engine::Ref<MainMenuHandler>& Instance() { return platform::game_local<ClassWide>().Instance; }
 
     engine::Ref<engine::GameObject> MainMenuPanal;
     engine::Ref<engine::GameObject> ExitPanal;

@@ -35,8 +35,3 @@ void register_app_types() {
     engine::register_type<KeepAcrossScenes>("KeepAcrossScenes");
     engine::register_type<SaveStatus>("SaveStatus");
 }
-
-void reset_app_static_state() {
-    MainMenuHandler::Instance.reset();
-    SoundManager::reset_static_state();
-}

@@ -4,7 +4,7 @@
 #include "ads/rewarded_loading_ads.h"
 
 void RewardedOffer::Ask(int code) {
-    RewardedLoadingAds* panel = loadingAds ? loadingAds.get() : RewardedLoadingAds::ins.get();
+    RewardedLoadingAds* panel = loadingAds ? loadingAds.get() : RewardedLoadingAds::ins().get();
     if (!panel) {
         engine::log_warning("RewardedOffer on '" + game_object().path() + "': no reward panel is live", this);
         return;

@@ -2,13 +2,6 @@
 
 #include "app/preference_keys.h"
 
-engine::Ref<SoundManager>& SoundManager::registered() {
-    thread_local engine::Ref<SoundManager> manager;
-    return manager;
-}
-
-void SoundManager::reset_static_state() { registered().reset(); }
-
 SoundManager& SoundManager::Instance() {
     if (SoundManager* live = registered().get()) return *live;
     SoundManager* found = engine::find_first_of_type<SoundManager>();

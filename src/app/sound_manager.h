@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 class SoundManager : public engine::Component {
 public:
@@ -24,7 +25,6 @@ public:
     static SoundManager& Instance();
     // The menus' click: ButtonSound at volume 0.5.
     static void play_button_sound();
-    static void reset_static_state();
 
     void PlayMusicForCurrentScene();
     void PlayRandomGameplayMusic();
@@ -38,8 +38,14 @@ protected:
     void on_disable() override;
     void start() override;
 
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The surviving manager, once adopted.
+        engine::Ref<SoundManager> registered;
+    };
+
 private:
-    static engine::Ref<SoundManager>& registered();
+    static engine::Ref<SoundManager>& registered() { return platform::game_local<ClassWide>().registered; }
     void adopt();
     void check_clips() const;
     engine::Routine remove_after(engine::Ref<engine::AudioSource> source, float seconds);

@@ -22,7 +22,7 @@ void Splashscene::start() {
     setup.duration = countDuration;
     setup.done_text = "Done!";
     setup.next_scene = [] {
-        RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance.get();
+        RemoteConfigurationSetting* holder = RemoteConfigurationSetting::instance().get();
         return holder && holder->GameIntroScene ? std::string("GameIntro") : std::string("MainMenu");
     };
     setup.text = loadingText;

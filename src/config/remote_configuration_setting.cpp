@@ -43,11 +43,11 @@ void RemoteConfigurationSetting::bind(engine::TypeBinder<RemoteConfigurationSett
 }
 
 void RemoteConfigurationSetting::start() {
-    if (instance && instance.get() != this) {
+    if (instance() && instance().get() != this) {
         engine::destroy(&game_object());
         return;
     }
-    instance = this;
+    instance() = this;
     // The holder is read in every later scene, so its object outlives scene changes.
     game_object().dont_destroy_on_load();
     start_routine(start_up());

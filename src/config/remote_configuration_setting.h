@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 #include "platform/remote_config.h"
 
 class RemoteConfigurationSetting : public engine::Component {
 public:
-    // The live holder; set when first started, never cleared. A second holder (its scene loaded
-    // again) destroys its own object when it starts, as the ad manager does.
-    static inline thread_local engine::Ref<RemoteConfigurationSetting> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The live holder; set when first started, never cleared. A second holder (its scene loaded
+        // again) destroys its own object when it starts, as the ad manager does.
+        engine::Ref<RemoteConfigurationSetting> instance;
+    };
+    static engine::Ref<RemoteConfigurationSetting>& instance() { return platform::game_local<ClassWide>().instance; }
 
     // The object of the ad manager that listens for "configuration applied"; without it the
     // event is not raised and the ad networks are not started.

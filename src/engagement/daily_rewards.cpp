@@ -18,7 +18,7 @@ std::string claimed_key(int day) { return "reward_claimed_" + std::to_string(day
 
 // The window the items read the day number from: the hub's.
 DailyRewardsWindow* hub_window() {
-    Main* hub = Main::instance.get();
+    Main* hub = Main::instance().get();
     return hub ? hub->DailyRewardsWindow.get() : nullptr;
 }
 
@@ -63,7 +63,7 @@ bool DailyRewardsWindow::IsDailyRewardClaimed(int day) const { return engine::se
 
 void DailyRewardsWindow::ClaimDailyReward(int day) {
     engine::settings().set_int(claimed_key(day), 1);
-    if (QuestManager* quests = QuestManager::instance.get())
+    if (QuestManager* quests = QuestManager::instance().get())
         quests->OnAchieveQuestGoal(QuestManager::QuestGoals::COLLECT_DAILY_REWARDS);
     else
         engine::log_warning("QuestManager.instance is NULL. Did you add QuestManager to the scene?");
@@ -72,12 +72,12 @@ void DailyRewardsWindow::ClaimDailyReward(int day) {
 void DailyRewardsWindow::RefreshClaimButton() {
     engine::Button* button = ClaimButton.get();
     if (!button) return;
-    DailyRewardItem* selected = DailyRewardItem::selectedItem.get();
+    DailyRewardItem* selected = DailyRewardItem::selectedItem().get();
     button->interactable = selected && GetDaysSinceSignUp() >= selected->day && !IsDailyRewardClaimed(selected->day);
 }
 
 void DailyRewardsWindow::OnClickClaimButton() {
-    DailyRewardItem* selected = DailyRewardItem::selectedItem.get();
+    DailyRewardItem* selected = DailyRewardItem::selectedItem().get();
     // The day must be reached as well: a call that does not go through the button (or a clock
     // set back since the window was filled) claims nothing early.
     if (selected && !IsDailyRewardClaimed(selected->day) && IsDailyRewardReadyToCollect(selected->day)) {
@@ -88,7 +88,7 @@ void DailyRewardsWindow::OnClickClaimButton() {
             ClaimDailyReward(day);
             grant_coins(rewards[static_cast<std::size_t>(day - 1)].count);
             ShowResult(day - 1);
-            if (Main* hub = Main::instance.get()) {
+            if (Main* hub = Main::instance().get()) {
                 hub->nextRewardTime = engine::local_now() + std::chrono::hours(24);
                 store_local_time(kNextRewardTime, hub->nextRewardTime);
                 engine::settings().save();
@@ -103,7 +103,7 @@ void DailyRewardsWindow::OnClickClaimButton() {
 
 void DailyRewardsWindow::ShowResult(int resultIndex) {
     start_routine(_ShowResult(resultIndex));
-    if (SoundController* player = SoundController::instance.get()) player->PlaySoundEffect("collection", false, 1);
+    if (SoundController* player = SoundController::instance().get()) player->PlaySoundEffect("collection", false, 1);
 }
 
 engine::Routine DailyRewardsWindow::_ShowResult(int resultIndex) {
@@ -126,7 +126,7 @@ void DailyRewardsWindow::HideResult() {
 }
 
 void DailyRewardsWindow::Close() {
-    if (Main* hub = Main::instance.get()) hub->ShowDailyRewardsWindow(false);
+    if (Main* hub = Main::instance().get()) hub->ShowDailyRewardsWindow(false);
 }
 
 void DailyRewardsWindow::OnClickCloseButton() {
@@ -135,7 +135,7 @@ void DailyRewardsWindow::OnClickCloseButton() {
 }
 
 void DailyRewardsWindow::offpanel() {
-    Main* hub = Main::instance.get();
+    Main* hub = Main::instance().get();
     if (hub && hub->DailyRewardsWindow) hub->DailyRewardsWindow->game_object().set_active(false);
 }
 
@@ -167,17 +167,17 @@ void DailyRewardItem::SetData(const DailyRewardsWindow::RewardData& reward) {
     bool claimed = window->IsDailyRewardClaimed(day);
     bool reached = d >= day;
     if (GreenPanel) GreenPanel->set_active(reached);
-    if (Glow) Glow->set_active(!claimed && selectedItem.get() == this);
+    if (Glow) Glow->set_active(!claimed && selectedItem().get() == this);
     if (DayPanel) DayPanel->color = reached && !claimed ? engine::Color{0, 1, 0, 1} : engine::Color{1, 1, 1, 1};
     if (TickMark) TickMark->set_active(claimed);
     if (reached && !claimed) SetSelected(true);
 }
 
 void DailyRewardItem::SetSelected(bool isTrue) {
-    DailyRewardItem* previous = selectedItem.get();
+    DailyRewardItem* previous = selectedItem().get();
     if (previous && previous != this) previous->SetSelected(false);
     if (Glow) Glow->set_active(isTrue);
-    if (isTrue) selectedItem = this;
+    if (isTrue) selectedItem() = this;
 }
 
 void DailyRewardItem::OnClickItem() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
@@ -55,8 +56,12 @@ void read_setting(const engine::SettingValue& v, DailyRewardsWindow::RewardData&
 
 class DailyRewardItem : public engine::Component {
 public:
-    // The selected item, shared by every item for the run; a destroyed item reads as none.
-    static inline thread_local engine::Ref<DailyRewardItem> selectedItem;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The selected item, shared by every item for the game; a destroyed item reads as none.
+        engine::Ref<DailyRewardItem> selectedItem;
+    };
+    static engine::Ref<DailyRewardItem>& selectedItem() { return platform::game_local<ClassWide>().selectedItem; }
 
     engine::Ref<engine::Image> Icon;
     engine::Ref<engine::Text> CountText;

@@ -40,7 +40,7 @@ void play_button_sound() {
     if (engine::settings().get_int("sound") > 0) return;
     static const std::string kClick = "click";
     // Over whatever the kit's first source plays: a click never cuts an effect off.
-    SoundController* player = SoundController::instance.get();
+    SoundController* player = SoundController::instance().get();
     if (player && !player->audioSourceSlots.empty())
         if (engine::AudioSource* source = player->audioSourceSlots.front().get()) source->play_one_shot(kClick, 0.5f);
 }
@@ -58,7 +58,5 @@ std::optional<engine::WallTime> stored_local_time(const std::string& key) {
 void store_local_time(const std::string& key, engine::WallTime local) {
     engine::settings().set_string(key, engine::format_date_time(local));
 }
-
-void reset_reported_times() { reported().clear(); }
 
 }  // namespace Quillon

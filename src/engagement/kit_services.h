@@ -19,11 +19,8 @@ void grant_coins(int amount);
 void play_button_sound();
 
 // The stored date-time text under `key` as a local time; none when absent or unparseable. An
-// unparseable text is logged once per key and text for the run.
+// unparseable text is logged once per key and text for the game.
 std::optional<engine::WallTime> stored_local_time(const std::string& key);
 void store_local_time(const std::string& key, engine::WallTime local);
-
-// Forgets the texts already reported, for a fresh run in the same process.
-void reset_reported_times();
 
 }  // namespace Quillon

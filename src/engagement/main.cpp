@@ -29,7 +29,7 @@ void show_window(Main& hub, const engine::Ref<Window>& window, bool isTrue) {
 }  // namespace
 
 void Main::awake() {
-    instance = this;
+    instance() = this;
 
     // The timer's start-up. A stored time that cannot be read counts as due now, as the day
     // number does with an unreadable sign-up time; the stored text is left for inspection.
@@ -130,16 +130,16 @@ void Main::OnClickResetDailyRewardsButton() {
 }
 
 void Main::OnClickFinishMission() {
-    if (QuestManager* quests = QuestManager::instance.get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::COMPLETE_MISSION);
+    if (QuestManager* quests = QuestManager::instance().get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::COMPLETE_MISSION);
 }
 void Main::OnClickKillEnemy() {
-    if (QuestManager* quests = QuestManager::instance.get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::DESTROY_ENEMY);
+    if (QuestManager* quests = QuestManager::instance().get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::DESTROY_ENEMY);
 }
 void Main::OnClickUpgradeHero() {
-    if (QuestManager* quests = QuestManager::instance.get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::UPGRADE_HERO);
+    if (QuestManager* quests = QuestManager::instance().get()) quests->OnAchieveQuestGoal(QuestManager::QuestGoals::UPGRADE_HERO);
 }
 void Main::OnClickResetQuest() {
-    if (QuestManager* quests = QuestManager::instance.get()) quests->ResetAllDailyQuests();
+    if (QuestManager* quests = QuestManager::instance().get()) quests->ResetAllDailyQuests();
 }
 
 void Main::bind(engine::TypeBinder<Main>& b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
@@ -13,7 +14,11 @@ class SpinWheelController;
 
 class Main : public engine::Component {
 public:
-    static inline thread_local engine::Ref<Main> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<Main> instance;
+    };
+    static engine::Ref<Main>& instance() { return platform::game_local<ClassWide>().instance; }
 
     engine::Ref<engine::GameObject> MainMenu;
     engine::Ref<Quillon::DailyRewardsWindow> DailyRewardsWindow;

@@ -12,7 +12,7 @@ std::string value_key(int index) { return "quest_value_" + std::to_string(index)
 std::string claimed_key(int index) { return "quest_claimed_" + std::to_string(index); }
 
 const QuestManager::Quest* quest_at(int position) {
-    QuestManager* store = QuestManager::instance.get();
+    QuestManager* store = QuestManager::instance().get();
     if (!store || position < 0 || position >= static_cast<int>(store->quests.size())) return nullptr;
     return &store->quests[static_cast<std::size_t>(position)];
 }
@@ -48,7 +48,7 @@ void read_setting(const engine::SettingValue& v, QuestManager::Quest& out) {
 }
 
 void QuestManager::awake() {
-    instance = this;
+    instance() = this;
     for (std::size_t k = 0; k < quests.size(); ++k)
         if (quests[k].index != static_cast<int>(k))
             engine::log_warning("Quest at position " + std::to_string(k) + " has index " + std::to_string(quests[k].index) +
@@ -110,7 +110,7 @@ void ProgressBar::bind(engine::TypeBinder<ProgressBar>& b) {
 }
 
 void QuestWindow::awake() {
-    instance = this;
+    instance() = this;
     HideRewardClaiming();
 }
 
@@ -119,7 +119,7 @@ void QuestWindow::_LoadItemsList() {
     if (!list) return;
     list->Clear();
     options_.list.clear();
-    if (QuestManager* store = QuestManager::instance.get())
+    if (QuestManager* store = QuestManager::instance().get())
         for (const QuestManager::Quest& q : store->quests) options_.list.push_back(UIBehaviourOptions{q.index, {}});
     if (QuestItemTemplate) options_.template_ = QuestItemTemplate.get();
     list->SetData(&options_);
@@ -128,7 +128,7 @@ void QuestWindow::_LoadItemsList() {
 void QuestWindow::ClaimQuest(QuestItem& questItem) {
     const auto& quest = questItem.GetQuest();
     if (!quest) return;
-    if (QuestManager* store = QuestManager::instance.get()) store->ClaimQuest(quest->index, true);
+    if (QuestManager* store = QuestManager::instance().get()) store->ClaimQuest(quest->index, true);
     start_routine(_ShowRewardClaiming(quest->rewards));
     _LoadItemsList();
 }
@@ -160,7 +160,7 @@ void QuestWindow::HideRewardClaiming() {
 }
 
 void QuestWindow::Close() {
-    if (Main* hub = Main::instance.get()) hub->ShowQuestWindow(false);
+    if (Main* hub = Main::instance().get()) hub->ShowQuestWindow(false);
 }
 
 void QuestWindow::bind(engine::TypeBinder<QuestWindow>& b) {
@@ -186,7 +186,7 @@ void QuestItem::SetData(const UIBehaviourOptions& data) {
 void QuestItem::_Refresh() {
     if (!_quest) return;
     const QuestManager::Quest& q = *_quest;
-    QuestManager* store = QuestManager::instance.get();
+    QuestManager* store = QuestManager::instance().get();
     if (DescriptionText) DescriptionText->text = q.description;
     if (RewardIcon && RewardCountText) {
         RewardIcon->sprite = q.rewards.icon;

@@ -7,6 +7,7 @@
 
 #include "engagement/list_view.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
@@ -29,7 +30,11 @@ public:
         RewardItem rewards;
     };
 
-    static inline thread_local engine::Ref<QuestManager> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<QuestManager> instance;
+    };
+    static engine::Ref<QuestManager>& instance() { return platform::game_local<ClassWide>().instance; }
     std::vector<Quest> quests;
 
     int GetQuestValue(int index) const;
@@ -73,7 +78,11 @@ class QuestItem;
 
 class QuestWindow : public engine::Component {
 public:
-    static inline thread_local engine::Ref<QuestWindow> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<QuestWindow> instance;
+    };
+    static engine::Ref<QuestWindow>& instance() { return platform::game_local<ClassWide>().instance; }
 
     engine::Ref<QuestItem> QuestItemTemplate;
     engine::Ref<Quillon::DataList> DataList;

@@ -1,7 +1,6 @@
 #include "engagement/register_engagement_types.h"
 
 #include "engagement/daily_rewards.h"
-#include "engagement/kit_services.h"
 #include "engagement/list_view.h"
 #include "engagement/main.h"
 #include "engagement/quests.h"
@@ -24,16 +23,6 @@ void register_engagement_types() {
     engine::register_type<SpinWheelController>("Quillon.SpinWheelController");
     engine::register_type<RewardItemComponent>("Quillon.RewardItemComponent");
     engine::register_type<Needle>("Quillon.Needle");
-}
-
-void reset_class_wide_state() {
-    Main::instance = nullptr;
-    SoundController::instance = nullptr;
-    QuestManager::instance = nullptr;
-    QuestWindow::instance = nullptr;
-    SpinWheelController::ins = nullptr;
-    DailyRewardItem::selectedItem = nullptr;
-    reset_reported_times();
 }
 
 }  // namespace Quillon

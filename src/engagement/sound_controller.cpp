@@ -14,7 +14,7 @@ std::string clip_own_name(const std::string& clip) {
 }  // namespace
 
 void SoundController::awake() {
-    instance = this;
+    instance() = this;
     _soundsMap.clear();
     for (const std::string& clip : sounds) {
         std::string name = clip_own_name(clip);

@@ -7,12 +7,17 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
 class SoundController : public engine::Component {
 public:
-    static inline thread_local engine::Ref<SoundController> instance;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        engine::Ref<SoundController> instance;
+    };
+    static engine::Ref<SoundController>& instance() { return platform::game_local<ClassWide>().instance; }
 
     engine::Ref<engine::GameObject> AudioListenerObject;
     // Clip names under the sounds folder ("engagement/spin_tuk"); an effect is known by the

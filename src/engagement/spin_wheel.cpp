@@ -31,7 +31,7 @@ void read_setting(const engine::SettingValue& v, SpinWheelController::RewardItem
 }
 
 void SpinWheelController::awake() {
-    ins = this;
+    ins() = this;
     HideResult();
 }
 
@@ -83,7 +83,7 @@ void SpinWheelController::SettleWheel() {
 
 void SpinWheelController::ShowResult(int resultIndex) {
     start_routine(_ShowResult(resultIndex));
-    if (SoundController* player = SoundController::instance.get()) player->PlaySoundEffect("spin_win", false, 1);
+    if (SoundController* player = SoundController::instance().get()) player->PlaySoundEffect("spin_win", false, 1);
 }
 
 engine::Routine SpinWheelController::_ShowResult(int resultIndex) {
@@ -110,11 +110,11 @@ void SpinWheelController::HideResult() {
 
 void SpinWheelController::OnTriggerNeedle() {
     if (!_isStarted) return;
-    if (SoundController* player = SoundController::instance.get()) player->PlaySoundEffect("spin_tuk", false, 1);
+    if (SoundController* player = SoundController::instance().get()) player->PlaySoundEffect("spin_tuk", false, 1);
 }
 
 void SpinWheelController::Close() {
-    if (Main* hub = Main::instance.get()) hub->ShowSpinWheelWindow(false);
+    if (Main* hub = Main::instance().get()) hub->ShowSpinWheelWindow(false);
 }
 
 void SpinWheelController::bind(engine::TypeBinder<SpinWheelController>& b) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 namespace Quillon {
 
@@ -19,8 +20,12 @@ public:
         int count = 0;
     };
 
-    // The wheel most recently created.
-    static inline thread_local engine::Ref<SpinWheelController> ins;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // The wheel most recently created.
+        engine::Ref<SpinWheelController> ins;
+    };
+    static engine::Ref<SpinWheelController>& ins() { return platform::game_local<ClassWide>().ins; }
 
     std::vector<RewardItem> rewards;
     std::vector<engine::Ref<RewardItemComponent>> rewardItemComponents;

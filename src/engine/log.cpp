@@ -32,6 +32,8 @@ std::string context_path(const Object* context) {
     return {};
 }
 
+// Read only as a difference around one call on this thread (did the call log?), so it is the
+// thread's count, not the game's.
 thread_local std::uint64_t lines_on_thread = 0;
 
 void write(LogLevel level, std::string_view message, const Object* context) {

@@ -13,11 +13,11 @@
 
 #include "engine/installation.h"
 #include "engine/scene_loader.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "main/headless.h"
-#include "main/interrupt.h"
-#include "main/sim/sweep.h"
-#include "main/simulate.h"
+#include "game/interrupt.h"
+#include "simulator/sweep.h"
+#include "simulator/simulate.h"
 
 namespace brickyard {
 
@@ -105,6 +105,22 @@ struct GameArgs {
     }
 };
 
+// A task of a Slurm array job plays its shard: the array's tasks in order, whatever their ids.
+std::optional<sim::Shard> slurm_array_shard() {
+    const char* id = std::getenv("SLURM_ARRAY_TASK_ID");
+    const char* count = std::getenv("SLURM_ARRAY_TASK_COUNT");
+    const char* min = std::getenv("SLURM_ARRAY_TASK_MIN");
+    if (!id || !count) return std::nullopt;
+    auto whole = [](const char* text, long long& out) {
+        const std::string_view s(text);
+        return !s.empty() && std::from_chars(s.data(), s.data() + s.size(), out).ptr == s.data() + s.size();
+    };
+    long long task = 0, tasks = 0, first = 0;
+    if (!whole(id, task) || !whole(count, tasks) || (min && !whole(min, first)))
+        throw sim::SimulationInputError("SLURM_ARRAY_TASK_ID, _COUNT or _MIN is not a whole number");
+    return sim::parse_shard(std::to_string(task - first) + "/" + std::to_string(tasks));
+}
+
 }  // namespace
 
 int run_cli(int argc, char** argv) {
@@ -174,7 +190,7 @@ int run_cli(int argc, char** argv) {
     simulate
         ->add_option("--sweep", sim.sweeps,
                      "Sweep a key over values; repeat for a grid of every combination. KEY is a remote key (AdInter), "
-                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:InterInterval)")
+                     "profile:/json/pointer (profile:/admob/formats/interstitial/fill) or setting:NAME (setting:ConsentAd)")
         ->type_name("KEY=v1,v2,...")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
@@ -196,11 +212,35 @@ int run_cli(int argc, char** argv) {
         ->type_name("MEASURE<VALUE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first")
+    simulate->add_flag("--minimise,--minimize", sim.minimise, "Rank by the lowest objective (as does -MEASURE)");
+    simulate->add_flag("--allow-faults", sim.allow_faults,
+                       "Rank configurations whose never-counters fired (two full-screen ads at once, ...); by default they are not ranked");
+    simulate->add_option("--objective", sim.objective, "Measure to rank configurations by, higher first; -MEASURE for lower first")
         ->type_name("MEASURE")
+        ->capture_default_str();
+    std::string shard;
+    simulate->add_option("--shard", shard,
+                         "Play shard I of N (I from 0 to N-1) of the players of every configuration and write a partial "
+                         "result under --out for simulate-merge; default: the Slurm array task's when run as one")
+        ->type_name("I/N");
+    simulate->add_option("--events", sim.events, "What events.csv holds: all sessions, one player in ten (sampled), or none")
+        ->type_name("all|sampled|none")
+        ->check(CLI::IsMember({"all", "sampled", "none"}))
         ->capture_default_str();
     simulate->footer("The report goes to standard output, progress to standard error. A bad --sweep, --limit or "
                      "--objective is refused with exit code 2 before any session runs.");
+
+    std::vector<std::string> merge_inputs;
+    std::string merge_out;
+    CLI::App* merge = app.add_subcommand("simulate-merge", "Merge the partial results of every shard of one simulate run");
+    merge->add_option("inputs", merge_inputs, "Partial result files, or folders holding partial-*.jsonl")
+        ->type_name("DIR...")
+        ->required();
+    merge->add_option("--out", merge_out, "Write report.txt, report.html, sessions.csv, events.csv, sweep.csv and timeline PNGs here")
+        ->type_name("DIR");
+    merge->footer("The report is the one a single run of all players writes, byte for byte but for the machine time "
+                  "(the shards' sum). A shard of another run, a shard given twice, a missing or incomplete shard is "
+                  "refused with exit code 2, naming the file.");
 
     try {
         // CLI11 would only say that a command is required.
@@ -225,6 +265,15 @@ int run_cli(int argc, char** argv) {
             return run_play(options, request);
         }
         if (*headless) return run_headless_script(headless_args.options(), script);
+        if (*merge) {
+            std::vector<std::filesystem::path> inputs(merge_inputs.begin(), merge_inputs.end());
+            return run_simulate_merge(inputs, merge_out);
+        }
+        if (!shard.empty()) sim.shard = sim::parse_shard(shard);
+        else if (std::optional<sim::Shard> task = slurm_array_shard()) {
+            sim.shard = *task;
+            std::cerr << "brickyard: shard " << task->index << "/" << task->count << " of the Slurm array job\n";
+        }
         sim.remote_config = remote_config;
         sim.profile = profile;
         sim.player = player;

@@ -9,9 +9,10 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
+#include "game/interrupt.h"
+#include "game/temp_dir.h"
 #include "json/bounded_json.h"
-#include "main/interrupt.h"
-#include "main/temp_dir.h"
+#include "sandbox/ads/ad_sandbox.h"
 
 namespace brickyard {
 
@@ -45,8 +46,11 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
     };
     host.relaunch = [&game, options, &interrupt_hook, overrides] {
         interrupt_hook.reset();
+        // The ad fills and latencies the script set are the game's; the relaunched one keeps them.
+        const sandbox::AdOverrides ads = sandbox::ad_overrides();
         game.reset();
         game = std::make_unique<Game>(options);
+        sandbox::ad_overrides() = ads;
         return host_for(game, options, interrupt_hook, overrides);
     };
     engine::Runtime* runtime = host.runtime;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main/game.h"
+#include "game/game.h"
 #include "main/window_main.h"
 
 namespace brickyard {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "main/debug_overlay.h"
-#include "main/interrupt.h"
+#include "game/interrupt.h"
 #include "platform/engine/application.h"
 #include "platform/engine/scene.h"
 #include "sandbox/touch/touch_components.h"

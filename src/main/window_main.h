@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main/game.h"
+#include "game/game.h"
 
 namespace brickyard {
 

@@ -158,6 +158,7 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
     propagate(w, w.sun_queue, 0);
     propagate(w, w.torch_queue, 1);
     column.state = ColumnState::Lit;
+    ++w.scan_version;
 }
 
 void light_before_change(VoxelWorld::Impl& w, Chunk& chunk, int index) {

@@ -629,6 +629,8 @@ struct Emitter {
 }  // namespace
 
 ChunkMesh build_mesh(const MeshInput& in) {
+    // The worker's own buffers, reused by every chunk it meshes whatever game it is for: no
+    // game state is kept between calls, so they are the thread's, not the game's.
     thread_local Scratch scratch;
     Scratch& s = scratch;
     ChunkMesh mesh;

@@ -130,4 +130,54 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     return column;
 }
 
+namespace {
+
+std::unique_ptr<Column> copy_column(const Column& from) {
+    auto column = std::make_unique<Column>();
+    column->cx = from.cx;
+    column->cz = from.cz;
+    column->state = from.state;
+    column->sky_floor = from.sky_floor;
+    column->emitters = from.emitters;
+    column->chunks.reserve(from.chunks.size());
+    for (const auto& chunk : from.chunks) column->chunks.push_back(std::make_unique<Chunk>(*chunk));
+    return column;
+}
+
+uint64_t terrain_digest(const TerrainParams& p) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(p.seed);
+    mix(static_cast<uint64_t>(p.kind));
+    mix(static_cast<uint32_t>(p.sea_level));
+    mix(static_cast<uint32_t>(p.height_chunks));
+    const TerrainPalette& pal = p.palette;
+    for (const Voxel* v : {&pal.grass, &pal.dirt, &pal.stone, &pal.sand, &pal.water, &pal.wood, &pal.leaves, &pal.bedrock}) {
+        mix(v->type_index);
+        mix(static_cast<uint64_t>(v->opaque) | uint64_t{v->light} << 8 | uint64_t{v->torch_light} << 16 | uint64_t{v->flags} << 24);
+        mix(p.class_of_type ? p.class_of_type[v->type_index] : 0);
+    }
+    return h;
+}
+
+}  // namespace
+
+size_t ColumnCache::KeyHash::operator()(const Key& k) const {
+    return static_cast<size_t>(k.terrain ^ (column_key(k.cx, k.cz) * 0x9E3779B97F4A7C15ull));
+}
+
+std::unique_ptr<Column> ColumnCache::generate(const TerrainParams& params, int32_t cx, int32_t cz) {
+    const Key key{terrain_digest(params), cx, cz};
+    std::shared_ptr<const Column> found;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto at = columns_.find(key); at != columns_.end()) found = at->second;
+    }
+    if (found) return copy_column(*found);
+    std::unique_ptr<Column> column = generate_column(params, cx, cz);
+    std::lock_guard lock(mutex_);
+    if (columns_.size() < max_columns_) columns_.emplace(key, copy_column(*column));
+    return column;
+}
+
 }  // namespace world

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "world/world_internals.h"
 
@@ -28,5 +30,30 @@ int terrain_height(const TerrainParams& params, int32_t x, int32_t z);
 // Generates a column: voxels, sunlight in every voxel open to the sky, sky floors, occupancy
 // rows, flags. Thread-safe.
 std::unique_ptr<Column> generate_column(const TerrainParams& params, int32_t cx, int32_t cz);
+
+// Columns already generated, shared by the worlds of games on the same terrain (the
+// simulator's sessions): generation is a pure function of the parameters and the coordinates,
+// so a world takes a copy of a column another world generated. Thread-safe.
+class ColumnCache {
+public:
+    // Keeps up to `max_columns` columns; past that it generates without keeping.
+    explicit ColumnCache(std::size_t max_columns = 4096) : max_columns_(max_columns) {}
+
+    // What generate_column(params, cx, cz) makes.
+    std::unique_ptr<Column> generate(const TerrainParams& params, int32_t cx, int32_t cz);
+
+private:
+    struct Key {
+        uint64_t terrain;   // digest of the parameters generation reads
+        int32_t cx, cz;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    std::size_t max_columns_;
+    std::mutex mutex_;
+    std::unordered_map<Key, std::shared_ptr<const Column>, KeyHash> columns_;
+};
 
 }  // namespace world

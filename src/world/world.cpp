@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "platform/engine/log.h"
+#include "platform/game_local.h"
+#include "world/host_options.h"
 #include "world/light.h"
 #include "world/noise.h"
 #include "world/terrain.h"
@@ -44,6 +46,7 @@ Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
 
 void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk) {
     ++WorldInternals::version(chunk);
+    ++w.scan_version;
     chunk.is_dirty = true;
     if (!WorldInternals::mesh_in_flight(chunk)) chunk.render_state = ChunkRenderState::Pending;
     if (!WorldInternals::in_dirty_list(chunk)) {
@@ -84,7 +87,7 @@ void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach)
 struct WorldOps {
     static TerrainParams terrain_params(VoxelWorld& world);
     static void insert_column(VoxelWorld& world, GenerationResult generated);
-    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz);
+    static GenerationResult generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz);
     static void apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records);
     static void hand_off_edits(VoxelWorld& world);
     static void report_store(VoxelWorld& world);
@@ -104,6 +107,8 @@ struct WorldOps {
     static void process(VoxelWorld& world);
 };
 
+HostOptions& host_options() { return platform::game_local<HostOptions>(); }
+
 VoxelWorld::Impl::Impl(int threads) : pool(threads) {}
 VoxelWorld::Impl::~Impl() = default;
 
@@ -118,6 +123,10 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
     if (settings_.navigation)
         impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
     if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
+    const HostOptions& host = host_options();
+    impl_->render_meshes = host.render_meshes;
+    impl_->shared_columns = host.shared_columns;
+    if (impl_->navigation) impl_->navigation->shared_tiles = host.shared_tiles;
     if (settings_.job_mark) impl_->pool.set_job_mark(settings_.job_mark);
     instance_slot().store(this, std::memory_order_release);
     load();
@@ -201,7 +210,7 @@ Chunk* VoxelWorld::get_chunk(Vector3d position, bool create) {
     if (c.y < 0 || c.y >= settings_.height_chunks) return nullptr;
     Column* column = find_column(*impl_, c.x, c.z);
     if (!column && create) {
-        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, c.x, c.z));
+        WorldOps::insert_column(*this, WorldOps::generate(WorldOps::terrain_params(*this), *impl_->store, impl_->shared_columns.get(), c.x, c.z));
         column = find_column(*impl_, c.x, c.z);
     }
     return column ? column->chunks[static_cast<size_t>(c.y)].get() : nullptr;
@@ -440,8 +449,8 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
     return p;
 }
 
-GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, int32_t cx, int32_t cz) {
-    GenerationResult result{generate_column(params, cx, cz), {}};
+GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz) {
+    GenerationResult result{cache ? cache->generate(params, cx, cz) : generate_column(params, cx, cz), {}};
     for (int cy = 0; cy < params.height_chunks; ++cy)
         if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
     return result;
@@ -517,6 +526,7 @@ void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
     const int32_t cx = column->cx, cz = column->cz;
     Column* col = column.get();
     w.columns[column_key(cx, cz)] = std::move(column);
+    ++w.scan_version;
     Column* side[4] = {find_column(w, cx - 1, cz), find_column(w, cx + 1, cz), find_column(w, cx, cz - 1),
                        find_column(w, cx, cz + 1)};
     static constexpr int kSideDir[4] = {kLeft, kRight, kBack, kForward};
@@ -565,12 +575,16 @@ bool WorldOps::expected(VoxelWorld& world, int32_t cx, int32_t cz) {
 
 void WorldOps::unload_far(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
-    if (!w.has_anchor) return;
+    if (!w.has_anchor || w.unload_idle_at == w.scan_version) return;
     const int keep = world.settings_.view_distance + 3;
     std::vector<uint64_t> far;
     for (const auto& [key, column] : w.columns)
         if (!within(world, column->cx, column->cz, keep) && !w.pins.count(key)) far.push_back(key);
-    if (far.empty()) return;
+    if (far.empty()) {
+        w.unload_idle_at = w.scan_version;
+        return;
+    }
+    ++w.scan_version;
     // Their edits go to the store before the chunks do.
     hand_off_edits(world);
     std::unordered_set<Chunk*> gone;
@@ -605,6 +619,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         w.work_left = true;
         return;
     }
+    if (w.generation_idle_at == w.scan_version) return;
     std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
     // The anchor's columns first, nearest first; then the keep-loaded regions'.
     auto around = [&](Int3 a, int r, int64_t rank) {
@@ -623,8 +638,12 @@ void WorldOps::request_generation(VoxelWorld& world) {
     std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
         return !seen.insert(column_key(m.second.first, m.second.second)).second;
     });
-    if (missing.empty()) return;
+    if (missing.empty()) {
+        w.generation_idle_at = w.scan_version;
+        return;
+    }
     w.work_left = true;
+    ++w.scan_version;
     std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
@@ -633,7 +652,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
         w.pool.submit([impl, params, cx = cx, cz = cz] {
-            GenerationResult result = generate(params, *impl->store, cx, cz);
+            GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
@@ -642,6 +661,7 @@ void WorldOps::request_generation(VoxelWorld& world) {
 
 void WorldOps::light_columns(VoxelWorld& world) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (w.lighting_idle_at == w.scan_version) return;
     const int radius = world.settings_.view_distance + 1;
     std::vector<std::pair<int64_t, Column*>> ready;
     const Int3 a = VoxelWorld::chunk_coord(w.anchor);
@@ -655,6 +675,10 @@ void WorldOps::light_columns(VoxelWorld& world) {
                     expected(world, column->cx + dx, column->cz + dz))
                     neighbours_in = false;
         if (neighbours_in) ready.push_back({distance2(column->cx, column->cz, a.x, a.z), column.get()});
+    }
+    if (ready.empty()) {
+        w.lighting_idle_at = w.scan_version;
+        return;
     }
     std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     const size_t budget = static_cast<size_t>(std::max(1, world.settings_.max_columns_lit_per_update));
@@ -836,10 +860,12 @@ bool buried(VoxelWorld& world, Chunk& c, bool hooked) {
 
 void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
     VoxelWorld::Impl& w = *world.impl_;
+    if (!w.render_meshes) return;
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;
     refresh_hooked(w);
+    if (!only && w.meshing_idle_at == w.scan_version) return;
     for (Chunk* c : candidates) {
         if (!c->is_dirty || WorldInternals::mesh_in_flight(*c) || !mesh_ready(world, *c)) continue;
         const Vector3d d = c->position - w.anchor;
@@ -847,6 +873,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
         if (w.camera && !world.chunk_in_frustum(*c)) priority += 1e12;
         ready.push_back({priority, c});
     }
+    if (!only && ready.empty()) w.meshing_idle_at = w.scan_version;
     std::sort(ready.begin(), ready.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     std::vector<Chunk*> taken;
     VoxelWorld::Impl* impl = &w;
@@ -901,6 +928,7 @@ void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* onl
             if (c->is_dirty && !WorldInternals::mesh_in_flight(*c) && !WorldInternals::in_dirty_list(*c)) {
                 WorldInternals::in_dirty_list(*c) = true;
                 w.dirty.push_back(c);
+                ++w.scan_version;
             }
     }
 }
@@ -928,6 +956,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
     for (auto& g : generated) {
         const uint64_t key = column_key(g.column->cx, g.column->cz);
         w.generating.erase(key);
+        ++w.scan_version;
         if (w.columns.count(key)) continue;
         if (w.has_anchor && !within(world, g.column->cx, g.column->cz, world.settings_.view_distance + 3)) continue;
         insert_column(world, std::move(g));
@@ -936,6 +965,7 @@ void WorldOps::collect_results(VoxelWorld& world) {
     for (auto& m : meshed) {
         --w.mesh_jobs;
         w.work_left = true;
+        ++w.scan_version;
         Chunk* c = world.get_chunk_at(m.coord);
         if (c && WorldInternals::mesh_in_flight(*c)) {
             WorldInternals::mesh_in_flight(*c) = false;
@@ -991,6 +1021,9 @@ void WorldOps::process(VoxelWorld& world) {
 void VoxelWorld::update(Vector3d anchor) {
     Impl& w = *impl_;
     w.anchor = held_anchor_ ? *held_anchor_ : anchor;
+    const Int3 anchor_chunk = chunk_coord(w.anchor);
+    if (!w.has_anchor || anchor_chunk != w.anchor_chunk) ++w.scan_version;
+    w.anchor_chunk = anchor_chunk;
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
@@ -1135,18 +1168,26 @@ bool VoxelWorld::nav_mesh_ready(Int3 c) const {
 int VoxelWorld::add_keep_loaded_region(Vector3d center, int radius_chunks) {
     const int id = impl_->next_region++;
     impl_->regions.push_back({id, center, std::max(0, radius_chunks)});
+    ++impl_->scan_version;
     return id;
 }
 
 void VoxelWorld::remove_keep_loaded_region(int id) {
     std::erase_if(impl_->regions, [id](const auto& r) { return r.id == id; });
+    ++impl_->scan_version;
 }
 
-void VoxelWorld::pin_chunk(Int3 c) { ++impl_->pins[column_key(c.x, c.z)]; }
+void VoxelWorld::pin_chunk(Int3 c) {
+    ++impl_->pins[column_key(c.x, c.z)];
+    ++impl_->scan_version;
+}
 
 void VoxelWorld::unpin_chunk(Int3 c) {
     auto it = impl_->pins.find(column_key(c.x, c.z));
-    if (it != impl_->pins.end() && --it->second <= 0) impl_->pins.erase(it);
+    if (it != impl_->pins.end() && --it->second <= 0) {
+        impl_->pins.erase(it);
+        ++impl_->scan_version;
+    }
 }
 
 WorldStats VoxelWorld::stats() const {

@@ -18,6 +18,7 @@
 
 namespace world {
 
+class ColumnCache;
 class WorldPhysics;
 class WorldPlaceholders;
 // The world's physics, made at its first use.
@@ -145,6 +146,8 @@ struct VoxelWorld::Impl {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
     }
 
+    bool render_meshes = true;   // HostOptions::render_meshes: false builds no meshes
+    std::shared_ptr<ColumnCache> shared_columns;   // HostOptions::shared_columns; may be none
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;
     std::vector<Int3> meshed_events;   // chunks whose mesh became ready, raised in process()
@@ -174,6 +177,18 @@ struct VoxelWorld::Impl {
         int radius;
     };
     std::vector<Region> regions;   // kept loaded besides the anchor's
+
+    // Bumped by everything that can change what an update's scans find: a column loaded,
+    // unloaded or lit, a generation job started or ended, the anchor entering another chunk, a
+    // keep-loaded region or a pin added or removed, a chunk marked for a new mesh, a mesh
+    // result taken. A scan that found nothing to do notes the version it saw and is skipped
+    // while the version stays the same: it would find nothing again. Most updates of a world
+    // the player is not changing are then no work at all.
+    uint64_t scan_version = 0;
+    static constexpr uint64_t kNotIdle = ~uint64_t{0};
+    uint64_t unload_idle_at = kNotIdle, generation_idle_at = kNotIdle, lighting_idle_at = kNotIdle,
+             meshing_idle_at = kNotIdle;
+    Int3 anchor_chunk{};
     int next_region = 1;
     mutable std::string store_error;
     std::string store_notice;

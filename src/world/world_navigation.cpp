@@ -123,6 +123,7 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
     const size_t cap = static_cast<size_t>(std::max(2, w.pool.thread_count() * 2));
     WorldNavigation* nav = &n;
     const navigation::NavSettings settings = n.settings;
+    std::shared_ptr<navigation::TileCache> cache = n.shared_tiles;
     for (const auto& entry : ready) {
         if (n.in_flight.size() >= cap) break;
         const uint64_t key = entry.second;
@@ -131,8 +132,8 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
         fill_input(w, n, cx, cz, *input);
         n.dirty.erase(key);
         n.in_flight.insert(key);
-        w.pool.submit([nav, settings, input, key, version = n.version[key]] {
-            navigation::Tile tile = navigation::build_tile(*input, settings);
+        w.pool.submit([nav, settings, input, key, cache, version = n.version[key]] {
+            navigation::Tile tile = cache ? cache->build(*input, settings) : navigation::build_tile(*input, settings);
             std::lock_guard lock(nav->results_mutex);
             nav->built.push_back({key, version, std::move(tile)});
         });

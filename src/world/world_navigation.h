@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include "platform/voxel_world.h"
 #include "world/navigation/navigation.h"
+#include "world/navigation/tile_cache.h"
 
 namespace world {
 
@@ -32,6 +34,7 @@ struct WorldNavigation {
     std::vector<uint8_t> solid_of_type;       // by type index: VoxelWorld::is_solid
     size_t tiles_built = 0;
     std::string error;
+    std::shared_ptr<navigation::TileCache> shared_tiles;   // from the host's options; may be none
 
     struct Built {
         uint64_t key;

@@ -18,6 +18,7 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
+#include "platform/game_local.h"
 
 namespace ads_test {
 
@@ -43,7 +44,7 @@ protected:
         config->set_active(false);   // the holder's own start-up (the fetch) stays out of these tests
         config->dont_destroy_on_load();
         holder = config->add_component<RemoteConfigurationSetting>();
-        RemoteConfigurationSetting::instance = holder;
+        RemoteConfigurationSetting::instance() = holder;
     }
 
     void TearDown() override {
@@ -51,7 +52,6 @@ protected:
         engine::remove_log_sink(log);
         applovin::set_service(nullptr);
         admob::set_service(nullptr);
-        RemoteConfigurationSetting::instance = nullptr;
         Ads_Manager::reset_static_state();
     }
 
@@ -108,6 +108,8 @@ protected:
     std::size_t mark() const { return log->size(); }
 
     // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own;
     std::filesystem::path assets_dir = BRICKYARD_ASSETS_DIR;
     std::unique_ptr<engine::Runtime> runtime;
     std::shared_ptr<engine::ScriptedApplication> app;

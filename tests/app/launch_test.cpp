@@ -9,7 +9,7 @@
 #include "app/preference_keys.h"
 #include "app/splash.h"
 #include "engine/runtime.h"
-#include "main/game.h"
+#include "game/game.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/settings_memory.h"
-#include "main/game.h"
+#include "game/game.h"
+#include "platform/game_local.h"
 
 namespace {
 
@@ -78,6 +79,8 @@ protected:
         return false;
     }
 
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own_;
     std::filesystem::path assets_;
     std::unique_ptr<engine::Runtime> runtime_;
     std::shared_ptr<CountingAudio> audio_;

@@ -12,7 +12,7 @@ using kit_test::KitTest;
 
 TEST_F(KitTest, AClaimPastTheRewardTableGrantsNothingAndWarns) {
     load();
-    Quillon::DailyRewardsWindow* window = Quillon::Main::instance->DailyRewardsWindow.get();
+    Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
     // Seven items but a table cut to three rows: days 4 to 7 have no row.
     window->rewards.resize(3);
     clock_->advance(9 * 86400.0);
@@ -27,7 +27,7 @@ TEST_F(KitTest, AClaimPastTheRewardTableGrantsNothingAndWarns) {
 
     // The last ready row of the table is what the window selects by itself.
     window->ApplyValues();
-    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem->day, 3);
+    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem()->day, 3);
     window->OnClickClaimButton();
     EXPECT_EQ(coins(), 100);
 }
@@ -36,7 +36,7 @@ TEST_F(KitTest, UnreadableStoredTimesCountFromNowAndAreReportedOnce) {
     runtime_->settings().set_string("sign_up_time", "the day I started");
     runtime_->settings().set_string("next_reward_time", "soon");
     load();
-    Quillon::Main* hub = Quillon::Main::instance.get();
+    Quillon::Main* hub = Quillon::Main::instance().get();
     EXPECT_TRUE(hub->rewardAvailable);
     EXPECT_TRUE(engine::find_object("EngagementKit/DailyRewardsWindow")->active_self());
     Quillon::DailyRewardsWindow* window = hub->DailyRewardsWindow.get();
@@ -58,7 +58,7 @@ TEST_F(KitTest, StoredTimesReadBackToTheSecondInEarlierForms) {
     std::strftime(iso, sizeof iso, "%Y-%m-%dT%H:%M:%S", &parts);
     runtime_->settings().set_string("sign_up_time", iso);
     load();
-    Quillon::DailyRewardsWindow* window = Quillon::Main::instance->DailyRewardsWindow.get();
+    Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
     EXPECT_EQ(window->GetDaysSinceSignUp(), 3);
     EXPECT_TRUE(window->IsDailyRewardReadyToCollect(3));
     EXPECT_FALSE(window->IsDailyRewardReadyToCollect(4));
@@ -67,12 +67,12 @@ TEST_F(KitTest, StoredTimesReadBackToTheSecondInEarlierForms) {
     std::string next = runtime_->settings().get_string("next_reward_time");
     auto parsed = engine::parse_date_time(next);
     ASSERT_TRUE(parsed.has_value()) << next;
-    EXPECT_EQ(*parsed, floor<std::chrono::seconds>(Quillon::Main::instance->nextRewardTime));
+    EXPECT_EQ(*parsed, floor<std::chrono::seconds>(Quillon::Main::instance()->nextRewardTime));
 }
 
 TEST_F(KitTest, WithoutAResultPanelTheClaimStillPaysAndTheWindowCloses) {
     load();
-    Quillon::DailyRewardsWindow* window = Quillon::Main::instance->DailyRewardsWindow.get();
+    Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
     window->ResultPanel = nullptr;
     window->OnClickClaimButton();
     EXPECT_EQ(coins(), 50);
@@ -85,12 +85,12 @@ TEST_F(KitTest, WithoutAResultPanelTheClaimStillPaysAndTheWindowCloses) {
 
 TEST_F(KitTest, SelectionPersistsAcrossOpeningsAndTheTimerLabelDropsWholeDays) {
     load();
-    Quillon::Main* hub = Quillon::Main::instance.get();
+    Quillon::Main* hub = Quillon::Main::instance().get();
     Quillon::DailyRewardItem* day1 = hub->DailyRewardsWindow->rewardItemComponents[0].get();
-    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem.get(), day1);
+    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem().get(), day1);
     hub->ShowDailyRewardsWindow(false);
     hub->OnClickDailyRewardsButton();
-    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem.get(), day1);
+    EXPECT_EQ(Quillon::DailyRewardItem::selectedItem().get(), day1);
 
     hub->nextRewardTime = engine::local_now() + std::chrono::hours(25);
     hub->UpdateRewardTimerText();

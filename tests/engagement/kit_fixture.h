@@ -16,7 +16,8 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
-#include "main/game.h"
+#include "game/game.h"
+#include "platform/game_local.h"
 
 namespace kit_test {
 
@@ -57,6 +58,8 @@ protected:
     }
     int coins() const { return runtime_->settings().get_int("Coins"); }
 
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own_;
     std::uint64_t seed_ = 1;
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
     std::shared_ptr<engine::ManualWallClock> clock_;

@@ -12,10 +12,10 @@ class ListTest : public KitTest {
 protected:
     void SetUp() override {
         load();
-        Quillon::Main::instance->OnClickQuestButton();
-        quest_list_ = Quillon::QuestWindow::instance;
-        list_ = Quillon::QuestWindow::instance->DataList.get();
-        row_template_ = Quillon::QuestWindow::instance->QuestItemTemplate.get();
+        Quillon::Main::instance()->OnClickQuestButton();
+        quest_list_ = Quillon::QuestWindow::instance();
+        list_ = Quillon::QuestWindow::instance()->DataList.get();
+        row_template_ = Quillon::QuestWindow::instance()->QuestItemTemplate.get();
     }
     DataListOptions options(std::initializer_list<int> keys) {
         DataListOptions o;

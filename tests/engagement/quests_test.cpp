@@ -13,11 +13,11 @@ class QuestTest : public KitTest {
 protected:
     void SetUp() override {
         load();
-        hub_ = Quillon::Main::instance.get();
-        store_ = Quillon::QuestManager::instance.get();
+        hub_ = Quillon::Main::instance().get();
+        store_ = Quillon::QuestManager::instance().get();
     }
     Quillon::QuestItem* row(int key) {
-        return static_cast<Quillon::QuestItem*>(Quillon::QuestWindow::instance->DataList->GetItem(key));
+        return static_cast<Quillon::QuestItem*>(Quillon::QuestWindow::instance()->DataList->GetItem(key));
     }
     bool shown(Quillon::QuestItem* r, const char* child) { return r->game_object().find_child(child)->active_self(); }
 
@@ -62,7 +62,7 @@ TEST_F(QuestTest, RowsShowProgressButtonsAndClaimedState) {
     engine::GameObject* objects[6];
     for (int k = 0; k < 6; ++k) objects[k] = &row(k)->game_object();
     row(2)->OnClickClaimButton();
-    EXPECT_EQ(Quillon::QuestWindow::instance->DataList->created_rows(), 6);
+    EXPECT_EQ(Quillon::QuestWindow::instance()->DataList->created_rows(), 6);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(&row(k)->game_object(), objects[k]);
     EXPECT_TRUE(store_->IsQuestClaimed(2));
     EXPECT_TRUE(shown(row(2), "ClaimedLabel"));
@@ -72,7 +72,7 @@ TEST_F(QuestTest, RowsShowProgressButtonsAndClaimedState) {
     EXPECT_EQ(row(2)->BG->color, row(2)->ClaimedColor);
     EXPECT_EQ(row(0)->BG->color, (engine::Color{1, 1, 1, 1}));
     EXPECT_EQ(coins(), 0);
-    EXPECT_EQ(Quillon::QuestWindow::instance->RewardClaimingCount->text, "x5");
+    EXPECT_EQ(Quillon::QuestWindow::instance()->RewardClaimingCount->text, "x5");
 }
 
 TEST_F(QuestTest, ATargetOfZeroShowsAnEmptyBarInsteadOfDividing) {

@@ -23,8 +23,8 @@ class WheelTest : public KitTest {
 protected:
     void open_wheel() {
         load();
-        Quillon::Main::instance->OnClickSpinwheelButton();
-        wheel_ = Quillon::SpinWheelController::ins.get();
+        Quillon::Main::instance()->OnClickSpinwheelButton();
+        wheel_ = Quillon::SpinWheelController::ins().get();
     }
     Quillon::SpinWheelController* wheel_ = nullptr;
 };
@@ -112,10 +112,10 @@ TEST_F(WheelTest, AHiddenWindowHoldsItsTurnAndAFrozenClockHoldsEverything) {
     wheel_->TurnWheel();
     seconds(1);
     float elapsed = wheel_->_currentRotationTime;
-    Quillon::Main::instance->ShowSpinWheelWindow(false);
+    Quillon::Main::instance()->ShowSpinWheelWindow(false);
     seconds(3);
     EXPECT_EQ(wheel_->_currentRotationTime, elapsed);
-    Quillon::Main::instance->OnClickSpinwheelButton();
+    Quillon::Main::instance()->OnClickSpinwheelButton();
     EXPECT_TRUE(wheel_->_isStarted);
     runtime_->set_time_scale(0);
     frames(1);
@@ -131,7 +131,7 @@ TEST_F(WheelTest, AHiddenWindowHoldsItsTurnAndAFrozenClockHoldsEverything) {
 
 TEST_F(KitTest, TheSoundPoolUsesThreeSourcesInTurn) {
     load();
-    Quillon::SoundController* player = Quillon::SoundController::instance.get();
+    Quillon::SoundController* player = Quillon::SoundController::instance().get();
     ASSERT_EQ(player->audioSourceSlots.size(), 3u);
     engine::AudioSource* first = player->PlaySoundEffect("collection", false, 1);
     engine::AudioSource* second = player->PlaySoundEffect("spin_win", false, 1);

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/game.h"
+#include "game/game.h"
 #include "main/headless.h"
 
 namespace {

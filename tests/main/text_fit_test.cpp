@@ -12,7 +12,7 @@
 #include "engine/runtime.h"
 #include "engine/scene_loader.h"
 #include "platform/engine/engine.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "render/text_cache.h"
 #include "render/ui_layout.h"
 

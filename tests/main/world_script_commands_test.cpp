@@ -9,7 +9,7 @@
 #include <iterator>
 #include <thread>
 
-#include "main/game.h"
+#include "game/game.h"
 #include "main/headless.h"
 
 namespace {

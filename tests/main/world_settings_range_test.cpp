@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/runtime.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "engine/scene_loader.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 #include "platform/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
@@ -27,7 +28,6 @@ protected:
     LightManagerTest() {
         engine::register_type<BrickwiseLight>("Brickwise.BrickwiseLight");
         engine::register_type<BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
-        BrickwiseLightManager::reset_static_state();
         engine::clear_global_shader_properties();
         engine::add_log_sink(log_);
         runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{"/nonexistent-assets", 3});
@@ -36,7 +36,6 @@ protected:
         runtime_.reset();
         world_.reset();
         engine::remove_log_sink(log_);
-        BrickwiseLightManager::reset_static_state();
     }
 
     void make_world(world::WorldSettings s = {}) {
@@ -95,6 +94,8 @@ protected:
         return n;
     }
 
+    // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
+    platform::OwnGameLocals own_;
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
     world::VoxelLibrary library_;
     std::unique_ptr<world::VoxelWorld> world_;
@@ -182,7 +183,7 @@ TEST_F(LightManagerTest, NoEffectiveIntensityPublishesNothing) {
         float multiplier, intensity;
     } cases[] = {{"multiplier 0", 0, 1}, {"multiplier below 0", -1, 1}, {"intensity 0", 1, 0}};
     for (const Case& c : cases) {
-        BrickwiseLightManager::reset_static_state();
+        platform::game_local<BrickwiseLightManager::ClassWide>() = {};   // each case from the first values
         world_.reset();
         world::WorldSettings s;
         s.lightIntensityMultiplier = c.multiplier;
@@ -203,7 +204,7 @@ TEST_F(LightManagerTest, RegistrationKeepsOneEntryAndRefusesLightsWithoutAPointL
     BrickwiseLight* light = virtual_light({0, 0, 2});
     BrickwiseLightManager::RegisterLight(light);
     BrickwiseLightManager::RegisterLight(nullptr);
-    EXPECT_EQ(BrickwiseLightManager::lights.size(), 1u);
+    EXPECT_EQ(BrickwiseLightManager::lights().size(), 1u);
 
     engine::GameObject* bare = runtime_->create_root("Bare");
     bare->add_component<BrickwiseLight>();
@@ -215,7 +216,7 @@ TEST_F(LightManagerTest, RegistrationKeepsOneEntryAndRefusesLightsWithoutAPointL
     EXPECT_EQ(warnings_with("Only point lights are supported by the Brickwise Light component in GameObject 'Spot'. Change the "
                             "light type or remove the Brickwise Light component."),
               1);
-    EXPECT_EQ(BrickwiseLightManager::lights.size(), 1u);
+    EXPECT_EQ(BrickwiseLightManager::lights().size(), 1u);
 
     engine::GameObject* lamp = runtime_->create_root("Lamp");
     auto* point = lamp->add_component<engine::Light>();
@@ -223,7 +224,7 @@ TEST_F(LightManagerTest, RegistrationKeepsOneEntryAndRefusesLightsWithoutAPointL
     point->intensity = 3;
     point->range = 6;
     lamp->add_component<BrickwiseLight>();
-    EXPECT_EQ(BrickwiseLightManager::lights.size(), 2u);
+    EXPECT_EQ(BrickwiseLightManager::lights().size(), 2u);
     frame();
     EXPECT_EQ(real_lights(), 2);
 }
@@ -233,13 +234,13 @@ TEST_F(LightManagerTest, DisablingUnregistersAndEditingClampsAndRegisters) {
     make_manager();
     BrickwiseLight* light = virtual_light({0, 0, 2});
     light->set_enabled(false);
-    EXPECT_TRUE(BrickwiseLightManager::lights.empty());
+    EXPECT_TRUE(BrickwiseLightManager::lights().empty());
     light->lightRange = -4;
     light->lightIntensity = std::numeric_limits<float>::quiet_NaN();
     light->OnValidate();
     EXPECT_EQ(light->lightRange, 0);
     EXPECT_EQ(light->lightIntensity, 0);
-    EXPECT_EQ(BrickwiseLightManager::lights.size(), 1u);
+    EXPECT_EQ(BrickwiseLightManager::lights().size(), 1u);
     frame();
     EXPECT_EQ(real_lights(), 0);   // registered but disabled
 }
@@ -269,10 +270,10 @@ TEST_F(LightManagerTest, AnchorCellChangesFlagASort) {
         set_anchor(c.from);
         begin_camera();
         frame();   // sorts if the first position flagged it, clearing the flag
-        ASSERT_FALSE(BrickwiseLightManager::shouldSortLights);
+        ASSERT_FALSE(BrickwiseLightManager::shouldSortLights());
         set_anchor(c.to);
         begin_camera();
-        EXPECT_EQ(BrickwiseLightManager::shouldSortLights, c.resort) << c.from << " -> " << c.to;
+        EXPECT_EQ(BrickwiseLightManager::shouldSortLights(), c.resort) << c.from << " -> " << c.to;
         frame();
     }
 }
@@ -307,7 +308,7 @@ TEST_F(LightManagerTest, SortedOrderAgreesWithTheComparer) {
     begin_camera();
     for (int i = 0; i < 200; ++i) virtual_light({float((i * 37) % 101) - 50, float((i * 11) % 7), float((i * 53) % 89) - 40});
     frame();
-    const auto& lights = BrickwiseLightManager::lights;
+    const auto& lights = BrickwiseLightManager::lights();
     for (std::size_t i = 1; i < lights.size(); ++i) EXPECT_LE(manager_->distanceComparer(*lights[i - 1], *lights[i]), 0) << i;
 }
 
@@ -324,11 +325,11 @@ TEST_F(LightManagerTest, ALightDestroyedWithoutDisableIsDroppedInTheWalk) {
         light->virtualLight = true;
         BrickwiseLightManager::RegisterLight(light);
         frame();
-        EXPECT_EQ(BrickwiseLightManager::lights.size(), 2u);
+        EXPECT_EQ(BrickwiseLightManager::lights().size(), 2u);
     }
     virtual_light({0, 0, 3});
     frame();
-    EXPECT_EQ(BrickwiseLightManager::lights.size(), 2u);
+    EXPECT_EQ(BrickwiseLightManager::lights().size(), 2u);
     EXPECT_EQ(real_lights(), 2);
     EXPECT_EQ(positions()[1].z, 3);
 }

@@ -15,12 +15,7 @@ struct CurrentSandbox {
 AdSandbox*& current_slot() { return platform::game_local<CurrentSandbox>().sandbox; }
 }  // namespace
 
-AdOverrides& ad_overrides() {
-    // A script's overrides outlive the game they were set in (a relaunch builds a new one on the
-    // same thread), so they are the thread's rather than the game's.
-    thread_local AdOverrides overrides;
-    return overrides;
-}
+AdOverrides& ad_overrides() { return platform::game_local<AdOverrides>(); }
 
 AdSandbox::AdSandbox(AdSandboxOptions options) {
     scheduler_ = std::make_shared<AdScheduler>(options.queue, std::move(options.now));

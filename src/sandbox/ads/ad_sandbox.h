@@ -78,8 +78,8 @@ private:
     AdSandbox* previous_ = nullptr;
 };
 
-// Script-set overrides applied to every sandbox created afterwards (and to the live one by the
-// commands themselves). Main thread.
+// Script-set overrides applied to every sandbox the game creates afterwards (and to the live one
+// by the commands themselves); a new game starts with none. Main thread.
 AdOverrides& ad_overrides();
 
 }  // namespace sandbox

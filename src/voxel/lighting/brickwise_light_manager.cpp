@@ -48,11 +48,6 @@ int BrickwiseLightManager::ShaderParams::GlobalLightCount() {
 
 void BrickwiseLightManager::bind(engine::TypeBinder<BrickwiseLightManager>&) {}
 
-void BrickwiseLightManager::reset_static_state() {
-    lights.clear();
-    shouldSortLights = false;
-}
-
 void BrickwiseLightManager::RegisterLight(BrickwiseLight* light) {
     if (!light) return;
     const std::string& name = light->game_object().name();
@@ -81,24 +76,26 @@ void BrickwiseLightManager::RegisterLight(BrickwiseLight* light) {
                                 "); it gives no light until its range is a number of 0 or more.",
                             &light->game_object());
     }
-    for (const auto& known : lights)
+    std::vector<engine::Ref<BrickwiseLight>>& shared = lights();
+    for (const auto& known : shared)
         if (known.get() == light) return;
-    lights.emplace_back(light);
-    shouldSortLights = true;
+    shared.emplace_back(light);
+    shouldSortLights() = true;
 }
 
 void BrickwiseLightManager::UnregisterLight(BrickwiseLight* light) {
     if (!light) return;
-    auto it = std::find_if(lights.begin(), lights.end(), [light](const auto& known) { return known.get() == light; });
-    if (it == lights.end()) return;
-    lights.erase(it);
-    shouldSortLights = true;
+    std::vector<engine::Ref<BrickwiseLight>>& shared = lights();
+    auto it = std::find_if(shared.begin(), shared.end(), [light](const auto& known) { return known.get() == light; });
+    if (it == shared.end()) return;
+    shared.erase(it);
+    shouldSortLights() = true;
 }
 
 void BrickwiseLightManager::on_enable() {
     if (lightPosBuffer.size() < MAX_LIGHTS) lightPosBuffer.assign(MAX_LIGHTS, engine::Vector4{});
     if (lightColorBuffer.size() < MAX_LIGHTS) lightColorBuffer.assign(MAX_LIGHTS, engine::Vector4{});
-    shouldSortLights = true;
+    shouldSortLights() = true;
     begin_camera_subscription_ = engine::on_begin_camera_rendering(
         [this](const engine::RenderContext& context, const engine::RenderCamera& camera) { OnBeginCameraRendering(context, camera); });
 }
@@ -116,8 +113,8 @@ void BrickwiseLightManager::start() {
 }
 
 void BrickwiseLightManager::late_update() {
-    if (shouldSortLights) {
-        shouldSortLights = false;
+    if (shouldSortLights()) {
+        shouldSortLights() = false;
         sort_lights();
     }
     UpdateLights();
@@ -140,7 +137,7 @@ void BrickwiseLightManager::CheckAnchorPosition() {
     lastX = x;
     lastY = y;
     lastZ = z;
-    shouldSortLights = true;
+    shouldSortLights() = true;
 }
 
 int BrickwiseLightManager::distanceComparer(const BrickwiseLight& a, const BrickwiseLight& b) const {
@@ -155,17 +152,18 @@ int BrickwiseLightManager::distanceComparer(const BrickwiseLight& a, const Brick
 // once per comparison. Destroyed lights and distances that are not numbers go last, which
 // keeps the order strict (a NaN in a comparison sort is undefined behaviour).
 void BrickwiseLightManager::sort_lights() {
+    std::vector<engine::Ref<BrickwiseLight>>& shared = lights();
     sort_keys_.clear();
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-        const BrickwiseLight* light = lights[i].get();
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        const BrickwiseLight* light = shared[i].get();
         float d = light ? squared_distance(camPos, light->transform().position()) : std::numeric_limits<float>::infinity();
         if (std::isnan(d)) d = std::numeric_limits<float>::infinity();
         sort_keys_.push_back({d, static_cast<std::uint32_t>(i)});
     }
     std::sort(sort_keys_.begin(), sort_keys_.end(), [](const SortKey& a, const SortKey& b) { return a.distance < b.distance; });
     sorted_.clear();
-    for (const SortKey& key : sort_keys_) sorted_.push_back(std::move(lights[key.index]));
-    lights.swap(sorted_);
+    for (const SortKey& key : sort_keys_) sorted_.push_back(std::move(shared[key.index]));
+    shared.swap(sorted_);
 }
 
 void BrickwiseLightManager::UpdateLights() {
@@ -182,10 +180,11 @@ void BrickwiseLightManager::UpdateLights() {
         const engine::Vector3 c = cull ? camera->position : engine::Vector3{};
         const engine::Vector3 f = cull ? camera->forward : engine::Vector3{};
 
-        for (std::size_t i = 0; i < lights.size();) {
-            BrickwiseLight* light = lights[i].get();
+        std::vector<engine::Ref<BrickwiseLight>>& shared = lights();
+        for (std::size_t i = 0; i < shared.size();) {
+            BrickwiseLight* light = shared[i].get();
             if (!light) {
-                lights.erase(lights.begin() + static_cast<std::ptrdiff_t>(i));
+                shared.erase(shared.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
             ++i;

@@ -22,6 +22,7 @@
 #include "platform/engine/registry.h"
 #include "platform/engine/render_events.h"
 #include "platform/engine/shader_globals.h"
+#include "platform/game_local.h"
 #include "voxel/lighting/brickwise_light.h"
 
 namespace world {
@@ -37,9 +38,14 @@ public:
     static constexpr engine::Vector4 kFillerPosition{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 1.0f};
     static constexpr engine::Vector4 kFillerColor{0, 0, 0, 0};
 
-    // Shared by every manager of the game (of the thread that runs it).
-    static inline thread_local std::vector<engine::Ref<BrickwiseLight>> lights;
-    static inline thread_local bool shouldSortLights = false;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h).
+    struct ClassWide {
+        // Shared by every manager of the game.
+        std::vector<engine::Ref<BrickwiseLight>> lights;
+        bool shouldSortLights = false;
+    };
+    static std::vector<engine::Ref<BrickwiseLight>>& lights() { return platform::game_local<ClassWide>().lights; }
+    static bool& shouldSortLights() { return platform::game_local<ClassWide>().shouldSortLights; }
 
     // The property identifiers of the three globals, looked up once from their names.
     struct ShaderParams {
@@ -65,9 +71,6 @@ public:
     void UpdateLights();
     // -1, 0 or 1: a nearer to camPos than b, as near, farther.
     int distanceComparer(const BrickwiseLight& a, const BrickwiseLight& b) const;
-
-    // The shared list and flag back to their first-use values (a new run in the same process).
-    static void reset_static_state();
 
     static void bind(engine::TypeBinder<BrickwiseLightManager>& b);
 

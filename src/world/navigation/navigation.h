@@ -79,6 +79,7 @@ public:
 private:
     friend Tile build_tile(const TileInput& input, const NavSettings& settings);
     friend class NavMesh;
+    friend class TileCache;
     unsigned char* data_ = nullptr;
     int size_ = 0;
 };

@@ -16,7 +16,7 @@
 #include "engine/log_sinks.h"
 #include "engine/wall_clocks.h"
 #include "main/cli.h"
-#include "main/game.h"
+#include "game/game.h"
 #include "platform/ad_consent.h"
 #include "platform/analytics.h"
 #include "platform/engine/installation.h"

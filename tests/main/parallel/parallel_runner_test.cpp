@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/sim/parallel_runner.h"
+#include "simulator/parallel_runner.h"
 
 namespace {
 

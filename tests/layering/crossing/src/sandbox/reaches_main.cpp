@@ -1,2 +1,2 @@
-#include "main/game.h"
+#include "game/game.h"
 #include <httplib.h>

@@ -1,0 +1,106 @@
+// The game assembled: the engine runtime with its services, the remote configuration, analytics
+// and ad networks, and every component type registered. The window, the headless driver, the
+// simulator and tests all start the game through this.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/runtime.h"
+#include "platform/engine/log.h"
+#include "platform/game_local.h"
+
+namespace engine {
+class CaptureSink;
+class ScriptedApplication;
+class ManualWallClock;
+class Installation;
+class DataDirLock;
+}  // namespace engine
+
+namespace brickyard {
+
+struct SharedWorldBuilds;
+
+struct GameOptions {
+    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path data_dir;       // empty: the per-user data directory
+    std::filesystem::path installation;   // empty: assets/installation/default.json
+    std::uint64_t seed = 1;
+    // Headless: scripted application services and a wall clock that advances with the frames.
+    bool headless = true;
+    bool console_log = true;
+    std::filesystem::path log_file;
+    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
+    // simulator's sessions); what the game does is the same.
+    bool render_meshes = true;
+    // Generated columns and navigation tiles built by other games on the same terrain, shared
+    // with them (the simulator's sessions); none: the game builds its own. The same world
+    // either way.
+    std::shared_ptr<SharedWorldBuilds> shared_builds;
+};
+
+// Caches for GameOptions::shared_builds, safe to share between games on any threads.
+std::shared_ptr<SharedWorldBuilds> make_shared_world_builds();
+
+// Every component type of the game, registered once for the process (later calls return at
+// once; safe from any thread).
+void register_game_types();
+// The ad manager's class-wide fields of the calling thread back to their first-use values. Every
+// other type's class-wide fields are per-game values (platform/game_local.h) and need no reset.
+void reset_class_wide_state();
+
+// A game owns everything it runs on: its runtime, services, log sinks, installation and the rest
+// of its per-game values (platform/game_local.h), the class-wide fields of the game's types among
+// them, so a new game starts from their defaults. It is built, run and destroyed on one thread,
+// which sees that game's values for the game's life. Games on different threads do not meet, so
+// each thread may run one game at a time.
+class Game {
+public:
+    // Builds the runtime and checks every scene and template. Throws engine::SceneError or
+    // engine::InstallationError (bad data files), engine::DataDirBusy (another game runs on the
+    // data directory) and std::runtime_error (no data directory).
+    explicit Game(GameOptions options);
+    ~Game();
+
+    // "unreachable", an http(s) address or a file path; must come before start().
+    void set_remote_config_source(std::string source);
+    // Headless: how long a fetch takes on the script clock (default: the installation's
+    // "remote_config_latency_seconds", else 0.05 s); must come before start().
+    void set_remote_config_latency(double seconds) { remote_latency_ = seconds; }
+    // Starts the services and loads the first scene.
+    void start();
+
+    engine::Runtime& runtime() { return *runtime_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const GameOptions& options() const { return options_; }
+    std::shared_ptr<engine::CaptureSink> capture() const { return capture_; }
+    // Headless only (nullptr otherwise).
+    engine::ScriptedApplication* scripted_application() const { return scripted_app_.get(); }
+    engine::ManualWallClock* manual_clock() const { return manual_clock_.get(); }
+
+private:
+    // First member: every other one is made and destroyed inside the game's own values.
+    platform::OwnGameLocals own_;
+    GameOptions options_;
+    std::filesystem::path data_dir_;
+    std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone
+    std::string remote_source_;
+    double remote_latency_ = 0.05;
+    std::chrono::milliseconds fetch_deadline_{10000};
+    std::shared_ptr<engine::CaptureSink> capture_;
+    std::shared_ptr<engine::LogSink> console_;
+    std::shared_ptr<engine::LogSink> file_log_;
+    std::shared_ptr<engine::ScriptedApplication> scripted_app_;
+    std::shared_ptr<engine::ManualWallClock> manual_clock_;
+    std::shared_ptr<void> services_;   // keeps the started services alive until the runtime is gone
+    std::shared_ptr<void> touch_kit_;
+    std::unique_ptr<engine::Runtime> runtime_;
+};
+
+std::filesystem::path default_assets_dir();
+
+}  // namespace brickyard

@@ -1,0 +1,119 @@
+#include "game/world_script_commands.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/script_commands.h"
+#include "platform/voxel_world.h"
+
+namespace brickyard {
+namespace {
+
+using engine::ScriptContext;
+using engine::ScriptFailure;
+using engine::need;
+using Args = std::vector<std::string>;
+
+// Frames that `world settle` may run before it gives up: 60 s at the driver's rate.
+constexpr double kSettleSeconds = 60;
+// How long `expect edits-saved` waits for the chunk store, in real time (the store's writer
+// works beside the frames): a lock of a few seconds is retried and lands well within it.
+constexpr std::chrono::seconds kEditsSavedBound{20};
+
+double coordinate(const std::string& word) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v) || std::fabs(v) > 1e9)
+        throw ScriptFailure("expected a coordinate, seen '" + word + "'");
+    return v;
+}
+
+world::Vector3d position(const Args& args) { return {coordinate(args[0]), coordinate(args[1]), coordinate(args[2])}; }
+
+std::string where(const Args& args) { return args[0] + " " + args[1] + " " + args[2]; }
+
+world::VoxelWorld& live_world(ScriptContext& context) {
+    if (context.before_first_frame()) context.run_frames(1);
+    world::VoxelWorld* w = world::VoxelWorld::instance();
+    if (!w) throw ScriptFailure("the loaded scene has no voxel world");
+    return *w;
+}
+
+world::VoxelDefinition* definition_named(world::VoxelWorld& w, const std::string& name) {
+    world::VoxelDefinition* d = w.find_definition(name);
+    if (!d) d = w.library().find_definition(name);
+    if (!d) throw ScriptFailure("the voxel world has no definition named '" + name + "'");
+    return d;
+}
+
+// The voxel must be in a loaded chunk for an edit or a check to mean anything.
+void need_loaded(world::VoxelWorld& w, const Args& args) {
+    if (!w.get_chunk_at(world::VoxelWorld::chunk_coord(position(args))))
+        throw ScriptFailure("voxel " + where(args) + " is in no loaded chunk (move the anchor there and settle first)");
+}
+
+}  // namespace
+
+void register_world_script_commands() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+
+    engine::register_script_command("world anchor", [](ScriptContext& context, const Args& args) {
+        need(args, 3, "world anchor X Y Z");
+        live_world(context).hold_anchor(position(args));
+    });
+    engine::register_script_command("world settle", [](ScriptContext& context, const Args& args) {
+        need(args, 0, "world settle");
+        world::VoxelWorld& w = live_world(context);
+        // One frame first, so a just-moved anchor has been streamed from.
+        context.run_frames(1);
+        if (!context.run_until([&] { return world::VoxelWorld::instance() == &w && w.idle(); }, kSettleSeconds))
+            throw ScriptFailure("the voxel world did not settle within " + std::to_string(static_cast<int>(kSettleSeconds)) +
+                                " s (" + std::to_string(w.stats().mesh_jobs_in_flight) + " mesh jobs in flight)");
+    });
+    engine::register_script_command("voxel place", [](ScriptContext& context, const Args& args) {
+        need(args, 4, "voxel place X Y Z NAME");
+        world::VoxelWorld& w = live_world(context);
+        need_loaded(w, args);
+        if (!w.place_voxel(position(args), definition_named(w, args[3])))
+            throw ScriptFailure("placing " + args[3] + " at " + where(args) + " placed nothing");
+    });
+    engine::register_script_command("voxel clear", [](ScriptContext& context, const Args& args) {
+        need(args, 3, "voxel clear X Y Z");
+        world::VoxelWorld& w = live_world(context);
+        need_loaded(w, args);
+        w.clear_voxel(position(args));
+    });
+    engine::register_script_command("voxel damage", [](ScriptContext& context, const Args& args) {
+        need(args, 4, "voxel damage X Y Z POINTS");
+        world::VoxelWorld& w = live_world(context);
+        need_loaded(w, args);
+        int points = 0;
+        auto [end, ec] = std::from_chars(args[3].data(), args[3].data() + args[3].size(), points);
+        if (ec != std::errc() || end != args[3].data() + args[3].size() || points <= 0)
+            throw ScriptFailure("expected damage points above 0, seen '" + args[3] + "'");
+        w.damage_voxel(position(args), points);
+    });
+    engine::register_script_command("expect edits-saved", [](ScriptContext& context, const Args& args) {
+        need(args, 0, "expect edits-saved");
+        world::VoxelWorld& w = live_world(context);
+        if (!w.wait_edits_saved_for(kEditsSavedBound))
+            throw ScriptFailure(std::to_string(w.edits_saved()) + " of " + std::to_string(w.edits_made()) +
+                                " world edits are saved (waited at most " + std::to_string(kEditsSavedBound.count()) +
+                                " s): " + w.store_error());
+    });
+    engine::register_script_command("expect voxel", [](ScriptContext& context, const Args& args) {
+        need(args, 4, "expect voxel X Y Z NAME|none");
+        world::VoxelWorld& w = live_world(context);
+        need_loaded(w, args);
+        const world::VoxelDefinition* d = w.definition_at(position(args));
+        const std::string seen = d ? d->name : "none";
+        if (seen != args[3]) throw ScriptFailure("expected voxel " + where(args) + " to be " + args[3] + ", seen " + seen);
+    });
+}
+
+}  // namespace brickyard

@@ -1,0 +1,310 @@
+#include "simulator/report_html.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace brickyard::sim {
+
+namespace {
+
+std::string num(double v, int digits = 1) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return text;
+}
+
+constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:1.5em;color:#222;max-width:1100px}
+table{border-collapse:collapse;margin:0.5em 0}th,td{border:1px solid #bbb;padding:3px 8px;text-align:right}
+td.name,th.name{text-align:left}tr.fails{color:#888}.verdict{font-weight:bold}
+details table{font-size:85%}details td,details th{white-space:nowrap}figure{margin:1em 0}figcaption{font-size:90%;color:#444}svg text{font-family:sans-serif}
+)";
+
+// Horizontal bars of one measure's player mean per configuration, with the 95 % interval as
+// a whisker and the limits on it as dashed lines.
+void write_interval_chart(std::ostream& out, const RunFigures& run, const std::string& measure, const std::string& unit,
+                          const std::vector<Limit>& limits) {
+    constexpr int kLabel = 330, kPlot = 560, kRow = 22, kTop = 28;
+    const int height = kTop + static_cast<int>(run.configurations.size()) * kRow + 34;
+    double lo = 0, hi = 0;
+    for (const ConfigurationFigures& f : run.configurations)
+        if (const MeasureFigures* m = f.find(measure)) lo = std::min(lo, m->players.ci.low), hi = std::max(hi, m->players.ci.high);
+    for (const Limit& l : limits)
+        if (l.measure == measure) lo = std::min(lo, l.value), hi = std::max(hi, l.value);
+    if (hi - lo <= 0) hi = lo + 1;
+    auto x = [&](double v) { return kLabel + (v - lo) / (hi - lo) * kPlot; };
+    out << "<svg class=\"summary-chart\" role=\"img\" width=\"" << kLabel + kPlot + 40 << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << kLabel + kPlot + 40 << " " << height << "\">\n";
+    out << "<title>" << html_escape(measure + " (" + unit + ") per configuration, player mean with 95 % interval") << "</title>\n";
+    out << "<text x=\"4\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" << html_escape(measure + " (" + unit + ")")
+        << "</text>\n";
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) {
+        const ConfigurationFigures& f = run.configurations[c];
+        const MeasureFigures* m = f.find(measure);
+        const int y = kTop + static_cast<int>(c) * kRow;
+        out << "<text x=\"4\" y=\"" << y + 15 << "\" font-size=\"12\">" << html_escape(f.configuration.name) << "</text>\n";
+        if (!m || m->players.n == 0) continue;
+        const Summary& s = m->players;
+        const double x0 = x(0), x1 = x(s.mean);
+        out << "<rect x=\"" << num(std::min(x0, x1)) << "\" y=\"" << y + 4 << "\" width=\"" << num(std::max(1.0, std::fabs(x1 - x0)))
+            << "\" height=\"14\" fill=\"#6a9fd4\"><title>" << html_escape(f.configuration.name + ": " + short_number(s.mean) + " " + unit +
+                                                                         ", 95 % interval [" + short_number(s.ci.low) + ", " +
+                                                                         short_number(s.ci.high) + "]")
+            << "</title></rect>\n";
+        out << "<line x1=\"" << num(x(s.ci.low)) << "\" x2=\"" << num(x(s.ci.high)) << "\" y1=\"" << y + 11 << "\" y2=\"" << y + 11
+            << "\" stroke=\"#222\" stroke-width=\"1.5\"/>\n";
+        for (double e : {s.ci.low, s.ci.high})
+            out << "<line x1=\"" << num(x(e)) << "\" x2=\"" << num(x(e)) << "\" y1=\"" << y + 6 << "\" y2=\"" << y + 16
+                << "\" stroke=\"#222\" stroke-width=\"1.5\"/>\n";
+    }
+    const int axis = kTop + static_cast<int>(run.configurations.size()) * kRow + 4;
+    out << "<line x1=\"" << kLabel << "\" x2=\"" << kLabel + kPlot << "\" y1=\"" << axis << "\" y2=\"" << axis << "\" stroke=\"#888\"/>\n";
+    // Ticks at round values: a step of 1, 2 or 5 times a power of ten, about five of them.
+    const double raw = (hi - lo) / 5, power = std::pow(10, std::floor(std::log10(raw)));
+    const double step = power * (raw / power < 1.5 ? 1 : raw / power < 3.5 ? 2 : 5);
+    for (double v = std::ceil(lo / step) * step; v <= hi + step * 1e-9; v += step) {
+        const double shown = std::fabs(v) < step * 1e-9 ? 0 : v;
+        out << "<line x1=\"" << num(x(shown)) << "\" x2=\"" << num(x(shown)) << "\" y1=\"" << axis << "\" y2=\"" << axis + 4
+            << "\" stroke=\"#888\"/><text x=\"" << num(x(shown)) << "\" y=\"" << axis + 15
+            << "\" font-size=\"11\" text-anchor=\"middle\">" << html_escape(short_number(shown)) << "</text>\n";
+    }
+    for (const Limit& l : limits) {
+        if (l.measure != measure) continue;
+        out << "<line x1=\"" << num(x(l.value)) << "\" x2=\"" << num(x(l.value)) << "\" y1=\"" << kTop - 4 << "\" y2=\"" << axis
+            << "\" stroke=\"#c00\" stroke-dasharray=\"4 3\"><title>" << html_escape("limit " + l.text) << "</title></line>\n";
+        out << "<text x=\"" << num(x(l.value) + 3) << "\" y=\"" << kTop - 6 << "\" font-size=\"11\" fill=\"#c00\">"
+            << html_escape("limit " + l.text) << "</text>\n";
+    }
+    out << "<text x=\"" << kLabel + kPlot / 2 << "\" y=\"" << axis + 28 << "\" font-size=\"11\" text-anchor=\"middle\">"
+        << html_escape(unit + "; bar: mean, whisker: 95 % interval") << "</text>\n</svg>\n";
+}
+
+// One configuration's chart: its representative session's timeline above the distribution of
+// full-screen ad show times over all its sessions.
+void write_configuration_chart(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x) {
+    const ConfigurationFigures& f = run.configurations[c];
+    const auto& rows = timeline_rows();
+    constexpr int kLabel = 170, kPlot = 800, kRow = 18, kTop = 44, kBins = 20, kHist = 110;
+    const int rows_height = static_cast<int>(rows.size()) * kRow;
+    const int hist_top = kTop + rows_height + 62;
+    const int height = hist_top + kHist + 70;
+    const int width = kLabel + kPlot + 30;
+    const double span = std::max(1.0, run.longest_session);
+    auto xt = [&](double t) { return kLabel + std::clamp(t / span, 0.0, 1.0) * kPlot; };
+
+    const bool has_session = f.sessions > 0 && f.representative < run.sessions.size();
+    std::string title = f.configuration.name + " — run seed " + std::to_string(x.seed);
+    if (has_session) {
+        const KeptSession& s = run.sessions[f.representative];
+        title += "; median-revenue session: player " + std::to_string(s.record.player) + ", session " + std::to_string(s.record.session) +
+                 " (seed " + std::to_string(s.seed) + "), revenue " + short_number(s.measure("revenue").value_or(0)) + " " + x.currency;
+    }
+    out << "<figure>\n<svg class=\"config-chart\" data-configuration=\"" << c << "\" role=\"img\" width=\"" << width << "\" height=\""
+        << height << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
+    out << "<title>" << html_escape(title) << "</title>\n";
+    out << "<text x=\"4\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" << html_escape(title) << "</text>\n";
+    out << "<text x=\"4\" y=\"34\" font-size=\"11\">" << html_escape("bar: full-screen ad on screen; tick: paid impression; time in minutes into the session")
+        << "</text>\n";
+    for (int m = 0; m * 60.0 <= span; ++m) {
+        const double xm = xt(m * 60.0);
+        out << "<line x1=\"" << num(xm) << "\" x2=\"" << num(xm) << "\" y1=\"" << kTop << "\" y2=\"" << kTop + rows_height
+            << "\" stroke=\"#e4e4e4\"/>\n";
+        if (span <= 20 * 60 || m % 5 == 0)
+            out << "<text x=\"" << num(xm) << "\" y=\"" << kTop + rows_height + 14 << "\" font-size=\"10\" text-anchor=\"middle\">" << m
+                << "</text>\n";
+    }
+    out << "<text x=\"" << kLabel + kPlot / 2 << "\" y=\"" << kTop + rows_height + 28
+        << "\" font-size=\"11\" text-anchor=\"middle\">minutes into the session</text>\n";
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int y = kTop + static_cast<int>(r) * kRow;
+        out << "<rect x=\"4\" y=\"" << y + 4 << "\" width=\"10\" height=\"10\" fill=\"" << css_colour(rows[r]) << "\"/>"
+            << "<text x=\"18\" y=\"" << y + 13 << "\" font-size=\"11\">" << html_escape(rows[r].label) << "</text>\n";
+        out << "<line x1=\"" << kLabel << "\" x2=\"" << kLabel + kPlot << "\" y1=\"" << y + kRow << "\" y2=\"" << y + kRow
+            << "\" stroke=\"#ddd\"/>\n";
+    }
+    if (has_session)
+        for (const TimelineMark& m : run.sessions[f.representative].timeline) {
+            const int y = kTop + static_cast<int>(m.row) * kRow;
+            const std::string colour = css_colour(rows[m.row]);
+            if (m.impression)
+                out << "<rect x=\"" << num(xt(m.start) - 1) << "\" y=\"" << y + 2 << "\" width=\"2\" height=\"" << kRow - 4 << "\" fill=\""
+                    << colour << "\"/>\n";
+            else
+                out << "<rect x=\"" << num(xt(m.start)) << "\" y=\"" << y + 5 << "\" width=\"" << num(std::max(1.0, xt(m.end) - xt(m.start)))
+                    << "\" height=\"" << kRow - 10 << "\" fill=\"" << colour << "\" fill-opacity=\"0.45\"><title>"
+                    << html_escape(std::string(rows[m.row].label) + " on screen " + num(m.start) + "–" + num(m.end) + " s")
+                    << "</title></rect>\n";
+        }
+
+    // Distribution: full-screen ads shown per session and minute, per bin of session time.
+    const double bin_seconds = span / kBins;
+    std::array<std::array<double, kBins>, kFullScreenFormats.size()> counts{};
+    for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k)
+        for (double t : f.show_times[k]) counts[k][std::min<int>(kBins - 1, static_cast<int>(t / bin_seconds))] += 1;
+    const double per = f.sessions ? 1.0 / (static_cast<double>(f.sessions) * bin_seconds / 60) : 0;
+    double top = 0;
+    for (int b = 0; b < kBins; ++b) {
+        double sum = 0;
+        for (std::size_t k = 0; k < counts.size(); ++k) sum += counts[k][b] * per;
+        top = std::max(top, sum);
+    }
+    if (top <= 0) top = 1;
+    static constexpr const char* kFormatColours[] = {"#dc143c", "#ff8c00", "#9400d3"};
+    out << "<text x=\"4\" y=\"" << hist_top - 8 << "\" font-size=\"12\" font-weight=\"bold\">"
+        << html_escape("full-screen ads shown, all " + std::to_string(f.sessions) + " sessions: ads per session per minute of session time")
+        << "</text>\n";
+    for (int b = 0; b < kBins; ++b) {
+        double base = 0;
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            const double v = counts[k][b] * per;
+            if (v <= 0) continue;
+            const double h = v / top * kHist;
+            out << "<rect x=\"" << num(xt(b * bin_seconds) + 1) << "\" y=\"" << num(hist_top + kHist - (base + h)) << "\" width=\""
+                << num(std::max(1.0, xt((b + 1) * bin_seconds) - xt(b * bin_seconds) - 2)) << "\" height=\"" << num(h) << "\" fill=\""
+                << kFormatColours[k] << "\"><title>" << html_escape(std::string(kFullScreenFormats[k]) + " " +
+                                                                     num(b * bin_seconds / 60, 1) + "–" + num((b + 1) * bin_seconds / 60, 1) +
+                                                                     " min: " + short_number(v) + " per session per minute")
+                << "</title></rect>\n";
+            base += h;
+        }
+    }
+    out << "<line x1=\"" << kLabel << "\" x2=\"" << kLabel << "\" y1=\"" << hist_top << "\" y2=\"" << hist_top + kHist << "\" stroke=\"#888\"/>"
+        << "<line x1=\"" << kLabel << "\" x2=\"" << kLabel + kPlot << "\" y1=\"" << hist_top + kHist << "\" y2=\"" << hist_top + kHist
+        << "\" stroke=\"#888\"/>\n";
+    out << "<text x=\"" << kLabel - 4 << "\" y=\"" << hist_top + 10 << "\" font-size=\"10\" text-anchor=\"end\">" << html_escape(short_number(top))
+        << "</text><text x=\"" << kLabel - 4 << "\" y=\"" << hist_top + kHist << "\" font-size=\"10\" text-anchor=\"end\">0</text>\n";
+    for (int m = 0; m * 60.0 <= span; ++m)
+        if (span <= 20 * 60 || m % 5 == 0)
+            out << "<text x=\"" << num(xt(m * 60.0)) << "\" y=\"" << hist_top + kHist + 14 << "\" font-size=\"10\" text-anchor=\"middle\">" << m
+                << "</text>\n";
+    out << "<text x=\"" << kLabel + kPlot / 2 << "\" y=\"" << hist_top + kHist + 28
+        << "\" font-size=\"11\" text-anchor=\"middle\">minutes into the session</text>\n";
+    for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k) {
+        const int lx = kLabel + static_cast<int>(k) * 130;
+        out << "<rect x=\"" << lx << "\" y=\"" << hist_top + kHist + 40 << "\" width=\"10\" height=\"10\" fill=\"" << kFormatColours[k]
+            << "\"/><text x=\"" << lx + 14 << "\" y=\"" << hist_top + kHist + 49 << "\" font-size=\"11\">" << kFullScreenFormats[k]
+            << "</text>\n";
+    }
+    out << "</svg>\n<figcaption>" << html_escape(title) << "</figcaption>\n</figure>\n";
+}
+
+// Every measure of one configuration, folded away: sessions' mean, median, p95 and interval,
+// first and later sessions, and the paired difference to the baseline.
+void write_measure_table(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x) {
+    const ConfigurationFigures& f = run.configurations[c];
+    auto interval = [](const Interval& i) { return "[" + short_number(i.low) + ", " + short_number(i.high) + "]"; };
+    out << "<details><summary>" << html_escape(f.configuration.name) << "</summary>\n<table>\n<tr><th class=\"name\">measure</th>"
+        << "<th>unit</th><th>mean</th><th>median</th><th>p95</th><th>95 % interval</th><th>first sessions</th><th>later sessions</th>"
+        << "<th>vs baseline, paired</th></tr>\n";
+    std::vector<std::string> names = run.measure_names;
+    for (const std::string& n : player_day_measures(run.measure_names)) names.push_back(n);
+    for (const std::string& name : names) {
+        const MeasureFigures* m = f.find(name);
+        if (!m) continue;
+        const Summary& s = m->sessions.n ? m->sessions : m->players;
+        out << "<tr><td class=\"name\">" << html_escape(name) << "</td><td>" << html_escape(measure_unit(name, x.currency)) << "</td><td>"
+            << html_escape(short_number(s.mean)) << "</td><td>" << (m->sessions.n ? html_escape(short_number(s.median)) : "")
+            << "</td><td>" << (m->sessions.n ? html_escape(short_number(s.p95)) : "") << "</td><td>" << html_escape(interval(s.ci))
+            << "</td><td>" << (m->first_sessions.n ? html_escape(short_number(m->first_sessions.mean)) : "") << "</td><td>"
+            << (m->later_sessions.n ? html_escape(short_number(m->later_sessions.mean)) : "") << "</td><td>"
+            << (m->vs_baseline ? html_escape(short_number(m->vs_baseline->mean) + " " + interval(m->vs_baseline->ci)) : "")
+            << "</td></tr>\n";
+    }
+    out << "</table>\n</details>\n";
+}
+
+}  // namespace
+
+std::string html_escape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& ranking, const ReportContext& x) {
+    const std::string title = "Ad-policy simulation: " + std::to_string(run.configurations.size()) + " configurations, seed " +
+                              std::to_string(x.seed);
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" << html_escape(title)
+        << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n<h1>" << html_escape(title) << "</h1>\n";
+    out << "<p>" << html_escape(std::to_string(x.players) + " players per configuration; each player's random streams derive from seed " +
+                                std::to_string(x.seed) + ", the player and the session, the same in every configuration. Intervals are 95 % t intervals over players (mean ± t·s/√n); "
+                                "a player-day is one day of one player from its install to its last session.")
+        << "</p>\n";
+    if (!x.columns.note.empty()) out << "<p>" << html_escape("Note: " + x.columns.note) << "</p>\n";
+
+    out << "<h2>Ranking by " << html_escape(ranking.objective) << " (" << html_escape(measure_unit(ranking.objective, x.currency))
+        << "; " << (ranking.options.minimise ? "lower" : "higher") << " is better)</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th><th>faults (never-counters)</th>";
+    for (const Limit& l : x.limits) out << "<th>" << html_escape(l.text) << "</th>";
+    out << "</tr>\n";
+    for (const RankedConfiguration& r : ranking.order) {
+        out << "<tr" << (r.meets_limits() ? "" : " class=\"fails\"") << "><td>" << (r.rank ? std::to_string(*r.rank) : "–")
+            << "</td><td class=\"name\">" << html_escape(run.configurations[r.configuration].configuration.name) << "</td><td>"
+            << html_escape(short_number(r.objective.mean)) << "</td><td>"
+            << html_escape("[" + short_number(r.objective.ci.low) + ", " + short_number(r.objective.ci.high) + "]") << "</td><td>";
+        const MeasureFigures* m = run.configurations[r.configuration].find(ranking.objective);
+        if (r.configuration == 0) out << "baseline";
+        else if (m && m->vs_baseline)
+            out << html_escape(short_number(m->vs_baseline->mean) + " [" + short_number(m->vs_baseline->ci.low) + ", " +
+                               short_number(m->vs_baseline->ci.high) + "]");
+        out << "</td><td>";
+        for (std::size_t i = 0; i < r.faults.size(); ++i)
+            out << (i ? ", " : "") << html_escape(r.faults[i].first + " " + short_number(r.faults[i].second));
+        if (r.faults.empty()) out << "none";
+        out << "</td>";
+        for (const LimitCheck& c : r.checks)
+            out << "<td>" << html_escape(short_number(c.figure.mean) + " [" + short_number(c.figure.ci.low) + ", " +
+                                         short_number(c.figure.ci.high) + "] " +
+                                         (!c.holds ? "fails" : c.surely ? "holds surely" : "holds, interval crosses"))
+                << "</td>";
+        out << "</tr>\n";
+    }
+    out << "</table>\n";
+    if (const std::string same = unchanged_sweep_note(run); !same.empty()) out << "<p>" << html_escape(same) << "</p>\n";
+    out << "<p class=\"verdict\">" << html_escape(verdict_text(run, ranking, x)) << "</p>\n";
+
+    out << "<h2>Revenue</h2>\n";
+    write_interval_chart(out, run, ranking.objective, measure_unit(ranking.objective, x.currency), x.limits);
+    if (ranking.objective != "revenue") write_interval_chart(out, run, "revenue", measure_unit("revenue", x.currency), x.limits);
+    out << "<h2>Annoyance</h2>\n";
+    std::vector<std::string> annoyance = {"time_in_ads", "forced_ads_per_min"};
+    for (const Limit& l : x.limits)
+        if (std::find(annoyance.begin(), annoyance.end(), l.measure) == annoyance.end() && l.measure != ranking.objective)
+            annoyance.push_back(l.measure);
+    for (const std::string& m : annoyance)
+        if (!run.configurations.empty() && run.configurations[0].find(m)) write_interval_chart(out, run, m, measure_unit(m, x.currency), x.limits);
+
+    out << "<h2>Every measure</h2>\n";
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) write_measure_table(out, run, c, x);
+
+    out << "<h2>Timelines</h2>\n";
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) write_configuration_chart(out, run, c, x);
+    out << "<p id=\"chart-check\" data-expected=\"" << run.configurations.size()
+        << "\">Timeline charts drawn: <output id=\"chart-count\">none yet</output></p>\n";
+    out << R"(<script>
+(function () {
+  var drawn = 0;
+  document.querySelectorAll('svg.config-chart').forEach(function (chart) {
+    var box = chart.getBBox();
+    if (box.width > 0 && box.height > 0 && chart.querySelectorAll('rect').length > 0) drawn += 1;
+  });
+  document.getElementById('chart-count').textContent = String(drawn);
+  document.getElementById('chart-check').setAttribute('data-rendered', String(drawn));
+})();
+</script>
+</body>
+</html>
+)";
+}
+
+}  // namespace brickyard::sim

@@ -1,0 +1,2 @@
+// The command line may include anything, but by its folder's name only.
+#include "game/../world/job_pool.h"

@@ -1,0 +1,297 @@
+// Real simulated sessions of the game: the player walks the scenes through buttons it can see,
+// asks for rewarded videos only through offers, keeps its install across sessions; the same
+// seed repeats every record, a change no scene reads repeats them too, and every "never"
+// counter fires once its guard is taken away.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ads/ads_manager.h"
+#include "simulator/ad_simulator.h"
+#include "game/game.h"
+#include "platform/ad_consent.h"
+#include "platform/engine/ui.h"
+#include "sandbox/ads/ad_sandbox.h"
+
+namespace {
+
+namespace sim = brickyard::sim;
+using brickyard::Game;
+using brickyard::SessionSetup;
+
+const std::filesystem::path kAssets = BRICKYARD_ASSETS_DIR;
+
+class SimSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = std::filesystem::temp_directory_path() /
+                ("brickyard-sim-session-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(work_);
+    }
+    void TearDown() override { std::filesystem::remove_all(work_); }
+
+    // A quick player: two short sessions, little thinking.
+    SessionSetup setup(const std::string& name, std::uint64_t seed = 3) const {
+        SessionSetup s;
+        s.assets_dir = kAssets;
+        s.data_dir = work_ / name;
+        s.seed = seed;
+        s.model = sim::load_player_model(sim::default_player_model_path(kAssets));
+        s.player_overrides = {{"sessions.count", 2}, {"sessions.minutes", 2}, {"screens.think_seconds", {0.5, 1.5}}};
+        return s;
+    }
+
+    std::filesystem::path work_;
+};
+
+std::size_t count(const sim::SessionRecord& r, const std::string& kind, const std::string& name, const std::string& detail = "*") {
+    std::size_t n = 0;
+    for (const auto& e : r.events) n += e.kind == kind && e.name == name && (detail == "*" || e.detail == detail);
+    return n;
+}
+
+double measure(const sim::SessionRecord& r, const std::string& name) {
+    for (auto& [k, v] : r.measures)
+        if (k == name) return v;
+    ADD_FAILURE() << "no measure " << name;
+    return -1;
+}
+
+double total(const std::vector<sim::SessionRecord>& records, const std::string& name) {
+    double sum = 0;
+    for (const auto& r : records) sum += measure(r, name);
+    return sum;
+}
+
+void expect_same(const std::vector<sim::SessionRecord>& a, const std::vector<sim::SessionRecord>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t s = 0; s < a.size(); ++s) {
+        EXPECT_EQ(a[s].seconds, b[s].seconds);
+        EXPECT_EQ(a[s].start_day, b[s].start_day);
+        EXPECT_EQ(a[s].measures, b[s].measures);
+        ASSERT_EQ(a[s].events.size(), b[s].events.size()) << "session " << s;
+        for (std::size_t i = 0; i < a[s].events.size(); ++i) {
+            const auto &x = a[s].events[i], &y = b[s].events[i];
+            ASSERT_TRUE(x.time == y.time && x.kind == y.kind && x.name == y.name && x.detail == y.detail && x.value == y.value)
+                << "session " << s << " event " << i << ": " << x.kind << " " << x.name << " at " << x.time << " vs " << y.kind
+                << " " << y.name << " at " << y.time;
+        }
+    }
+}
+
+TEST_F(SimSession, APlayerWalksTheScenesThroughVisibleButtonsAndKeepsItsInstall) {
+    SessionSetup s = setup("walk");
+    s.player_overrides.push_back({"screens.accept_offer", 0.5});
+    s.setting_overrides = {{"Coins", 500}};
+    int presses = 0;
+    s.before_press = [&](const engine::Button& b) {
+        ++presses;
+        EXPECT_TRUE(b.game_object().active_in_hierarchy()) << b.game_object().path();
+        EXPECT_TRUE(b.interactable && b.is_active_and_enabled()) << b.game_object().path();
+    };
+    // The stored coins as each session starts and ends.
+    std::vector<std::pair<int, int>> coins;
+    s.after_frame = [&](Game& game) {
+        const int c = game.runtime().settings().get_int("Coins");
+        if (game.runtime().frame_count() == 1) coins.push_back({c, c});
+        coins.back().second = c;
+    };
+    const auto records = brickyard::run_player(s);
+
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_GT(presses, 10);
+    const sim::SessionRecord &first = records[0], &second = records[1];
+    EXPECT_EQ(first.session, 0u);
+    EXPECT_EQ(first.start_day, 0);
+    EXPECT_EQ(second.session, 1u);
+    EXPECT_GT(second.start_day, 0);
+    EXPECT_EQ(first.seconds, 120);
+
+    // The install answers the consent notice once; the intro and the menu path lead into play.
+    EXPECT_EQ(count(first, "screen", "consent notice", "up"), 1u);
+    EXPECT_EQ(count(first, "player", "press", "Canvas/ConsentPanel/OkButton"), 1u);
+    EXPECT_EQ(count(second, "screen", "consent notice", "up"), 0u);
+    for (const char* scene : {"Launch", "Loading", "GameIntro", "MainMenu", "GamePlay"})
+        EXPECT_GE(count(first, "screen", scene) + count(second, "screen", scene), 1u) << scene;
+
+    // Every rewarded video follows an offer the player accepted.
+    for (const auto& r : records) {
+        int offers = 0;
+        for (const auto& e : r.events) {
+            if (e.kind == "player" && e.name == "accept offer") ++offers;
+            if (e.kind == "ad" && e.name == "applovin rewarded shown") {
+                EXPECT_GT(offers, 0) << "a rewarded video nobody asked for at " << e.time;
+                offers = 0;
+            }
+        }
+    }
+    EXPECT_GE(total(records, "rewards.watched"), 1);
+    EXPECT_EQ(total(records, "rewards.granted"), total(records, "rewards.watched"));
+    // Every paid AppLovin impression reached analytics and attribution once.
+    for (const auto& r : records) {
+        EXPECT_GT(measure(r, "paid_impressions.applovin"), 0);
+        EXPECT_EQ(measure(r, "sinks.analytics_ad_impression"), measure(r, "paid_impressions.applovin"));
+        EXPECT_EQ(measure(r, "sinks.attribution_records"), measure(r, "paid_impressions.applovin"));
+    }
+
+    // Coins carry over: the second session starts with what the first ended with.
+    ASSERT_EQ(coins.size(), 2u);
+    EXPECT_EQ(coins[0].first, 500);   // the install's stored settings as the configuration set them
+    EXPECT_GT(coins[0].second, 500);
+    EXPECT_EQ(coins[1].first, coins[0].second);
+    for (const auto& r : records)
+        for (const char* never : {"never.reward_granted_twice", "never.reward_without_watch", "never.two_full_screen_ads",
+                                  "never.app_open_after_ad", "never.ad_over_consent"})
+            EXPECT_EQ(measure(r, never), 0) << never << " in session " << r.session;
+}
+
+TEST_F(SimSession, TheSameSeedRepeatsEveryRecordAndAChangeNoSceneReadsRepeatsThemToo) {
+    const auto once = brickyard::run_player(setup("once"));
+    const auto again = brickyard::run_player(setup("again"));
+    expect_same(once, again);
+
+    SessionSetup unread = setup("unread");
+    unread.remote_overrides = {{"IsSkipButtonAd", false}, {"AppOpenInterClose", false}};
+    expect_same(once, brickyard::run_player(unread));
+
+    const auto other = brickyard::run_player(setup("other", 4));
+    EXPECT_NE(other[0].events.size() + other[1].events.size(), once[0].events.size() + once[1].events.size());
+}
+
+// The records without the events of one format, for changes that touch only that format.
+std::vector<sim::SessionRecord> without_format(std::vector<sim::SessionRecord> records, const std::string& format) {
+    for (auto& r : records) {
+        std::erase_if(r.events, [&](const sim::SessionEvent& e) { return e.kind == "ad" && e.name.find(" " + format + " ") != std::string::npos; });
+        std::erase_if(r.measures, [&](const auto& m) { return m.first.find(format) != std::string::npos || m.first.starts_with("sinks."); });
+    }
+    return records;
+}
+
+TEST_F(SimSession, AFormatNoScreenShowsLeavesEveryOtherDrawAsItWas) {
+    // The player never opens the exit question, where the rectangle is shown: turning it on
+    // or changing its fill moves nothing but the rectangle's own loads.
+    auto base = [&](const std::string& name) {
+        SessionSetup s = setup(name);
+        s.player_overrides.push_back({"screens.exit_and_stay", 0});
+        return s;
+    };
+    SessionSetup off = base("mrec-off");
+    off.remote_overrides = {{"AdMrec", false}};
+    SessionSetup on = base("mrec-on");
+    on.remote_overrides = {{"AdMrec", true}};
+    on.profile_overrides = {{"/applovin/formats/mrec/fill", 0.3}};
+    const auto with = brickyard::run_player(on);
+    std::size_t mrec_loads = 0;
+    for (const auto& r : with) mrec_loads += count(r, "ad", "applovin mrec request");
+    EXPECT_GT(mrec_loads, 0u);
+    expect_same(without_format(brickyard::run_player(off), "mrec"), without_format(with, "mrec"));
+}
+
+TEST_F(SimSession, RevenueOfANetworkPayingInAnotherCurrencyIsConvertedWithTheProfilesRate) {
+    nlohmann::json profile;
+    std::ifstream(kAssets / "ads" / "default.json") >> profile;
+    std::filesystem::create_directories(work_);
+    auto with_currency = [&](const std::string& name, const std::string& currency) {
+        nlohmann::json p = profile;
+        p["admob"]["currency"] = currency;
+        p["usd_rates"] = {{"EUR", 2.0}};
+        const auto file = work_ / (name + ".json");
+        std::ofstream(file) << p.dump();
+        SessionSetup s = setup(name);
+        s.profile = file;
+        s.player_overrides.push_back({"sessions.count", 1});
+        return s;
+    };
+    const auto usd = brickyard::run_player(with_currency("usd", "USD"));
+    const auto eur = brickyard::run_player(with_currency("eur", "EUR"));
+    ASSERT_GT(measure(usd[0], "revenue.admob.interstitial"), 0);
+    EXPECT_NEAR(measure(eur[0], "revenue.admob.interstitial"), 2 * measure(usd[0], "revenue.admob.interstitial"), 1e-12);
+    EXPECT_EQ(measure(eur[0], "revenue.applovin.interstitial"), measure(usd[0], "revenue.applovin.interstitial"));
+
+    try {
+        brickyard::run_player(with_currency("jpy", "JPY"));
+        ADD_FAILURE() << "a currency without a rate ran";
+    } catch (const sim::InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("$.usd_rates.JPY: missing (admob pays in JPY)"), std::string::npos) << e.what();
+    }
+}
+
+// A guard taken away through a test seam, in real sessions.
+struct Seam {
+    const char* counter;
+    std::vector<std::pair<std::string, nlohmann::json>> player;
+    std::function<void(Game&)> remove_guard;
+};
+
+TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
+    // The network reports a watched video's reward a second time, after it closed.
+    auto duplicate_reward = [](bool guard_off) -> std::function<void(Game&)> {
+        struct Pending {
+            Ads_Manager::RewardUserDelegate reward;
+            bool due = false;
+        };
+        auto pending = std::make_shared<Pending>();
+        return [pending, guard_off](Game&) {
+            sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
+            if (guard_off && Ads_Manager::NotifyReward) Ads_Manager::NotifyReward.pay_every_call_for_tests();
+            if (stage.top_completed() && stage.top()->format == sandbox::AdFormat::Rewarded) {
+                pending->reward = Ads_Manager::NotifyReward;
+                pending->due = true;
+            } else if (pending->due && !stage.full_screen_showing()) {
+                pending->due = false;
+                pending->reward();
+            }
+        };
+    };
+    // The broker pays a rewarded video the player closed early.
+    auto pay_on_early_close = [](Game&) {
+        sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
+        if (stage.top() && stage.top()->format == sandbox::AdFormat::Rewarded && !stage.top_completed() &&
+            stage.top_elapsed() > 0.5 && Ads_Manager::NotifyReward)
+            Ads_Manager::NotifyReward();
+    };
+    // A network opens its ad over the one on screen.
+    auto open_over = [](Game&) {
+        sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
+        if (stage.top() && stage.top()->format == sandbox::AdFormat::Interstitial && stage.top_elapsed() > 1 &&
+            stage.top_elapsed() < 1.15) {
+            sandbox::FullScreenShow over;
+            over.network = sandbox::AdNetwork::Admob;
+            over.format = sandbox::AdFormat::AppOpen;
+            over.unit = "over";
+            stage.open(std::move(over));
+        }
+    };
+    const std::vector<std::pair<std::string, nlohmann::json>> offers = {{"screens.accept_offer", 0.9}, {"ads.close_early", 0}};
+    const std::vector<Seam> seams = {
+        {"never.app_open_after_ad", {}, [](Game&) { Ads_Manager::OppenApp_Not_Shown = false; }},
+        {"never.reward_granted_twice", offers, duplicate_reward(true)},
+        {"never.reward_without_watch", {{"screens.accept_offer", 0.9}, {"ads.close_early", 1}}, pay_on_early_close},
+        {"never.ad_over_consent", {{"screens.think_seconds", {6, 8}}}, [](Game&) { ad_consent::set_notice_showing(false); }},
+        {"never.two_full_screen_ads", {}, open_over},
+    };
+    for (const Seam& seam : seams) {
+        SessionSetup s = setup(std::string("seam-") + seam.counter);
+        s.player_overrides.insert(s.player_overrides.end(), seam.player.begin(), seam.player.end());
+        s.player_overrides.push_back({"sessions.count", 1});
+        s.after_frame = seam.remove_guard;
+        EXPECT_GT(total(brickyard::run_player(s), seam.counter), 0) << seam.counter;
+    }
+    // With the one-shot reward in place, the duplicate report pays nothing.
+    SessionSetup kept = setup("guard-kept");
+    kept.player_overrides.insert(kept.player_overrides.end(), offers.begin(), offers.end());
+    kept.player_overrides.push_back({"sessions.count", 1});
+    kept.after_frame = duplicate_reward(false);
+    const auto records = brickyard::run_player(kept);
+    EXPECT_GE(total(records, "rewards.watched"), 1);
+    EXPECT_EQ(total(records, "never.reward_granted_twice"), 0);
+}
+
+}  // namespace
