@@ -32,6 +32,8 @@ constexpr const char* kSetUp =
 constexpr int kBusyTimeoutMs = 2000;
 constexpr auto kFirstRetry = 50ms;
 constexpr auto kLongestRetry = 1000ms;
+// A read of a record that fails is retried this long before the store is given up for the run.
+constexpr auto kReadBound = 10000ms;
 // Closing keeps retrying pending records this long (a lock of a few seconds ends within it)
 // before it gives them up.
 constexpr auto kCloseBound = 3000ms;
@@ -240,29 +242,55 @@ std::optional<std::string> ChunkStore::load(Int3 chunk) {
         if (auto it = pending_.find({chunk.x, chunk.y, chunk.z}); it != pending_.end()) return it->second.record;
         if (!writable_ || path_.empty()) return std::nullopt;
     }
+    // A read that fails (a lock held past the busy timeout) is not "no record": the chunk would be
+    // generated again and its next edit written over the stored one. It is retried; a store that
+    // stays unreadable is written no more for the run.
+    std::string error;
+    auto pause = std::chrono::milliseconds(kFirstRetry);
+    for (auto give_up = std::chrono::steady_clock::now() + kReadBound;;) {
+        std::optional<std::string> record;
+        if (read(chunk, record, error)) return record;
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::milliseconds>(pause * 2, kLongestRetry);
+    }
+    std::lock_guard lock(mutex_);
+    writable_ = false;
+    error_.clear();
+    fail("the world store " + path_ + " cannot be read (" + error + "); it was left as it is and edits are kept in memory for this run");
+    saved_cv_.notify_all();
+    return std::nullopt;
+}
+
+// One attempt: true with the record (or none) when the file answered, false with why.
+bool ChunkStore::read(Int3 chunk, std::optional<std::string>& record, std::string& error) {
     std::lock_guard lock(reader_mutex_);
     if (!reader_db_) {
         // The file may have been made by the writer after the store opened.
-        if (!std::filesystem::exists(path_)) return std::nullopt;
-        std::string ignored;
-        if (open_db(path_, SQLITE_OPEN_READONLY, reader_db_, ignored) != SQLITE_OK) {
+        if (!std::filesystem::exists(path_)) return true;
+        if (open_db(path_, SQLITE_OPEN_READONLY, reader_db_, error) != SQLITE_OK) {
             sqlite3_close_v2(reader_db_);
             reader_db_ = nullptr;
-            return std::nullopt;
+            return false;
         }
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(reader_db_, "SELECT record FROM chunks WHERE cx = ?1 AND cy = ?2 AND cz = ?3", -1, &st, nullptr) !=
-        SQLITE_OK)
-        return std::nullopt;
+        SQLITE_OK) {
+        // A file the writer has not set up yet (another program made it, or holds it) has no chunks.
+        error = sqlite3_errmsg(reader_db_);
+        return error.starts_with("no such table");
+    }
     sqlite3_bind_int(st, 1, chunk.x);
     sqlite3_bind_int(st, 2, chunk.y);
     sqlite3_bind_int(st, 3, chunk.z);
-    std::optional<std::string> out;
-    if (sqlite3_step(st) == SQLITE_ROW)
-        out.emplace(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        record.emplace(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+    else if (rc != SQLITE_DONE)
+        error = sqlite3_errmsg(reader_db_);
     sqlite3_finalize(st);
-    return out;
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
 uint64_t ChunkStore::saved() const {
@@ -359,7 +387,8 @@ void ChunkStore::run() {
     auto pause = std::chrono::milliseconds(kFirstRetry);
     std::optional<std::chrono::steady_clock::time_point> give_up;
     for (;;) {
-        work_.wait(lock, [&] { return stopping_ || saved_ < handed_ || !refused_.empty(); });
+        work_.wait(lock, [&] { return stopping_ || !writable_ || saved_ < handed_ || !refused_.empty(); });
+        if (!writable_) return;   // a read failed for good (see load): nothing more is written
         if (saved_ >= handed_ && refused_.empty()) return;   // stopping, with nothing left
         const std::map<Key, Pending> batch = pending_;
         const std::map<Key, std::string> refused = refused_;

@@ -49,7 +49,9 @@ public:
     // Main thread: a record load() answered that the world could not decode; it is moved out of
     // the chunks (to the table refused_chunks, with the reason) at the next commit.
     void refuse(Int3 chunk, std::string reason);
-    // Any thread: the newest record of a chunk, handed over or on disk.
+    // Any thread: the newest record of a chunk, handed over or on disk. A read that fails is
+    // retried for a few seconds; when it keeps failing the store is written no more for the run
+    // (see error()), so a chunk generated in its place never overwrites its record.
     std::optional<std::string> load(Int3 chunk);
     // Every edit up to this serial is durable.
     uint64_t saved() const;
@@ -79,6 +81,7 @@ private:
     void open();
     bool move_aside(const std::string& reason);
     bool open_writer(std::string& error);
+    bool read(Int3 chunk, std::optional<std::string>& record, std::string& error);
     void close_connections();
     void fail(std::string reason);
     void run();

@@ -23,11 +23,14 @@
 namespace killtest {
 namespace {
 
-constexpr long kColumn = 16 * 16;
-constexpr long kCapacity = kColumn * 120;   // y = 1 .. 120 of one column
+// Edits fill y = 1 .. 120 of one column after another along +x.
+constexpr long kLayer = 16 * 16;
+constexpr long kPerColumn = kLayer * 120;
+constexpr long kCapacity = kPerColumn * 64;
 
 world::Vector3d place_of(long n) {
-    return {static_cast<double>(n % 16), static_cast<double>(1 + n / kColumn % 120), static_cast<double>(n / 16 % 16)};
+    return {static_cast<double>(n % 16 + 16 * (n / kPerColumn)), static_cast<double>(1 + n / kLayer % 120),
+            static_cast<double>(n / 16 % 16)};
 }
 
 struct World {
@@ -46,9 +49,10 @@ struct World {
         s.worker_threads = 1;
         s.chunk_store = file.string();
         world = std::make_unique<world::VoxelWorld>(library, s);
-        for (int cy = 0; cy < 8; ++cy) world->get_chunk(world::Vector3d{8, cy * 16.0 + 8, 8}, true);
     }
+    // Loads the edit's chunk (from the store, when it has one) and reads the voxel.
     bool has(long n) const {
+        world->get_chunk(place_of(n), true);
         const world::VoxelDefinition* d = world->definition_at(place_of(n));
         return d && d->name == "Stone";
     }
