@@ -5,7 +5,7 @@ Sounds (16-bit mono WAV, under assets/sounds/engagement/, where the audio output
   collection  the daily reward's result: a bright rising run with a shimmer
   spin_win    the wheel's result: a short fanfare
   spin_tuk    the needle's tick: a dry, very short knock
-Pictures (RGBA PNG, here): coin, gem, wheel (eight sectors, slot 0 at the top).
+Pictures (RGBA PNG, here): coin, wheel (eight sectors, slot 0 at the top).
 
 Run from anywhere: python3 assets/engagement/make_assets.py. The output is fixed, so the files
 only change when this script does.
@@ -78,18 +78,6 @@ def disc(size, inner, rim, radius_share=0.46, rim_share=0.08):
     return pixel
 
 
-def gem(size):
-    c = (size - 1) / 2
-
-    def pixel(x, y):
-        d = abs(x - c) / (size * 0.36) + abs(y - c) / (size * 0.46)
-        if d > 1:
-            return (0, 0, 0, 0)
-        return (150, 220, 255, 255) if (x < c and y < c) else (40, 140, 230, 255)
-
-    return pixel
-
-
 SECTOR_COLOURS = [(231, 76, 60), (241, 196, 15), (46, 204, 113), (52, 152, 219),
                   (155, 89, 182), (230, 126, 34), (26, 188, 156), (236, 100, 150)]
 
@@ -130,7 +118,6 @@ def main():
     write_wav("spin_tuk", tone(1400, 0.03, 0.5, attack=0.0005, decay=0.006, harmonics=(1.0, 0.6)))
 
     write_png("coin", 64, 64, disc(64, (250, 200, 40, 255), (200, 140, 20, 255)))
-    write_png("gem", 64, 64, gem(64))
     write_png("wheel", 512, 512, wheel(512, 8))
 
 

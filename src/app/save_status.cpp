@@ -1,6 +1,6 @@
 #include "app/save_status.h"
 
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 
 namespace {
 

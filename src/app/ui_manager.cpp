@@ -1,5 +1,7 @@
 #include "app/ui_manager.h"
 
+#include "app/preference_keys.h"
+#include "engagement/quests.h"
 #include "platform/touch_input.h"
 
 namespace {
@@ -20,7 +22,7 @@ void UIManager::fixed_update() {
 }
 
 void UIManager::handImage() {
-    if (engine::settings().get_int("HandImage") > 0) show(HandImage, false);
+    if (engine::settings().get_int(StoredKeys::HandImage) > 0) show(HandImage, false);
 }
 
 void UIManager::ChangeBtn() {
@@ -28,7 +30,7 @@ void UIManager::ChangeBtn() {
     show(BuildBtn, true);
     show(BuildBtnoff, true);
     show(BuildBtnOn, false);
-    engine::settings().set_int("HandImage", 1);
+    engine::settings().set_int(StoredKeys::HandImage, 1);
     handImage();
 }
 
@@ -56,8 +58,11 @@ void UIManager::FailGame() {
 }
 
 void UIManager::CompleteGame() {
+    // A completed level counts once for the quests, however often its panel is asked for again.
+    const bool already_complete = completePanel && completePanel->active_self();
     show(completePanel, true);
     engine::set_time_scale(0);
+    if (!already_complete) Quillon::report_quest_goal(Quillon::QuestManager::QuestGoals::COMPLETE_MISSION);
 }
 
 void UIManager::RestartGame() {

@@ -1,17 +1,14 @@
 #include "engagement/kit_services.h"
 
-#include "engagement/sound_controller.h"
-
 #include <set>
 #include <utility>
 
+#include "app/sound_manager.h"
 #include "platform/game_local.h"
 
 namespace Quillon {
 
 namespace {
-
-const std::string kCoins = "Coins";
 
 struct ReportedTexts {
     std::set<std::pair<std::string, std::string>> texts;
@@ -28,22 +25,11 @@ engine::Component* live_component_named(std::string_view type) {
 }  // namespace
 
 void grant_coins(int amount) {
-    if (engine::Component* menu = live_component_named("MainMenuHandler"); menu && menu->type()->handler("UpdateCoin")) {
+    if (engine::Component* menu = live_component_named("MainMenuHandler"); menu && menu->type()->handler("UpdateCoin"))
         engine::call_handler(*menu, "UpdateCoin", amount);
-        return;
-    }
-    engine::StoredSettings& store = engine::settings();
-    store.set_int(kCoins, store.get_int(kCoins) + amount);
 }
 
-void play_button_sound() {
-    if (engine::settings().get_int("sound") > 0) return;
-    static const std::string kClick = "click";
-    // Over whatever the kit's first source plays: a click never cuts an effect off.
-    SoundController* player = SoundController::instance().get();
-    if (player && !player->audioSourceSlots.empty())
-        if (engine::AudioSource* source = player->audioSourceSlots.front().get()) source->play_one_shot(kClick, 0.5f);
-}
+void play_button_sound() { SoundManager::play_button_sound(); }
 
 std::optional<engine::WallTime> stored_local_time(const std::string& key) {
     engine::StoredSettings& store = engine::settings();

@@ -1,5 +1,6 @@
-// What the kit needs from the app's screens, reached by name so the kit also runs in scenes
-// without them, and the stored date-time values of the daily reward.
+// What the kit needs from the app: the main menu's coin handler (reached by name, so the kit
+// also runs in scenes without a menu), the sound manager's button click, and the stored
+// date-time values of the daily reward.
 #pragma once
 
 #include <optional>
@@ -9,13 +10,14 @@
 
 namespace Quillon {
 
-// Adds coins to the balance: through the live main menu's `MainMenuHandler.UpdateCoin` when
-// one exists (it stores "Coins" and refreshes its coin text), else straight to the stored
-// "Coins", so a scene with the kit but without the main menu still pays out, and a payout is
-// never counted twice.
+// Adds coins to the balance through the live main menu's `MainMenuHandler.UpdateCoin` (it
+// stores "Coins" and refreshes its coin text), the one place the balance grows. Without a main
+// menu nothing is paid: in the app the kit lives in the menu, so only a scene that shows the
+// kit alone has none, and there the result is shown without a payout.
 void grant_coins(int amount);
 
-// The menus' button click at volume 0.5, silent while the stored "sound" setting is off (> 0).
+// The menus' button click: the app's `SoundManager` plays its `ButtonSound` at volume 0.5
+// (silent while the stored "sound" setting is off).
 void play_button_sound();
 
 // The stored date-time text under `key` as a local time; none when absent or unparseable. An

@@ -87,15 +87,16 @@ void Main::OnClickSpinwheelButton() {
 
 void Main::UpdateRewardTimerText() {
     using namespace std::chrono;
-    auto remaining = duration_cast<seconds>(nextRewardTime - engine::local_now());
+    // Due only once nothing remains: 0.97 s left is still counting (and reads 00:00:00).
+    auto remaining = nextRewardTime - engine::local_now();
     std::string label;
-    if (remaining.count() <= 0) {
+    if (remaining <= remaining.zero()) {
         rewardAvailable = true;
         label = "Reward Ready!";
     } else {
         rewardAvailable = false;
-        // Whole days are not shown: 25 hours left reads 01:00:00.
-        long long s = remaining.count();
+        // Whole seconds for the label only; whole days are not shown: 25 hours left reads 01:00:00.
+        long long s = duration_cast<seconds>(remaining).count();
         char text[16];
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", (s / 3600) % 24, (s / 60) % 60, s % 60);
         label = text;

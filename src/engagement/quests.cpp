@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engagement/kit_services.h"
 #include "engagement/main.h"
 
 namespace Quillon {
@@ -27,6 +28,10 @@ std::string goal_name(QuestManager::QuestGoals goal) {
         case QuestManager::QuestGoals::COLLECT_DAILY_REWARDS: return "COLLECT_DAILY_REWARDS";
     }
     return {};
+}
+
+void report_quest_goal(QuestManager::QuestGoals goal) {
+    if (QuestManager* store = QuestManager::instance().get()) store->OnAchieveQuestGoal(goal);
 }
 
 void read_setting(const engine::SettingValue& v, QuestManager::RewardItem& out) {
@@ -126,9 +131,15 @@ void QuestWindow::_LoadItemsList() {
 }
 
 void QuestWindow::ClaimQuest(QuestItem& questItem) {
-    const auto& quest = questItem.GetQuest();
+    // A copy: the rebuild below re-fills the row.
+    const std::optional<QuestManager::Quest> quest = questItem.GetQuest();
     if (!quest) return;
-    if (QuestManager* store = QuestManager::instance().get()) store->ClaimQuest(quest->index, true);
+    QuestManager* store = QuestManager::instance().get();
+    // Only the shown claim button leads here, but a call past it must not pay a quest twice.
+    if (store && store->IsQuestClaimed(quest->index)) return;
+    if (store) store->ClaimQuest(quest->index, true);
+    // Paid at once, so hiding the window during the claim panel keeps the reward.
+    grant_coins(quest->rewards.count);
     start_routine(_ShowRewardClaiming(quest->rewards));
     _LoadItemsList();
 }
@@ -146,13 +157,23 @@ engine::Routine QuestWindow::_ShowRewardClaiming(std::optional<QuestManager::Rew
     engine::log_info("Reward claimed. You can do your own logic here!");
 }
 
+// Takes the player where the quest's goal is met: levels and foes are in the gameplay scene,
+// daily rewards in their window. The game has no hero upgrades, so that goal goes nowhere.
 void QuestWindow::GoQuest(QuestItem& questItem) {
-    const auto& quest = questItem.GetQuest();
+    const std::optional<QuestManager::Quest> quest = questItem.GetQuest();
     if (!quest) return;
     std::string name = goal_name(quest->goal);
     if (name.empty()) return;
     engine::log_info(name);
     engine::log_info("You can add your own logic here!");
+    switch (quest->goal) {
+        case QuestManager::QuestGoals::COMPLETE_MISSION:
+        case QuestManager::QuestGoals::DESTROY_ENEMY: engine::load_scene("GamePlay"); break;
+        case QuestManager::QuestGoals::COLLECT_DAILY_REWARDS:
+            if (Main* hub = Main::instance().get()) hub->OnClickDailyRewardsButton();
+            break;
+        case QuestManager::QuestGoals::UPGRADE_HERO: break;
+    }
 }
 
 void QuestWindow::HideRewardClaiming() {

@@ -1,5 +1,6 @@
 // Quests: a fixed list, each counting one kind of event up to its target; a complete quest can
-// be claimed once, which shows its reward. Progress and claims are stored settings.
+// be claimed once, which shows its reward and pays it as coins through the main menu. Progress
+// and claims are stored settings; the game reports its events through `report_quest_goal`.
 #pragma once
 
 #include <string>
@@ -52,6 +53,10 @@ protected:
 
 // "COMPLETE_MISSION" ... ; "" for a value outside the four.
 std::string goal_name(QuestManager::QuestGoals goal);
+
+// One event of `goal` for the scene's quest store (a level completed, a foe destroyed, ...);
+// nothing when the scene has none.
+void report_quest_goal(QuestManager::QuestGoals goal);
 
 void read_setting(const engine::SettingValue& v, QuestManager::RewardItem& out);
 void read_setting(const engine::SettingValue& v, QuestManager::Quest& out);

@@ -7,7 +7,6 @@
 #include "platform/engine/application.h"
 #include "platform/engine/installation.h"
 #include "sandbox/ads/ad_sandbox.h"
-#include "sandbox/ads/ads_script_commands.h"
 #include "sandbox/android/desktop_android_bridge.h"
 
 namespace brickyard {
@@ -77,7 +76,6 @@ std::shared_ptr<AdServices> start_ad_services(engine::Runtime& runtime, const Ad
 
 void register_ad_sandbox_types() {
     engine::register_type<PreemptANRs>("PreemptANRs");
-    sandbox::register_ads_script_commands();
 }
 
 }  // namespace brickyard

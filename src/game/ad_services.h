@@ -52,7 +52,7 @@ private:
 
 std::shared_ptr<AdServices> start_ad_services(engine::Runtime& runtime, const AdServiceOptions& options);
 
-// Registers PreemptANRs and the ad script commands; once per process.
+// Registers PreemptANRs; once per process.
 void register_ad_sandbox_types();
 
 }  // namespace brickyard

@@ -1,34 +1,26 @@
 #include "game/blast_script_commands.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/placeholder.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace brickyard {
 namespace {
 
-using engine::need;
 using engine::ScriptContext;
 using engine::ScriptFailure;
-using Args = std::vector<std::string>;
+using Args = engine::ScriptArgs;
 
-double number(const std::string& word, const char* what) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v) || std::fabs(v) > 1e9)
-        throw ScriptFailure(std::string("expected ") + what + ", seen '" + word + "'");
-    return v;
-}
+// Coordinates this far out are no voxel of any world.
+constexpr double kFarthest = 1e9;
 
 int whole(const std::string& word, const char* what) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || v < 0) throw ScriptFailure(std::string("expected ") + what + ", seen '" + word + "'");
-    return v;
+    return engine::int_arg(word, std::string("expected ") + what + ", seen", 0);
 }
 
 world::VoxelWorld& live_world(ScriptContext& context) {
@@ -39,22 +31,27 @@ world::VoxelWorld& live_world(ScriptContext& context) {
 }
 
 world::Vector3d position(const Args& args) {
-    return {number(args[0], "a coordinate"), number(args[1], "a coordinate"), number(args[2], "a coordinate")};
+    auto coordinate = [](const std::string& word) {
+        return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest);
+    };
+    return {coordinate(args[0]), coordinate(args[1]), coordinate(args[2])};
 }
 
 }  // namespace
 
 void register_blast_script_commands() {
-    engine::register_script_command("voxel blast", [](ScriptContext& context, const Args& args) {
-        need(args, 5, "voxel blast X Y Z RADIUS DAMAGE");
+    engine::register_script_command("voxel blast", "voxel blast X Y Z RADIUS DAMAGE",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(5);
         world::VoxelWorld& w = live_world(context);
         const world::Vector3d at = position(args);
         if (!w.get_chunk_at(world::VoxelWorld::chunk_coord(at)))
             throw ScriptFailure("voxel " + args[0] + " " + args[1] + " " + args[2] + " is in no loaded chunk (move the anchor there and settle first)");
         w.damage_area(at, whole(args[3], "a radius"), whole(args[4], "damage points"));
     });
-    engine::register_script_command("expect resistance", [](ScriptContext& context, const Args& args) {
-        need(args, 4, "expect resistance X Y Z POINTS");
+    engine::register_script_command("expect resistance", "expect resistance X Y Z POINTS",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(4);
         world::VoxelWorld& w = live_world(context);
         world::Chunk* chunk;
         int index;
@@ -65,8 +62,9 @@ void register_blast_script_commands() {
         if (left != whole(args[3], "resistance points"))
             throw ScriptFailure("expected resistance " + args[3] + " at " + args[0] + " " + args[1] + " " + args[2] + ", found " + std::to_string(left));
     });
-    engine::register_script_command("expect dynamic-voxels", [](ScriptContext& context, const Args& args) {
-        need(args, 1, "expect dynamic-voxels N");
+    engine::register_script_command("expect dynamic-voxels", "expect dynamic-voxels N",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(1);
         const size_t n = live_world(context).dynamic_voxel_count();
         if (n != static_cast<size_t>(whole(args[0], "a count")))
             throw ScriptFailure("expected " + args[0] + " dynamic voxels, found " + std::to_string(n));

@@ -8,8 +8,6 @@
 // expect count TYPE N         live components of that registered type in the scene
 #include "game/player_script_commands.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,10 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/player/player_controller.h"
 
 namespace brickyard {
@@ -26,19 +27,14 @@ namespace {
 
 using engine::ScriptContext;
 using engine::ScriptFailure;
-using engine::need;
 using player::PlayerController;
-using Args = std::vector<std::string>;
+using Args = engine::ScriptArgs;
 
 // Longest held digging `player dig` waits for: the hardest shipped voxel breaks well within it.
 constexpr double kDigSeconds = 30;
 
 double number(const std::string& word, const char* what) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v))
-        throw ScriptFailure(std::string("expected ") + what + ", seen '" + word + "'");
-    return v;
+    return engine::number_arg(word, std::string("expected ") + what + ", seen");
 }
 
 std::string cell_text(world::Int3 c) {
@@ -70,8 +66,9 @@ void need_time_running(const char* command) {
 }  // namespace
 
 void register_player_script_commands() {
-    engine::register_script_command("player move", [](ScriptContext& context, const Args& args) {
-        need(args, 3, "player move DX DZ SECONDS");
+    engine::register_script_command("player move", "player move DX DZ SECONDS",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(3);
         const double dx = number(args[0], "a direction"), dz = number(args[1], "a direction");
         const double seconds = number(args[2], "seconds");
         if (seconds <= 0 || seconds > 600) throw ScriptFailure("player move: seconds are above 0 and at most 600, seen '" + args[2] + "'");
@@ -85,21 +82,22 @@ void register_player_script_commands() {
         p->set_scripted_walk(std::nullopt);
         if (!ran) throw ScriptFailure("player move: game time stopped before " + args[2] + " s had passed");
     });
-    engine::register_script_command("player jump", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "player jump");
+    engine::register_script_command("player jump", "player jump", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         PlayerController& p = live_player(context);
         need_time_running("player jump");
         if (!p.body().on_ground) throw ScriptFailure("player jump: the player is not standing on ground");
         p.request_jump();
         context.run_frames(1);
     });
-    engine::register_script_command("player look", [](ScriptContext& context, const Args& args) {
-        need(args, 2, "player look YAW PITCH");
+    engine::register_script_command("player look", "player look YAW PITCH",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(2);
         const double yaw = number(args[0], "degrees"), pitch = number(args[1], "degrees");
         live_player(context).look(static_cast<float>(yaw), static_cast<float>(pitch));
     });
-    engine::register_script_command("player dig", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "player dig");
+    engine::register_script_command("player dig", "player dig", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         engine::Ref<PlayerController> p(&live_player(context));
         need_time_running("player dig");
         const std::optional<world::VoxelHit> hit = p->pick();
@@ -127,8 +125,8 @@ void register_player_script_commands() {
         throw ScriptFailure("player dig: " + name + " at " + cell_text(target) + " did not break within " +
                             std::to_string(static_cast<int>(kDigSeconds)) + " s");
     });
-    engine::register_script_command("player place", [](ScriptContext& context, const Args& args) {
-        need(args, 1, "player place NAME");
+    engine::register_script_command("player place", "player place NAME", [](ScriptContext& context, const Args& args) {
+        args.need(1);
         PlayerController& p = live_player(context);
         world::VoxelWorld& w = live_world();
         world::VoxelDefinition* d = w.find_definition(args[0]);
@@ -140,16 +138,14 @@ void register_player_script_commands() {
                                 (hit ? " (at " + cell_text(hit->before) + ")" : std::string()));
         context.run_frames(1);
     });
-    engine::register_script_command("expect count", [](ScriptContext& context, const Args& args) {
-        need(args, 2, "expect count TYPE N");
+    engine::register_script_command("expect count", "expect count TYPE N",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(2);
         if (context.before_first_frame()) context.run_frames(1);
         if (!engine::Registry::global().find(args[0]))
             throw ScriptFailure("expect count: no component type named '" + args[0] + "' is registered");
-        long n = -1;
-        auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), n);
-        if (ec != std::errc() || end != args[1].data() + args[1].size() || n < 0)
-            throw ScriptFailure("expect count: expected a count of 0 or more, seen '" + args[1] + "'");
-        long seen = 0;
+        const int n = engine::int_arg(args[1], "expect count: expected a count of 0 or more, seen", 0);
+        int seen = 0;
         engine::find_first_component([&](engine::Component& c) {
             if (c.is_active_and_enabled() && c.type_name() == args[0]) ++seen;
             return false;

@@ -4,7 +4,6 @@
 #include "game/screen_script_commands.h"
 
 #include <string>
-#include <vector>
 
 #include "platform/script_commands.h"
 #include "platform/engine/engine.h"
@@ -14,7 +13,7 @@ namespace brickyard {
 namespace {
 
 using engine::ScriptFailure;
-using Args = std::vector<std::string>;
+using Args = engine::ScriptArgs;
 
 engine::AudioSource& source_at(const std::string& path) {
     engine::GameObject* object = engine::find_object(path);
@@ -27,8 +26,9 @@ engine::AudioSource& source_at(const std::string& path) {
 }  // namespace
 
 void register_screen_script_commands() {
-    engine::register_script_command("expect audio", [](engine::ScriptContext&, const Args& args) {
-        if (args.size() != 2) throw ScriptFailure("usage: expect audio PATH playing|stopped|muted|unmuted");
+    engine::register_script_command("expect audio", "expect audio PATH playing|stopped|muted|unmuted",
+                                    [](engine::ScriptContext&, const Args& args) {
+        args.need(2);
         engine::AudioSource& source = source_at(args[0]);
         const std::string& want = args[1];
         std::string seen;
@@ -37,11 +37,12 @@ void register_screen_script_commands() {
         else if (want == "muted" || want == "unmuted")
             seen = source.mute ? "muted" : "unmuted";
         else
-            throw ScriptFailure("usage: expect audio PATH playing|stopped|muted|unmuted");
+            args.fail_usage();
         if (seen != want) throw ScriptFailure("expected '" + args[0] + "' " + want + ", seen " + seen);
     });
-    engine::register_script_command("expect clip", [](engine::ScriptContext&, const Args& args) {
-        if (args.size() != 2) throw ScriptFailure("usage: expect clip PATH NAME");
+    engine::register_script_command("expect clip", "expect clip PATH NAME",
+                                    [](engine::ScriptContext&, const Args& args) {
+        args.need(2);
         engine::AudioSource& source = source_at(args[0]);
         if (source.clip != args[1])
             throw ScriptFailure("expected '" + args[0] + "' to hold clip '" + args[1] + "', seen '" + source.clip + "'");

@@ -2,7 +2,6 @@
 
 #include "sandbox/touch/touch_components.h"
 #include "sandbox/touch/touch_kit.h"
-#include "sandbox/touch/touch_script_commands.h"
 
 namespace brickyard {
 
@@ -30,7 +29,6 @@ std::shared_ptr<void> install_touch_kit(engine::Runtime& runtime, const std::fil
 
 void register_touch_types() {
     sandbox::register_touch_kit_types();
-    sandbox::register_touch_script_commands();
 }
 
 }  // namespace brickyard

@@ -10,8 +10,9 @@ void register_tour_script_commands() {
     // A tour that runs on a data directory an earlier run used finds some screens answered
     // already (the consent notice): it taps a button only where it is on screen, and a tap a
     // canvas in front would take is refused as `click` refuses it.
-    engine::register_script_command("click-if-active", [](engine::ScriptContext& context, const std::vector<std::string>& args) {
-        if (args.size() != 1) throw engine::ScriptFailure("usage: click-if-active PATH");
+    engine::register_engine_script_command("click-if-active", "click-if-active PATH",
+                                           [](engine::EngineScriptContext& context, const engine::ScriptArgs& args) {
+        args.need(1);
         engine::GameObject* object = engine::find_object(args[0]);
         if (!object || !object->active_in_hierarchy()) return;
         auto* button = object->get_component<engine::Button>();

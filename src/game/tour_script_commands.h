@@ -3,7 +3,7 @@
 
 namespace brickyard {
 
-// Registers "click-if-active PATH"; once per process.
+// Registers "click-if-active PATH" (register_script_commands calls it once per process).
 void register_tour_script_commands();
 
 }  // namespace brickyard

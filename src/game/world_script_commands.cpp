@@ -1,21 +1,21 @@
 #include "game/world_script_commands.h"
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/world_stats.h"
 
 namespace brickyard {
 namespace {
 
 using engine::ScriptContext;
 using engine::ScriptFailure;
-using engine::need;
-using Args = std::vector<std::string>;
+using Args = engine::ScriptArgs;
 
 // Frames that `world settle` may run before it gives up: 60 s at the driver's rate.
 constexpr double kSettleSeconds = 60;
@@ -23,12 +23,11 @@ constexpr double kSettleSeconds = 60;
 // works beside the frames): a lock of a few seconds is retried and lands well within it.
 constexpr std::chrono::seconds kEditsSavedBound{20};
 
+// Coordinates this far out are no voxel of any world.
+constexpr double kFarthest = 1e9;
+
 double coordinate(const std::string& word) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v) || std::fabs(v) > 1e9)
-        throw ScriptFailure("expected a coordinate, seen '" + word + "'");
-    return v;
+    return engine::number_arg(word, "expected a coordinate, seen", -kFarthest, kFarthest);
 }
 
 world::Vector3d position(const Args& args) { return {coordinate(args[0]), coordinate(args[1]), coordinate(args[2])}; }
@@ -58,16 +57,12 @@ void need_loaded(world::VoxelWorld& w, const Args& args) {
 }  // namespace
 
 void register_world_script_commands() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-
-    engine::register_script_command("world anchor", [](ScriptContext& context, const Args& args) {
-        need(args, 3, "world anchor X Y Z");
+    engine::register_script_command("world anchor", "world anchor X Y Z", [](ScriptContext& context, const Args& args) {
+        args.need(3);
         live_world(context).hold_anchor(position(args));
     });
-    engine::register_script_command("world settle", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "world settle");
+    engine::register_script_command("world settle", "world settle", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         world::VoxelWorld& w = live_world(context);
         // One frame first, so a just-moved anchor has been streamed from.
         context.run_frames(1);
@@ -75,39 +70,38 @@ void register_world_script_commands() {
             throw ScriptFailure("the voxel world did not settle within " + std::to_string(static_cast<int>(kSettleSeconds)) +
                                 " s (" + std::to_string(w.stats().mesh_jobs_in_flight) + " mesh jobs in flight)");
     });
-    engine::register_script_command("voxel place", [](ScriptContext& context, const Args& args) {
-        need(args, 4, "voxel place X Y Z NAME");
+    engine::register_script_command("voxel place", "voxel place X Y Z NAME",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
         if (!w.place_voxel(position(args), definition_named(w, args[3])))
             throw ScriptFailure("placing " + args[3] + " at " + where(args) + " placed nothing");
     });
-    engine::register_script_command("voxel clear", [](ScriptContext& context, const Args& args) {
-        need(args, 3, "voxel clear X Y Z");
+    engine::register_script_command("voxel clear", "voxel clear X Y Z", [](ScriptContext& context, const Args& args) {
+        args.need(3);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
         w.clear_voxel(position(args));
     });
-    engine::register_script_command("voxel damage", [](ScriptContext& context, const Args& args) {
-        need(args, 4, "voxel damage X Y Z POINTS");
+    engine::register_script_command("voxel damage", "voxel damage X Y Z POINTS",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
-        int points = 0;
-        auto [end, ec] = std::from_chars(args[3].data(), args[3].data() + args[3].size(), points);
-        if (ec != std::errc() || end != args[3].data() + args[3].size() || points <= 0)
-            throw ScriptFailure("expected damage points above 0, seen '" + args[3] + "'");
-        w.damage_voxel(position(args), points);
+        w.damage_voxel(position(args), engine::int_arg(args[3], "expected damage points above 0, seen", 1));
     });
-    engine::register_script_command("expect edits-saved", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "expect edits-saved");
+    engine::register_script_command("expect edits-saved", "expect edits-saved", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         world::VoxelWorld& w = live_world(context);
         if (!w.wait_edits_saved_for(kEditsSavedBound))
             throw ScriptFailure(std::to_string(w.edits_saved()) + " of " + std::to_string(w.edits_made()) +
                                 " world edits are saved (waited at most " + std::to_string(kEditsSavedBound.count()) +
                                 " s): " + w.store_error());
     });
-    engine::register_script_command("expect voxel", [](ScriptContext& context, const Args& args) {
-        need(args, 4, "expect voxel X Y Z NAME|none");
+    engine::register_script_command("expect voxel", "expect voxel X Y Z NAME|none",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(4);
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
         const world::VoxelDefinition* d = w.definition_at(position(args));

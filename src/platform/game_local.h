@@ -62,7 +62,6 @@ public:
         std::lock_guard lock(mutex_);
         if (void* value = slot.load(std::memory_order_relaxed)) return *static_cast<T*>(value);
         T* value = new T();
-        // Braced: clang before 16 cannot make an aggregate from emplace_back's parentheses.
         made_.push_back(Made{&slot, [](void* p) { delete static_cast<T*>(p); }});
         slot.store(value, std::memory_order_release);
         return *value;

@@ -177,6 +177,10 @@ bool Rayd::Intersects(const world::Bounds& bounds) const {
         const float far_side = inv < 0 ? centre - extent : centre + extent;
         tmin = inv * (static_cast<double>(near_side) - origin);
         tmax = inv * (static_cast<double>(far_side) - origin);
+        // A ray parallel to the slab that starts on one of its planes gives 0 x infinity, a NaN:
+        // that axis bounds nothing, so it must not decide the answer of the other axes either.
+        if (std::isnan(tmin)) tmin = -std::numeric_limits<double>::infinity();
+        if (std::isnan(tmax)) tmax = std::numeric_limits<double>::infinity();
     };
     double tmin_x, tmax_x, tmin_y, tmax_y, tmin_z, tmax_z;
     slab(inv_x, c.x, e.x, m_Origin.x, tmin_x, tmax_x);

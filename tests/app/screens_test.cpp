@@ -12,7 +12,10 @@
 #include "app/save_status.h"
 #include "app/small_behaviours.h"
 #include "app/sound_manager.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/settings_memory.h"
@@ -40,7 +43,6 @@ class ScreensTest : public ::testing::Test {
 protected:
     ScreensTest() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         assets_ = std::filesystem::temp_directory_path() / ("brickyard-screens-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(assets_ / "scenes");
         std::filesystem::create_directories(assets_ / "sounds");
@@ -50,7 +52,6 @@ protected:
     ~ScreensTest() override {
         runtime_.reset();
         engine::remove_log_sink(capture_);
-        brickyard::reset_class_wide_state();
         std::filesystem::remove_all(assets_);
     }
     void make_runtime(std::uint64_t seed = 1) {

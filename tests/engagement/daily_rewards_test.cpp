@@ -1,5 +1,6 @@
 // Daily rewards rules the scripts cannot reach: the table's edge, unreadable stored times, the
-// window without a result panel, and a date-time text that survives the store.
+// window without a result panel or without a main menu to pay through, the button click through
+// the app's sound manager, the timer's last second, and a date-time text that survives the store.
 #include "kit_fixture.h"
 
 #include <ctime>
@@ -12,6 +13,7 @@ using kit_test::KitTest;
 
 TEST_F(KitTest, AClaimPastTheRewardTableGrantsNothingAndWarns) {
     load();
+    add_main_menu();
     Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
     // Seven items but a table cut to three rows: days 4 to 7 have no row.
     window->rewards.resize(3);
@@ -72,6 +74,7 @@ TEST_F(KitTest, StoredTimesReadBackToTheSecondInEarlierForms) {
 
 TEST_F(KitTest, WithoutAResultPanelTheClaimStillPaysAndTheWindowCloses) {
     load();
+    add_main_menu();
     Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
     window->ResultPanel = nullptr;
     window->OnClickClaimButton();
@@ -81,6 +84,75 @@ TEST_F(KitTest, WithoutAResultPanelTheClaimStillPaysAndTheWindowCloses) {
     seconds(0.2);
     EXPECT_FALSE(window->game_object().active_self());
     EXPECT_TRUE(engine::find_object("EngagementKit/Menu")->active_self());
+}
+
+TEST_F(KitTest, WithoutAMainMenuTheClaimCompletesButPaysNothing) {
+    load();
+    Quillon::Main* hub = Quillon::Main::instance().get();
+    Quillon::DailyRewardsWindow* window = hub->DailyRewardsWindow.get();
+    window->OnClickClaimButton();
+    EXPECT_FALSE(runtime_->settings().has_key("Coins"));
+    EXPECT_TRUE(window->IsDailyRewardClaimed(1));
+    EXPECT_EQ(window->ResultCount->text, "x50");
+    EXPECT_FALSE(hub->rewardAvailable);
+
+    // A menu that arrives later pays the next claim, through its own handler.
+    add_main_menu();
+    hub->OnClickNextButton();
+    window->OnClickClaimButton();
+    EXPECT_EQ(coins(), 75);
+}
+
+TEST_F(KitTest, TheClaimAndCloseClicksPlayTheAppsButtonSound) {
+    load();
+    engine::GameObject* fx = add_sound_manager();
+    // The kit's own sound player plays its effects; the click is not one of them.
+    engine::destroy(Quillon::SoundController::instance().get());
+    frames(1);
+    auto clicks = [&] {
+        std::vector<const engine::AudioSource*> found;
+        for (const auto& c : fx->components())
+            if (auto* source = dynamic_cast<const engine::AudioSource*>(c.get())) found.push_back(source);
+        return found;
+    };
+    Quillon::DailyRewardsWindow* window = Quillon::Main::instance()->DailyRewardsWindow.get();
+    window->OnClickClaimButton();
+    ASSERT_EQ(clicks().size(), 1u);
+    EXPECT_EQ(clicks()[0]->clip, "click");
+    EXPECT_FLOAT_EQ(clicks()[0]->volume, 0.5f);
+    EXPECT_TRUE(clicks()[0]->is_playing());
+    // Also when nothing is claimed, and on close.
+    window->OnClickClaimButton();
+    window->OnClickCloseButton();
+    EXPECT_EQ(clicks().size(), 3u);
+    // Sound off: silent.
+    runtime_->settings().set_int("sound", 1);
+    window->OnClickCloseButton();
+    EXPECT_EQ(clicks().size(), 3u);
+}
+
+TEST_F(KitTest, TheTimerIsDueOnlyOnceNoTimeRemains) {
+    load();
+    Quillon::Main* hub = Quillon::Main::instance().get();
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds remaining;
+        bool due;
+        const char* label;
+    };
+    for (Case c : {Case{milliseconds(970), false, "00:00:00"}, Case{milliseconds(1), false, "00:00:00"},
+                   Case{milliseconds(1500), false, "00:00:01"}, Case{milliseconds(0), true, "Reward Ready!"},
+                   Case{milliseconds(-1), true, "Reward Ready!"}}) {
+        hub->nextRewardTime = engine::local_now() + c.remaining;
+        hub->UpdateRewardTimerText();
+        EXPECT_EQ(hub->rewardAvailable, c.due) << c.remaining.count() << " ms";
+        EXPECT_EQ(hub->rewardTimerText->text, c.label) << c.remaining.count() << " ms";
+    }
+    // Enabling the hub opens the window only when the reward is due.
+    hub->ShowDailyRewardsWindow(false);
+    hub->nextRewardTime = engine::local_now() + milliseconds(970);
+    hub->CheckAndShowDailyReward();
+    EXPECT_FALSE(hub->DailyRewardsWindow->game_object().active_self());
 }
 
 TEST_F(KitTest, SelectionPersistsAcrossOpeningsAndTheTimerLabelDropsWholeDays) {

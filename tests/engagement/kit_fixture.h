@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu_handler.h"
+#include "app/sound_manager.h"
 #include "engagement/daily_rewards.h"
 #include "engagement/list_view.h"
 #include "engagement/main.h"
@@ -25,7 +27,6 @@ class KitTest : public ::testing::Test {
 protected:
     KitTest() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         engine::add_log_sink(log_);
         runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, seed_});
         clock_ = std::make_shared<engine::ManualWallClock>(
@@ -37,7 +38,6 @@ protected:
     ~KitTest() override {
         runtime_.reset();
         engine::remove_log_sink(log_);
-        brickyard::reset_class_wide_state();
     }
 
     void load(const std::string& scene = "EngagementTest") {
@@ -60,6 +60,26 @@ protected:
 
     // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
     platform::OwnGameLocals own_;
+    // A main menu beside the kit, as in the app, whose coin handler the kit pays through. Its
+    // first start pays the menu's own 100 coins; the balance then starts again from 0.
+    MainMenuHandler* add_main_menu() {
+        engine::GameObject* menu = engine::create_object("MainMenuStandIn");
+        auto* handler = menu->add_component<MainMenuHandler>();
+        frames(1);
+        runtime_->settings().set_int("Coins", 0);
+        return handler;
+    }
+
+    // The app's sound manager, its effects added as sources on "Sound/Fx", with the menus' click.
+    engine::GameObject* add_sound_manager() {
+        engine::GameObject* root = engine::create_object("Sound");
+        engine::GameObject* fx = engine::create_object("Fx", root);
+        auto* manager = root->add_component<SoundManager>();
+        manager->soundEffectSource = fx;
+        manager->ButtonSound = "click";
+        return fx;
+    }
+
     std::uint64_t seed_ = 1;
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
     std::shared_ptr<engine::ManualWallClock> clock_;

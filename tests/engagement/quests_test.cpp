@@ -1,5 +1,6 @@
-// Quest store and rows: shared goals, values beyond the target, a target of 0, and a rebuild on
-// claim that re-uses its rows and changes no balance.
+// Quest store and rows: shared goals, values beyond the target, a target of 0, a rebuild on
+// claim that re-uses its rows, a claim that pays its shown reward through the main menu (once,
+// and nothing without a menu), and the go button of a daily-reward quest.
 #include "kit_fixture.h"
 
 #include <climits>
@@ -28,6 +29,7 @@ protected:
 TEST_F(QuestTest, OneReportAdvancesEveryQuestOfItsGoalUpToItsTarget) {
     for (int i = 0; i < 12; ++i) store_->OnAchieveQuestGoal(Goal::COMPLETE_MISSION);
     EXPECT_EQ(store_->GetQuestValue(0), 3);
+    EXPECT_EQ(store_->GetQuestValue(2), 1);
     EXPECT_EQ(store_->GetQuestValue(5), 10);
     EXPECT_EQ(store_->GetQuestValue(1), 0);
     // A stored value at the int limit neither overflows nor drops.
@@ -39,7 +41,7 @@ TEST_F(QuestTest, OneReportAdvancesEveryQuestOfItsGoalUpToItsTarget) {
 TEST_F(QuestTest, RowsShowProgressButtonsAndClaimedState) {
     store_->SetQuestValue(0, 1);
     store_->SetQuestValue(1, 12);   // above the target: both buttons
-    store_->SetQuestValue(2, 2);
+    store_->SetQuestValue(2, 1);
     hub_->OnClickQuestButton();
     EXPECT_EQ(row(0)->ProgressText->text, "1/3");
     frames(1);
@@ -71,8 +73,44 @@ TEST_F(QuestTest, RowsShowProgressButtonsAndClaimedState) {
     EXPECT_FALSE(shown(row(2), "ClaimButton"));
     EXPECT_EQ(row(2)->BG->color, row(2)->ClaimedColor);
     EXPECT_EQ(row(0)->BG->color, (engine::Color{1, 1, 1, 1}));
-    EXPECT_EQ(coins(), 0);
-    EXPECT_EQ(Quillon::QuestWindow::instance()->RewardClaimingCount->text, "x5");
+    // No main menu beside the kit: the reward is shown, nothing is paid.
+    EXPECT_FALSE(runtime_->settings().has_key("Coins"));
+    EXPECT_EQ(Quillon::QuestWindow::instance()->RewardClaimingCount->text, "x50");
+}
+
+TEST_F(QuestTest, AClaimPaysTheShownRewardOnceThroughTheMainMenu) {
+    add_main_menu();
+    store_->SetQuestValue(0, 3);
+    store_->SetQuestValue(4, 3);
+    hub_->OnClickQuestButton();
+    row(0)->OnClickClaimButton();
+    EXPECT_EQ(Quillon::QuestWindow::instance()->RewardClaimingCount->text, "x" + std::to_string(store_->quests[0].rewards.count));
+    EXPECT_EQ(coins(), store_->quests[0].rewards.count);
+    // A claimed quest pays nothing again, also when its claim is called past the hidden button.
+    row(0)->OnClickClaimButton();
+    EXPECT_EQ(coins(), store_->quests[0].rewards.count);
+    // Hiding the window during the claim panel does not take the reward back.
+    row(4)->OnClickClaimButton();
+    hub_->ShowQuestWindow(false);
+    seconds(4);
+    EXPECT_EQ(coins(), store_->quests[0].rewards.count + store_->quests[4].rewards.count);
+}
+
+TEST_F(QuestTest, EveryBundledQuestPaysCoinsForAGoalTheGameRaises) {
+    for (const Quillon::QuestManager::Quest& q : store_->quests) {
+        EXPECT_NE(q.goal, Goal::UPGRADE_HERO) << q.description;
+        EXPECT_EQ(q.rewards.type, Quillon::QuestManager::RewardItem::Type::COIN) << q.description;
+        EXPECT_GT(q.rewards.count, 0) << q.description;
+    }
+}
+
+TEST_F(QuestTest, GoOnADailyRewardQuestOpensTheDailyRewardsWindow) {
+    hub_->OnClickQuestButton();
+    row(3)->OnClickGoButton();
+    EXPECT_TRUE(hub_->DailyRewardsWindow->game_object().active_self());
+    EXPECT_FALSE(hub_->QuestWindow->game_object().active_self());
+    EXPECT_FALSE(hub_->MainMenu->active_self());
+    EXPECT_TRUE(log_->contains("COLLECT_DAILY_REWARDS"));
 }
 
 TEST_F(QuestTest, ATargetOfZeroShowsAnEmptyBarInsteadOfDividing) {

@@ -1,5 +1,6 @@
 // The spin wheel: end angles from the slot formula, fairness of the draw, a whole turn landing
-// on its slot with the needle kicked on the way and the prize paid once, and the sound pool.
+// on its slot with the needle kicked on the way and the prize paid once through the main menu
+// (nothing without one), and the sound pool.
 #include "kit_fixture.h"
 
 #include <cmath>
@@ -21,8 +22,9 @@ TEST(SpinEndAngle, FollowsTheSlotFormulaInIntegers) {
 
 class WheelTest : public KitTest {
 protected:
-    void open_wheel() {
+    void open_wheel(bool with_main_menu = true) {
         load();
+        if (with_main_menu) add_main_menu();
         Quillon::Main::instance()->OnClickSpinwheelButton();
         wheel_ = Quillon::SpinWheelController::ins().get();
     }
@@ -127,6 +129,20 @@ TEST_F(WheelTest, AHiddenWindowHoldsItsTurnAndAFrozenClockHoldsEverything) {
     seconds(12);
     EXPECT_FALSE(wheel_->_isStarted);
     EXPECT_GT(coins(), 0);
+}
+
+TEST_F(WheelTest, WithoutAMainMenuTheResultShowsButPaysNothing) {
+    open_wheel(false);
+    wheel_->TurnWheel();
+    for (int frame = 0; wheel_->_isStarted && frame < 60 * 10; ++frame) frames(1);
+    ASSERT_FALSE(wheel_->_isStarted);
+    const int prize = wheel_->rewards[static_cast<std::size_t>(wheel_->_randomRewardIndex)].count;
+    EXPECT_TRUE(wheel_->ResultPanel->active_self());
+    EXPECT_EQ(wheel_->ResultCount->text, "x" + std::to_string(prize));
+    EXPECT_FALSE(runtime_->settings().has_key("Coins"));
+    seconds(3.5);
+    EXPECT_FALSE(wheel_->game_object().active_self());
+    EXPECT_FALSE(runtime_->settings().has_key("Coins"));
 }
 
 TEST_F(KitTest, TheSoundPoolUsesThreeSourcesInTurn) {

@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 
 namespace killtest {
 namespace {

@@ -73,8 +73,9 @@ TEST(ScriptCommandsTest, EveryCommandIsARegistryEntryAndTheLongestNameWins) {
     auto dir = std::filesystem::temp_directory_path() / ("brickyard-commands-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "data");
     std::vector<std::string> seen;
-    engine::register_script_command("wait  until-tested", [&seen](engine::ScriptContext& context, const Words& args) {
-        seen = args;
+    engine::register_script_command("wait  until-tested", "wait until-tested WORDS...",
+                                    [&seen](engine::ScriptContext& context, const engine::ScriptArgs& args) {
+        seen = args.words();
         seen.push_back(context.before_first_frame() ? "not started" : "started");
     });
     std::ofstream(dir / "own.script") << "wait until-tested \"a b\" 3\nwait 0.1\n";
@@ -83,6 +84,28 @@ TEST(ScriptCommandsTest, EveryCommandIsARegistryEntryAndTheLongestNameWins) {
     options.console_log = false;
     EXPECT_EQ(brickyard::run_headless_script(options, dir / "own.script"), 0);
     EXPECT_EQ(seen, (Words{"a b", "3", "not started"}));
+    std::filesystem::remove_all(dir);
+}
+
+// `help` prints every registered command's usage, one a line in the order of their names, the
+// game's parts' commands beside the driver's own.
+TEST(ScriptCommandsTest, HelpPrintsEveryUsage) {
+    auto dir = std::filesystem::temp_directory_path() / ("brickyard-help-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "help.script") << "help\n";
+    brickyard::GameOptions options;
+    options.data_dir = dir / "data";
+    options.console_log = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(brickyard::run_headless_script(options, dir / "help.script"), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::string expected;
+    for (const engine::ScriptCommandInfo& command : engine::script_commands()) expected += command.usage + "\n";
+    EXPECT_EQ(out, expected);
+    for (const char* usage : {"\nwait SECONDS\n", "\nvoxel place X Y Z NAME\n",
+                              "\nads fill admob|applovin FORMAT yes|no\n", "\ntouch axis NAME VALUE\n",
+                              "\nclock back SECONDS\n"})
+        EXPECT_NE(out.find(usage), std::string::npos) << usage;
     std::filesystem::remove_all(dir);
 }
 

@@ -101,9 +101,10 @@ TEST(Rayd, IntersectsTheLineThroughTheRay) {
         {"diagonally through", {-10, -10, -10}, {1, 1, 1}, unit, true},
         {"diagonally past", {-10, -8, -10}, {1, 1, 1}, unit, false},
         {"parallel, on a face's plane: that axis gives NaN and no miss", {0.5, 0, -10}, {0, 0, 1}, unit, true},
-        // As written, the test has no miss when two axes are parallel and one starts on a face's
-        // plane: -inf against -inf and NaN comparisons are all false.
-        {"parallel to two axes, on one face's plane, beside the box", {0.5, 3, -10}, {0, 0, 1}, unit, true},
+        // The axis whose plane the ray starts on bounds nothing; the other parallel axis misses.
+        {"parallel to two axes, on one face's plane, beside the box", {0.5, 3, -10}, {0, 0, 1}, unit, false},
+        {"parallel to two axes, on one face's plane, inside the other slab", {0.5, 0.2, -10}, {0, 0, 1}, unit, true},
+        {"parallel to two axes, on both faces' planes (an edge)", {0.5, 0.5, -10}, {0, 0, 1}, unit, true},
         {"parallel to two axes, off both planes", {0.7, 3, -10}, {0, 0, 1}, unit, false},
         {"a far box", {0, 0, 0}, {1, 0, 0}, Bounds{{1e6f, 0, 0}, {1, 1, 1}}, true},
     };

@@ -6,6 +6,12 @@
 #include <set>
 #include <tuple>
 
+#include "platform/world/chunk.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 #include "world_fixture.h"
 
 using world::ChunkVertex;
@@ -190,10 +196,18 @@ TEST(Mesher, TextureHookChoosesTheLayerOfEachHookedFace) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
+    // A lone voxel: six faces, one of them the hooked left face.
+    ASSERT_EQ(meshes[0].mesh.faces.size(), 6u);
+    int hooked = 0;
     for (const auto& v : meshes[0].mesh.vertices()) {
-        if (v.face == world::FaceDirection::Left) EXPECT_EQ(v.layer, 107);
-        else EXPECT_EQ(v.layer, t.stone->texture_index[0]);
+        if (v.face == world::FaceDirection::Left) {
+            EXPECT_EQ(v.layer, 107);
+            ++hooked;
+        } else {
+            EXPECT_EQ(v.layer, t.stone->texture_index[0]);
+        }
     }
+    EXPECT_GT(hooked, 0) << "no left face was drawn";
 }
 
 TEST(Mesher, TintColoursTintableVoxels) {
@@ -202,6 +216,7 @@ TEST(Mesher, TintColoursTintableVoxels) {
     t.world->settle();
     auto meshes = t.world->take_meshes();
     ASSERT_EQ(meshes.size(), 1u);
+    ASSERT_EQ(meshes[0].mesh.faces.size(), 6u) << "the tinted voxel's six faces";
     for (const auto& v : meshes[0].mesh.vertices()) EXPECT_EQ(v.tint, (world::Color32{255, 0, 0, 255}));
 }
 

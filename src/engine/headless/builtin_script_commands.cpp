@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iostream>
 
 #include "engine/application_scripted.h"
 #include "engine/headless/tap_cover.h"
@@ -14,24 +15,8 @@ namespace engine {
 
 namespace {
 
-using Args = std::vector<std::string>;
-
-double parse_number(const std::string& word, const char* what) {
-    try {
-        std::size_t used = 0;
-        double v = std::stod(word, &used);
-        if (used != word.size() || !std::isfinite(v)) throw std::invalid_argument(word);
-        return v;
-    } catch (const std::exception&) {
-        throw ScriptFailure(std::string("expected ") + what + ", got '" + word + "'");
-    }
-}
-
-int parse_int(const std::string& word, const char* what) {
-    double v = parse_number(word, what);
-    if (v != std::floor(v) || std::fabs(v) > 2147483647.0) throw ScriptFailure(std::string("expected ") + what + ", got '" + word + "'");
-    return static_cast<int>(v);
-}
+using Args = ScriptArgs;
+using Context = EngineScriptContext;
 
 GameObject& object_at(const std::string& path) {
     GameObject* o = find_object(path);
@@ -67,35 +52,37 @@ std::pair<std::string, std::string> split_dotted(const std::string& word) {
 // Numbers compare as numbers; everything else as text.
 bool same_value(const std::string& seen, const std::string& expected) {
     if (seen == expected) return true;
-    try {
-        std::size_t a = 0, b = 0;
-        double x = std::stod(seen, &a), y = std::stod(expected, &b);
-        return a == seen.size() && b == expected.size() && std::fabs(x - y) <= 1e-5 * std::max(1.0, std::fabs(y));
-    } catch (const std::exception&) {
-        return false;
-    }
+    const std::optional<double> x = parse_script_number(seen), y = parse_script_number(expected);
+    return x && y && std::fabs(*x - *y) <= 1e-5 * std::max(1.0, std::fabs(*y));
 }
 
 // A command that needs the game running: the first one starts it.
-ScriptCommand started(ScriptCommand command) {
-    return [command = std::move(command)](ScriptContext& context, const Args& args) {
+EngineScriptCommand started(EngineScriptCommand command) {
+    return [command = std::move(command)](Context& context, const Args& args) {
         context.ensure_started();
         command(context, args);
     };
 }
 
-void wait(ScriptContext& context, const Args& args) {
-    need(args, 1, "wait SECONDS");
-    context.run_for(parse_number(args[0], "seconds"));
+// Every registered command's usage, one a line, on standard output.
+void help(Context&, const Args& args) {
+    args.need(0);
+    for (const ScriptCommandInfo& command : script_commands()) std::cout << command.usage << "\n";
+    std::cout.flush();
 }
 
-void frames(ScriptContext& context, const Args& args) {
-    need(args, 1, "frames N");
-    context.run_frames(parse_int(args[0], "a frame count"));
+void wait(Context& context, const Args& args) {
+    args.need(1);
+    context.run_for(number_arg(args[0], "expected seconds, got"));
 }
 
-void network(ScriptContext& context, const Args& args) {
-    need(args, 1, "network none|carrier|wifi");
+void frames(Context& context, const Args& args) {
+    args.need(1);
+    context.run_frames(int_arg(args[0], "expected a frame count, got"));
+}
+
+void network(Context& context, const Args& args) {
+    args.need(1);
     if (args[0] == "none")
         context.application().set_reachability(NetworkReachability::NotReachable);
     else if (args[0] == "carrier")
@@ -103,17 +90,17 @@ void network(ScriptContext& context, const Args& args) {
     else if (args[0] == "wifi")
         context.application().set_reachability(NetworkReachability::ReachableViaLocalAreaNetwork);
     else
-        throw ScriptFailure("usage: network none|carrier|wifi");
+        args.fail_usage();
 }
 
-void memory(ScriptContext& context, const Args& args) {
-    need(args, 1, "memory MB");
+void memory(Context& context, const Args& args) {
+    args.need(1);
     if (!context.before_first_frame()) throw ScriptFailure("memory must come before the first wait");
-    context.application().set_memory_mb(parse_int(args[0], "megabytes"));
+    context.application().set_memory_mb(int_arg(args[0], "expected megabytes, got"));
 }
 
-void remote_config(ScriptContext& context, const Args& args) {
-    need(args, 1, "remote-config FILE|URL|unreachable");
+void remote_config(Context& context, const Args& args) {
+    args.need(1);
     if (!context.before_first_frame()) throw ScriptFailure("remote-config must come before the first wait");
     std::string source = args[0];
     bool address = source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
@@ -121,55 +108,55 @@ void remote_config(ScriptContext& context, const Args& args) {
     context.set_remote_config_source(source);
 }
 
-void remote_config_latency(ScriptContext& context, const Args& args) {
-    need(args, 1, "remote-config latency SECONDS");
+void remote_config_latency(Context& context, const Args& args) {
+    args.need(1);
     if (!context.before_first_frame()) throw ScriptFailure("remote-config latency must come before the first wait");
-    double seconds = parse_number(args[0], "seconds");
+    double seconds = number_arg(args[0], "expected seconds, got");
     if (seconds < 0) throw ScriptFailure("expected seconds, 0 or more, got '" + args[0] + "'");
     context.set_remote_config_latency(seconds);
 }
 
-void focus(ScriptContext& context, const Args& args) {
-    need(args, 1, "focus lost|gained");
-    if (args[0] != "lost" && args[0] != "gained") throw ScriptFailure("usage: focus lost|gained");
+void focus(Context& context, const Args& args) {
+    args.need(1);
+    if (args[0] != "lost" && args[0] != "gained") args.fail_usage();
     context.runtime().set_focus(args[0] == "gained");
 }
 
-void clock(ScriptContext& context, const Args& args) {
-    need(args, 1, "clock +SECONDS");
-    if (args[0].empty() || args[0][0] != '+') throw ScriptFailure("usage: clock +SECONDS");
-    context.clock().advance(parse_number(args[0].substr(1), "seconds"));
+void clock(Context& context, const Args& args) {
+    args.need(1);
+    if (args[0].empty() || args[0][0] != '+') args.fail_usage();
+    context.clock().advance(number_arg(args[0].substr(1), "expected seconds, got"));
 }
 
 constexpr const char* kSettingUsage = "setting int|float|string KEY VALUE | setting delete-all";
 
-void setting(ScriptContext& context, const Args& args) {
+void setting(Context& context, const Args& args) {
     need(args, 3, kSettingUsage);
     StoredSettings& s = context.runtime().settings();
     if (args[0] == "int")
-        s.set_int(args[1], parse_int(args[2], "an int"));
+        s.set_int(args[1], int_arg(args[2], "expected an int, got"));
     else if (args[0] == "float")
-        s.set_float(args[1], static_cast<float>(parse_number(args[2], "a number")));
+        s.set_float(args[1], static_cast<float>(number_arg(args[2], "expected a number, got")));
     else if (args[0] == "string")
         s.set_string(args[1], args[2]);
     else
-        throw ScriptFailure("usage: setting int|float|string KEY VALUE");
+        args.fail_usage();
 }
 
-void setting_delete_all(ScriptContext& context, const Args& args) {
+void setting_delete_all(Context& context, const Args& args) {
     need(args, 0, kSettingUsage);
     context.runtime().settings().delete_all();
 }
 
-void key(ScriptContext& context, const Args& args) {
-    need(args, 1, "key NAME");
+void key(Context& context, const Args& args) {
+    args.need(1);
     Key key = key_from_name(args[0]);
     if (key == Key::None) throw ScriptFailure("unknown key '" + args[0] + "'");
     context.tap_key(static_cast<int>(key));
 }
 
-void click(ScriptContext& context, const Args& args) {
-    need(args, 1, "click PATH");
+void click(Context& context, const Args& args) {
+    args.need(1);
     GameObject& o = object_at(args[0]);
     auto* button = o.get_component<Button>();
     if (!button) throw ScriptFailure("'" + args[0] + "' has no button");
@@ -180,8 +167,8 @@ void click(ScriptContext& context, const Args& args) {
     if (!button->click()) throw ScriptFailure("button '" + args[0] + "' did not take the click");
 }
 
-void call(ScriptContext& context, const Args& args) {
-    if (args.empty() || args.size() > 3) throw ScriptFailure("usage: call [PATH] TYPE.HANDLER [INT]");
+void call(Context& context, const Args& args) {
+    if (args.empty() || args.size() > 3) args.fail_usage();
     GameObject* on = nullptr;
     std::size_t at = 0;
     // "call PATH TYPE.HANDLER [INT]" when the second word is a handler name too.
@@ -198,57 +185,57 @@ void call(ScriptContext& context, const Args& args) {
     const HandlerInfo* h = c.type()->handler(handler);
     if (!h) throw ScriptFailure("'" + type + "' has no handler '" + handler + "'");
     std::optional<int> arg;
-    if (args.size() > at + 1) arg = parse_int(args[at + 1], "an int argument");
+    if (args.size() > at + 1) arg = int_arg(args[at + 1], "expected an int argument, got");
     if (h->takes_int && !arg) throw ScriptFailure("'" + type + "." + handler + "' takes an int");
     call_handler(c, handler, arg);
 }
 
-void load_scene_command(ScriptContext& context, const Args& args) {
-    need(args, 1, "load-scene NAME|INDEX");
+void load_scene_command(Context& context, const Args& args) {
+    args.need(1);
     Runtime& rt = context.runtime();
     bool numeric = args[0].find_first_not_of("0123456789") == std::string::npos;
-    int index = numeric ? parse_int(args[0], "a build index") : rt.build_index_of(args[0]);
+    int index = numeric ? int_arg(args[0], "expected a build index, got") : rt.build_index_of(args[0]);
     if (index < 0 || index >= static_cast<int>(rt.build_list().size()))
         throw ScriptFailure("no scene '" + args[0] + "' in the build list");
     rt.request_scene(index);
     context.run_frames(1);
 }
 
-void relaunch(ScriptContext& context, const Args& args) {
-    need(args, 0, "relaunch");
+void relaunch(Context& context, const Args& args) {
+    args.need(0);
     context.relaunch();
 }
 
 // "expect" followed by no registered expectation.
-void expect_unknown(ScriptContext&, const Args& args) {
-    if (args.empty()) throw ScriptFailure("usage: expect WHAT ...");
+void expect_unknown(Context&, const Args& args) {
+    if (args.empty()) args.fail_usage();
     std::string what;
     for (const std::string& w : args) what += (what.empty() ? "" : " ") + w;
     throw ScriptFailure("unknown expectation '" + what + "'");
 }
 
-void expect_scene(ScriptContext& context, const Args& args) {
-    need(args, 1, "expect scene NAME");
+void expect_scene(Context& context, const Args& args) {
+    args.need(1);
     const std::string seen = context.runtime().active_scene_name();
     if (seen != args[0]) throw ScriptFailure("expected scene '" + args[0] + "', seen '" + seen + "'");
 }
 
-void expect_scene_index(ScriptContext& context, const Args& args) {
-    need(args, 1, "expect scene-index N");
-    int n = parse_int(args[0], "a build index");
+void expect_scene_index(Context& context, const Args& args) {
+    args.need(1);
+    int n = int_arg(args[0], "expected a build index, got");
     int seen = context.runtime().active_scene_index();
     if (seen != n) throw ScriptFailure("expected scene index " + args[0] + ", seen " + std::to_string(seen));
 }
 
 // The first line with this message at or after the cursor, or the number of lines.
-std::size_t find_log_line(ScriptContext& context, const std::string& text) {
+std::size_t find_log_line(Context& context, const std::string& text) {
     const auto& lines = context.log_messages();
     for (std::size_t i = context.log_cursor(); i < lines.size(); ++i)
         if (lines[i] == text) return i;
     return lines.size();
 }
 
-void expect_log(ScriptContext& context, const Args& args) {
+void expect_log(Context& context, const Args& args) {
     need(args, 1, "expect log|no-log \"TEXT\"");
     const std::size_t found = find_log_line(context, args[0]);
     const auto& lines = context.log_messages();
@@ -259,14 +246,14 @@ void expect_log(ScriptContext& context, const Args& args) {
     context.log_cursor() = found + 1;
 }
 
-void expect_no_log(ScriptContext& context, const Args& args) {
+void expect_no_log(Context& context, const Args& args) {
     need(args, 1, "expect log|no-log \"TEXT\"");
     if (find_log_line(context, args[0]) != context.log_messages().size())
         throw ScriptFailure("expected no log line \"" + args[0] + "\", but it was logged");
 }
 
-ScriptCommand expect_activity(bool want_active) {
-    return [want_active](ScriptContext&, const Args& args) {
+EngineScriptCommand expect_activity(bool want_active) {
+    return [want_active](Context&, const Args& args) {
         need(args, 1, "expect active|inactive PATH");
         bool active = object_at(args[0]).active_in_hierarchy();
         if (active != want_active)
@@ -275,15 +262,15 @@ ScriptCommand expect_activity(bool want_active) {
     };
 }
 
-void expect_text(ScriptContext&, const Args& args) {
-    need(args, 2, "expect text PATH \"TEXT\"");
+void expect_text(Context&, const Args& args) {
+    args.need(2);
     auto* text = object_at(args[0]).get_component<Text>();
     if (!text) throw ScriptFailure("'" + args[0] + "' has no text");
     if (text->text != args[1]) throw ScriptFailure("expected text \"" + args[1] + "\", seen \"" + text->text + "\"");
 }
 
-void expect_setting(ScriptContext& context, const Args& args) {
-    need(args, 2, "expect setting KEY VALUE");
+void expect_setting(Context& context, const Args& args) {
+    args.need(2);
     StoredSettings& s = context.runtime().settings();
     std::string seen;
     if (!s.has_key(args[0]))
@@ -297,8 +284,8 @@ void expect_setting(ScriptContext& context, const Args& args) {
     if (!same_value(seen, args[1])) throw ScriptFailure("expected setting " + args[0] + " = " + args[1] + ", seen " + seen);
 }
 
-void expect_field(ScriptContext&, const Args& args) {
-    need(args, 2, "expect field TYPE.FIELD VALUE");
+void expect_field(Context&, const Args& args) {
+    args.need(2);
     auto [type, field] = split_dotted(args[0]);
     Component& c = component_named(type, nullptr);
     const SettingInfo* info = c.type()->setting(field);
@@ -307,14 +294,14 @@ void expect_field(ScriptContext&, const Args& args) {
     if (!same_value(seen, args[1])) throw ScriptFailure("expected " + args[0] + " = " + args[1] + ", seen " + seen);
 }
 
-void expect_time_scale(ScriptContext& context, const Args& args) {
-    need(args, 1, "expect time-scale VALUE");
+void expect_time_scale(Context& context, const Args& args) {
+    args.need(1);
     std::string seen = describe_setting(context.runtime().time_scale());
     if (!same_value(seen, args[0])) throw ScriptFailure("expected time scale " + args[0] + ", seen " + seen);
 }
 
-void expect_opened_url(ScriptContext& context, const Args& args) {
-    need(args, 1, "expect opened-url \"ADDRESS\"");
+void expect_opened_url(Context& context, const Args& args) {
+    args.need(1);
     const auto& opened = context.application().opened_addresses();
     if (std::find(opened.begin(), opened.end(), args[0]) == opened.end())
         throw ScriptFailure("expected the address \"" + args[0] + "\" to have been opened");
@@ -322,34 +309,36 @@ void expect_opened_url(ScriptContext& context, const Args& args) {
 
 }  // namespace
 
-void add_builtin_script_commands(const std::function<void(const std::string& name, ScriptCommand command)>& add) {
-    add("wait", wait);
-    add("frames", frames);
-    add("network", network);
-    add("memory", memory);
-    add("remote-config", remote_config);
-    add("remote-config latency", remote_config_latency);
-    add("focus", focus);
-    add("clock", clock);
-    add("setting", setting);
-    add("setting delete-all", setting_delete_all);
-    add("key", key);
-    add("click", started(click));
-    add("call", started(call));
-    add("load-scene", started(load_scene_command));
-    add("relaunch", relaunch);
-    add("expect", started(expect_unknown));
-    add("expect scene", started(expect_scene));
-    add("expect scene-index", started(expect_scene_index));
-    add("expect log", started(expect_log));
-    add("expect no-log", started(expect_no_log));
-    add("expect active", started(expect_activity(true)));
-    add("expect inactive", started(expect_activity(false)));
-    add("expect text", started(expect_text));
-    add("expect setting", started(expect_setting));
-    add("expect field", started(expect_field));
-    add("expect time-scale", started(expect_time_scale));
-    add("expect opened-url", started(expect_opened_url));
+void add_builtin_script_commands(
+    const std::function<void(const std::string& name, std::string usage, EngineScriptCommand command)>& add) {
+    add("help", "help", help);
+    add("wait", "wait SECONDS", wait);
+    add("frames", "frames N", frames);
+    add("network", "network none|carrier|wifi", network);
+    add("memory", "memory MB", memory);
+    add("remote-config", "remote-config FILE|URL|unreachable", remote_config);
+    add("remote-config latency", "remote-config latency SECONDS", remote_config_latency);
+    add("focus", "focus lost|gained", focus);
+    add("clock", "clock +SECONDS", clock);
+    add("setting", "setting int|float|string KEY VALUE", setting);
+    add("setting delete-all", "setting delete-all", setting_delete_all);
+    add("key", "key NAME", key);
+    add("click", "click PATH", started(click));
+    add("call", "call [PATH] TYPE.HANDLER [INT]", started(call));
+    add("load-scene", "load-scene NAME|INDEX", started(load_scene_command));
+    add("relaunch", "relaunch", relaunch);
+    add("expect", "expect WHAT ...", started(expect_unknown));
+    add("expect scene", "expect scene NAME", started(expect_scene));
+    add("expect scene-index", "expect scene-index N", started(expect_scene_index));
+    add("expect log", "expect log \"TEXT\"", started(expect_log));
+    add("expect no-log", "expect no-log \"TEXT\"", started(expect_no_log));
+    add("expect active", "expect active PATH", started(expect_activity(true)));
+    add("expect inactive", "expect inactive PATH", started(expect_activity(false)));
+    add("expect text", "expect text PATH \"TEXT\"", started(expect_text));
+    add("expect setting", "expect setting KEY VALUE", started(expect_setting));
+    add("expect field", "expect field TYPE.FIELD VALUE", started(expect_field));
+    add("expect time-scale", "expect time-scale VALUE", started(expect_time_scale));
+    add("expect opened-url", "expect opened-url \"ADDRESS\"", started(expect_opened_url));
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
-// The driver's own script commands (wait, click, expect ..., see README.md), entered into the
-// command registry when it is first used.
+// The driver's own script commands (wait, click, expect ..., help; see README.md), entered into
+// the command registry when it is first used.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 
 namespace engine {
 
-void add_builtin_script_commands(const std::function<void(const std::string& name, ScriptCommand command)>& add);
+void add_builtin_script_commands(
+    const std::function<void(const std::string& name, std::string usage, EngineScriptCommand command)>& add);
 
 }  // namespace engine

@@ -160,7 +160,8 @@ void ScriptDriver::relaunch() {
 void ScriptDriver::execute(const std::vector<std::string>& words) {
     auto found = find_script_command(words);
     if (!found) throw ScriptFailure("unknown command '" + words[0] + "'");
-    found->command(*this, std::vector<std::string>(words.begin() + static_cast<long>(found->name_words), words.end()));
+    std::vector<std::string> args(words.begin() + static_cast<long>(found->name_words), words.end());
+    found->command(*this, ScriptArgs(std::move(args), std::move(found->usage)));
 }
 
 }  // namespace engine

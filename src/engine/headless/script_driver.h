@@ -38,7 +38,7 @@ struct ScriptHost {
 // \" inside them is a quote. A '#' outside quotes starts a comment.
 std::vector<std::string> split_script_line(const std::string& line);
 
-class ScriptDriver final : public ScriptContext {
+class ScriptDriver final : public EngineScriptContext {
 public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
     // The largest script read: the longest shipped one is a few kilobytes.

@@ -1,6 +1,5 @@
 #include "sandbox/ads/ads_script_commands.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,7 @@ namespace {
 
 using engine::ScriptContext;
 using engine::ScriptFailure;
-using engine::need;
-using Args = std::vector<std::string>;
+using Args = engine::ScriptArgs;
 
 // Frames after a close: the focus return is delivered, then the network's hidden event.
 constexpr long kFramesToSettle = 3;
@@ -26,25 +24,23 @@ AdNetwork network_arg(const std::string& word) {
     throw ScriptFailure("unknown ad network '" + word + "' (admob or applovin)");
 }
 
+// "banner, banner2, ... or appopen": every format's spelling.
+std::string format_words() {
+    std::string words;
+    for (std::size_t f = 0; f < kAdFormatCount; ++f)
+        words += (f == 0 ? "" : f + 1 == kAdFormatCount ? " or " : ", ") + std::string(platform::kAdFormatNames[f]);
+    return words;
+}
+
 AdFormat format_arg(const std::string& word) {
     if (auto f = parse_format(word)) return *f;
-    throw ScriptFailure("unknown ad format '" + word + "' (banner, banner2, mrec, interstitial, rewarded or appopen)");
+    throw ScriptFailure("unknown ad format '" + word + "' (" + format_words() + ")");
 }
 
-double seconds_arg(const std::string& word) {
-    double v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || !(v >= 0) || v > 86400)
-        throw ScriptFailure("expected seconds, seen '" + word + "'");
-    return v;
-}
+// Waits and latencies: up to a day.
+double seconds_arg(const std::string& word) { return engine::number_arg(word, "expected seconds, seen", 0, 86400); }
 
-int count_arg(const std::string& word) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
-    if (ec != std::errc() || end != word.data() + word.size() || v < 0) throw ScriptFailure("expected a count, seen '" + word + "'");
-    return v;
-}
+int count_arg(const std::string& word) { return engine::int_arg(word, "expected a count, seen", 0); }
 
 AdSandbox& live_sandbox(ScriptContext& context) {
     if (context.before_first_frame()) context.run_frames(1);
@@ -73,7 +69,7 @@ std::string last_line(ScriptContext& context) {
 }
 
 void wait_for_log(ScriptContext& context, const Args& args, bool prefix) {
-    need(args, 2, prefix ? "wait-for log-starts \"TEXT\" SECONDS" : "wait-for log \"TEXT\" SECONDS");
+    args.need(2);
     const double limit = seconds_arg(args[1]);
     if (!context.run_until([&] { return match_log(context, args[0], prefix); }, limit))
         throw ScriptFailure("no log line " + std::string(prefix ? "starting with \"" : "\"") + args[0] + "\" within " +
@@ -85,12 +81,9 @@ void settle(ScriptContext& context) { context.run_frames(kFramesToSettle); }
 }  // namespace
 
 void register_ads_script_commands() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-
-    engine::register_script_command("ads fill", [](ScriptContext&, const Args& args) {
-        need(args, 3, "ads fill admob|applovin FORMAT yes|no");
+    engine::register_script_command("ads fill", "ads fill admob|applovin FORMAT yes|no",
+                                    [](ScriptContext&, const Args& args) {
+        args.need(3);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
         if (args[2] != "yes" && args[2] != "no") throw ScriptFailure("usage: ads fill NETWORK FORMAT yes|no");
@@ -98,33 +91,35 @@ void register_ads_script_commands() {
         ad_overrides().fill[static_cast<std::size_t>(n)][static_cast<std::size_t>(f)] = fills;
         if (AdSandbox* s = AdSandbox::current()) s->set_fill(n, f, fills);
     });
-    engine::register_script_command("ads latency", [](ScriptContext&, const Args& args) {
-        need(args, 3, "ads latency admob|applovin FORMAT SECONDS");
+    engine::register_script_command("ads latency", "ads latency admob|applovin FORMAT SECONDS",
+                                    [](ScriptContext&, const Args& args) {
+        args.need(3);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
         const double seconds = seconds_arg(args[2]);
         ad_overrides().latency[static_cast<std::size_t>(n)][static_cast<std::size_t>(f)] = seconds;
         if (AdSandbox* s = AdSandbox::current()) s->set_latency(n, f, seconds);
     });
-    engine::register_script_command("ads close", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "ads close");
+    engine::register_script_command("ads close", "ads close", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         if (!live_sandbox(context).stage().close()) throw ScriptFailure("no full-screen ad is on screen to close");
         settle(context);
     });
-    engine::register_script_command("ads watch", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "ads watch");
+    engine::register_script_command("ads watch", "ads watch", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         AdSandbox& s = live_sandbox(context);
         if (!s.stage().watch()) throw ScriptFailure("no full-screen ad is on screen to watch");
         context.run_frames(1);   // the ad closes at the next frame step
         settle(context);
     });
-    engine::register_script_command("ads click", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "ads click");
+    engine::register_script_command("ads click", "ads click", [](ScriptContext& context, const Args& args) {
+        args.need(0);
         if (!live_sandbox(context).stage().click()) throw ScriptFailure("no ad is on screen to click");
         context.run_frames(1);
     });
-    engine::register_script_command("expect ad-showing", [](ScriptContext& context, const Args& args) {
-        need(args, 2, "expect ad-showing admob|applovin FORMAT");
+    engine::register_script_command("expect ad-showing", "expect ad-showing admob|applovin FORMAT",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(2);
         const AdNetwork n = network_arg(args[0]);
         const AdFormat f = format_arg(args[1]);
         AdStage& stage = live_sandbox(context).stage();
@@ -134,15 +129,17 @@ void register_ads_script_commands() {
                                 (top ? std::string(network_name(top->network)) + " " + std::string(format_name(top->format)) : "none"));
         }
     });
-    engine::register_script_command("expect no-ad-showing", [](ScriptContext& context, const Args& args) {
-        need(args, 0, "expect no-ad-showing");
+    engine::register_script_command("expect no-ad-showing", "expect no-ad-showing",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(0);
         AdStage& stage = live_sandbox(context).stage();
         if (const FullScreenShow* top = stage.top())
             throw ScriptFailure("expected no full-screen ad on screen, seen " + std::string(network_name(top->network)) + " " +
                                 std::string(format_name(top->format)));
     });
-    engine::register_script_command("expect event", [](ScriptContext& context, const Args& args) {
-        need(args, 2, "expect event \"NAME\" N");
+    engine::register_script_command("expect event", "expect event \"NAME\" N",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(2);
         const int expected = count_arg(args[1]);
         if (context.before_first_frame()) context.run_frames(1);
         auto* local = analytics::has_service() ? dynamic_cast<LocalAnalytics*>(&analytics::service()) : nullptr;
@@ -151,21 +148,24 @@ void register_ads_script_commands() {
         if (seen != expected)
             throw ScriptFailure("expected " + args[1] + " \"" + args[0] + "\" events, seen " + std::to_string(seen));
     });
-    engine::register_script_command("expect attribution-records", [](ScriptContext& context, const Args& args) {
-        need(args, 1, "expect attribution-records N");
+    engine::register_script_command("expect attribution-records", "expect attribution-records N",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(1);
         const int expected = count_arg(args[0]);
         const int seen = live_sandbox(context).attribution().record_count();
         if (seen != expected)
             throw ScriptFailure("expected " + args[0] + " attribution records, seen " + std::to_string(seen));
     });
-    engine::register_script_command("expect log-starts", [](ScriptContext& context, const Args& args) {
-        need(args, 1, "expect log-starts \"TEXT\"");
+    engine::register_script_command("expect log-starts", "expect log-starts \"TEXT\"",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(1);
         if (context.before_first_frame()) context.run_frames(1);
         if (!match_log(context, args[0], true))
             throw ScriptFailure("expected a log line starting with \"" + args[0] + "\"; the last line seen was " + last_line(context));
     });
-    engine::register_script_command("wait-for log", [](ScriptContext& context, const Args& args) { wait_for_log(context, args, false); });
-    engine::register_script_command("wait-for log-starts",
+    engine::register_script_command("wait-for log", "wait-for log \"TEXT\" SECONDS",
+                                    [](ScriptContext& context, const Args& args) { wait_for_log(context, args, false); });
+    engine::register_script_command("wait-for log-starts", "wait-for log-starts \"TEXT\" SECONDS",
                                     [](ScriptContext& context, const Args& args) { wait_for_log(context, args, true); });
 }
 

@@ -9,7 +9,7 @@
 
 namespace sandbox {
 
-// Registers the commands once; safe to call again.
+// Registers the commands (register_script_commands in src/game calls it once per process).
 void register_ads_script_commands();
 
 }  // namespace sandbox
