@@ -209,13 +209,14 @@ public:
         sandbox::AdSandbox* ads = sandbox::AdSandbox::current();
         if (!ads) throw std::runtime_error("the game started no sandbox ad networks");
         stage_ = &ads->stage();
+        rt_ = &rt;
         stage_->self_close = true;
         stage_->recorder = [this](const AdEventRecord& r) { on_ad_event(r); };
 
         const double dt = setup_.frame_seconds;
         next_action_ = draw(decide_, in_.model.think_seconds);
+        observe_screens();
         while (now_ < seconds) {
-            observe_screens(rt);
             if (stage_->full_screen_showing()) {
                 watch_ad();
             } else if (now_ >= next_action_) {
@@ -252,11 +253,15 @@ private:
         now_ += dt;
         game.manual_clock()->advance(dt);
         rt.step(dt);
+        observe_screens();
         if (setup_.after_frame) setup_.after_frame(game);
     }
 
     void on_ad_event(const AdEventRecord& r) {
         const bool full_screen = sandbox::is_full_screen(r.format);
+        // What the screen shows at the moment the ad covers it (the consent notice may have
+        // gone or come within this frame).
+        if (full_screen && r.kind == AdEventKind::Shown) observe_screens();
         // The stage gives the app's focus to the first full-screen ad and takes it back from
         // the last; this runs before the stage changes its stack.
         if (full_screen && r.kind == AdEventKind::Shown && !stage_->full_screen_showing())
@@ -277,7 +282,10 @@ private:
         }
     }
 
-    void observe_screens(engine::Runtime& rt) {
+    // Records a scene or consent-notice change; called whenever the game may have made one (a
+    // frame, a press, an ad about to cover the screen), so each is stamped when it happened.
+    void observe_screens() {
+        engine::Runtime& rt = *rt_;
         if (rt.active_scene_index() != scene_index_) {
             scene_index_ = rt.active_scene_index();
             scene_ = rt.active_scene_name();
@@ -317,14 +325,19 @@ private:
         emit(ev::kFocus, std::string(ev::kLost), std::string(ev::kByPlayer));
         rt.set_focus(false);
         step(game, setup_.frame_seconds);
+        if (setup_.after_leaving) setup_.after_leaving(game);
         // The app does not run while it is away; only the clocks move on.
         const double away = std::min(draw(leave_, in_.model.away_seconds), std::max(0.0, session_end - now_));
         now_ += away;
         game.manual_clock()->advance(away);
         if (now_ >= session_end) return;
         emit(ev::kPlayer, "return");
-        emit(ev::kFocus, std::string(ev::kGained), std::string(ev::kByPlayer));
-        rt.set_focus(true);
+        // Back to a full-screen ad that opened as the player left: the ad is in front, and its
+        // close gives the app its focus back.
+        if (!stage_->full_screen_showing()) {
+            emit(ev::kFocus, std::string(ev::kGained), std::string(ev::kByPlayer));
+            rt.set_focus(true);
+        }
         next_action_ = now_ + draw(decide_, in_.model.think_seconds);
     }
 
@@ -465,6 +478,7 @@ private:
         const bool offer = carries(b.button->game_object(), "RewardedOffer");
         emit(ev::kPlayer, std::string(offer ? ev::kAcceptOffer : "press"), b.path);
         b.button->click();
+        observe_screens();
     }
 
     const Prepared& in_;
@@ -472,6 +486,7 @@ private:
     sandbox::AdDice decide_, view_, leave_;
     sim::SessionRecord record_;
     sandbox::AdStage* stage_ = nullptr;
+    engine::Runtime* rt_ = nullptr;
     double now_ = 0;
     double next_action_ = 0;
     std::vector<VisibleButton> buttons_;

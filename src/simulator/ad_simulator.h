@@ -52,8 +52,10 @@ struct SessionSetup {
     sim::Overrides player_overrides;      // "ads.close_early" -> 0.3
     sim::Overrides setting_overrides;     // "InterInterval" -> 1, written at the install (session 0)
 
-    // Test seams: after every frame, and just before the player presses a button.
+    // Test seams: after every frame, after the frame in which the player left the app (before
+    // it is away), and just before the player presses a button.
     std::function<void(Game&)> after_frame;
+    std::function<void(Game&)> after_leaving;
     std::function<void(const engine::Button&)> before_press;
 };
 

@@ -295,3 +295,89 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ad events of a record in order, with the consent notice's changes between them.
+std::vector<std::string> consent_and_ads(const sim::SessionRecord& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.events)
+        if ((e.kind == "screen" && e.name == "consent notice") || (e.kind == "ad" && e.name.ends_with(" shown")))
+            out.push_back(e.name + " " + e.detail);
+    return out;
+}
+
+sandbox::FullScreenShow seam_interstitial() {
+    sandbox::FullScreenShow show;
+    show.network = sandbox::AdNetwork::Applovin;
+    show.format = sandbox::AdFormat::Interstitial;
+    show.unit = "seam";
+    return show;
+}
+
+bool consent_panel_up(Game& game) {
+    engine::GameObject* panel = game.runtime().find_path("Canvas/ConsentPanel");
+    return game.runtime().active_scene_name() == "Launch" && panel && panel->active_in_hierarchy();
+}
+
+}  // namespace
+
+TEST_F(SimSession, AnAdCountsOverTheConsentNoticeOnlyWhenTheNoticeIsOnScreenAsItShows) {
+    struct Case {
+        const char* what;
+        bool over_notice;   // the seam's ad covers the notice
+    };
+    for (const Case c : {Case{"an ad the frame after OK", false}, Case{"an ad the frame the notice comes up", true}}) {
+        SessionSetup s = setup(std::string("consent-") + (c.over_notice ? "over" : "after"));
+        s.player_overrides.push_back({"sessions.count", 1});
+        auto answered = std::make_shared<bool>(false);
+        auto opened = std::make_shared<bool>(false);
+        s.before_press = [answered](const engine::Button& b) {
+            if (b.game_object().path().ends_with("ConsentPanel/OkButton")) *answered = true;
+        };
+        s.after_frame = [c, answered, opened](Game& game) {
+            if (*opened || (c.over_notice ? !consent_panel_up(game) : !*answered)) return;
+            *opened = true;
+            sandbox::AdSandbox::current()->stage().open(seam_interstitial());
+        };
+        const auto records = brickyard::run_player(s);
+        ASSERT_TRUE(*opened) << c.what;
+        EXPECT_EQ(measure(records[0], "never.ad_over_consent"), c.over_notice ? 1 : 0) << c.what;
+        const auto order = consent_and_ads(records[0]);
+        ASSERT_GE(order.size(), 3u) << c.what;
+        EXPECT_EQ(order[0], "consent notice up") << c.what;
+        EXPECT_EQ(order[1], c.over_notice ? "applovin interstitial shown " : "consent notice gone") << c.what;
+    }
+}
+
+TEST_F(SimSession, APlayerBackToAnAdThatOpenedAsItLeftGetsNoAppOpenAfterTheAd) {
+    // The game shows an interstitial in the frame the player leaves; the player stays away
+    // longer than the ad plays, and comes back to it.
+    SessionSetup s = setup("back-to-an-ad");
+    s.player_overrides.insert(s.player_overrides.end(),
+                              {{"sessions.count", 1}, {"sessions.minutes", 4}, {"leaving.per_minute", 2}, {"leaving.away_seconds", {40, 60}}});
+    s.remote_overrides = {{"InGameAppOpen", true}};
+    s.after_leaving = [](Game& game) {
+        if (game.runtime().active_scene_name() != "Launch" && Ads_Manager::instance) Ads_Manager::instance->ShowInterstitial();
+    };
+    const auto records = brickyard::run_player(s);
+    const sim::SessionRecord& r = records[0];
+    // Returns to an ad on screen, and returns to the game itself.
+    std::size_t back_to_ad = 0, back_to_game = 0;
+    bool away = false, covered = false;
+    for (std::size_t i = 0; i < r.events.size(); ++i) {
+        const auto& e = r.events[i];
+        if (e.kind == "player" && e.name == "leave") away = true, covered = false;
+        if (away && e.kind == "ad" && e.name.ends_with(" shown")) covered = true;
+        if (e.kind == "player" && e.name == "return") {
+            away = false;
+            const bool gave_focus = i + 1 < r.events.size() && r.events[i + 1].kind == "focus" && r.events[i + 1].name == "gained";
+            EXPECT_NE(covered, gave_focus) << "a return at " << e.time << (covered ? " to an ad gave the game its focus" : " took no focus");
+            ++(covered ? back_to_ad : back_to_game);
+        }
+    }
+    EXPECT_GE(back_to_ad, 1u);
+    EXPECT_GE(back_to_game + count(r, "ad", "applovin appopen shown") + count(r, "ad", "admob appopen shown"), 1u);
+    EXPECT_EQ(measure(r, "never.app_open_after_ad"), 0);
+    EXPECT_EQ(measure(r, "never.two_full_screen_ads"), 0);
+}
