@@ -321,7 +321,7 @@ private:
 
     void go_away(Game& game, double session_end) {
         engine::Runtime& rt = game.runtime();
-        emit(ev::kPlayer, "leave");
+        emit(ev::kPlayer, std::string(ev::kLeave));
         emit(ev::kFocus, std::string(ev::kLost), std::string(ev::kByPlayer));
         rt.set_focus(false);
         step(game, setup_.frame_seconds);
@@ -331,7 +331,7 @@ private:
         now_ += away;
         game.manual_clock()->advance(away);
         if (now_ >= session_end) return;
-        emit(ev::kPlayer, "return");
+        emit(ev::kPlayer, std::string(ev::kReturn));
         // Back to a full-screen ad that opened as the player left: the ad is in front, and its
         // close gives the app its focus back.
         if (!stage_->full_screen_showing()) {

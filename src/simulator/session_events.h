@@ -40,6 +40,8 @@ inline constexpr std::string_view kUp = "up";
 inline constexpr std::string_view kGone = "gone";
 
 inline constexpr std::string_view kAcceptOffer = "accept offer";
+inline constexpr std::string_view kLeave = "leave";
+inline constexpr std::string_view kReturn = "return";
 
 }  // namespace brickyard::sim::events
 

@@ -377,6 +377,8 @@ TEST_F(SimSession, APlayerBackToAnAdThatOpenedAsItLeftGetsNoAppOpenAfterTheAd) {
         }
     }
     EXPECT_GE(back_to_ad, 1u);
+    // The ad's time on screen while the player was away counts apart.
+    EXPECT_GT(measure(r, "time_in_ads_away"), 0);
     EXPECT_GE(back_to_game + count(r, "ad", "applovin appopen shown") + count(r, "ad", "admob appopen shown"), 1u);
     EXPECT_EQ(measure(r, "never.app_open_after_ad"), 0);
     EXPECT_EQ(measure(r, "never.two_full_screen_ads"), 0);
