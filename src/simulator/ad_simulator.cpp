@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/application_scripted.h"
 #include "engine/installation.h"
 #include "engine/wall_clocks.h"
 #include "json/bounded_json.h"
@@ -105,6 +106,16 @@ Prepared prepare(const SessionSetup& setup) {
 
 double draw(sandbox::AdDice& dice, sim::Range r) { return r.min + (r.max - r.min) * dice.unit(); }
 
+// Both draws are made whatever the model says, so a player keeps its device across configurations.
+sim::PlayerDevice draw_device(const SessionSetup& setup, const sim::PlayerModel& model) {
+    sandbox::AdDice dice = sim::stream(setup.seed, setup.player, 0, Purpose::Device);
+    sim::PlayerDevice device;
+    device.offline = dice.unit() < model.offline;
+    device.memory_mb = static_cast<int>(std::floor(draw(dice, {model.memory_mb.min, model.memory_mb.max + 1})));
+    device.memory_mb = std::min(device.memory_mb, static_cast<int>(model.memory_mb.max));
+    return device;
+}
+
 // Chance that something with `per_minute` happens within `seconds`.
 double chance_within(double per_minute, double seconds) { return 1 - std::exp(-per_minute * seconds / 60); }
 
@@ -172,7 +183,7 @@ bool carries(const engine::GameObject& object, std::string_view type_name) {
 class Session {
 public:
     Session(const Prepared& inputs, const SessionSetup& setup, std::size_t session, double start_day)
-        : in_(inputs), setup_(setup), decide_(sim::stream(setup.seed, setup.player, session, Purpose::Decisions)),
+        : in_(inputs), setup_(setup), device_(draw_device(setup, inputs.model)), decide_(sim::stream(setup.seed, setup.player, session, Purpose::Decisions)),
           view_(sim::stream(setup.seed, setup.player, session, Purpose::AdViewing)),
           leave_(sim::stream(setup.seed, setup.player, session, Purpose::Leaving)) {
         record_.configuration = setup.configuration;
@@ -198,6 +209,11 @@ public:
         game.manual_clock()->advance(record_.start_day * 86400);
         if (record_.session == 0)
             for (const auto& [key, value] : setup_.setting_overrides) rt.settings().set_int(key, static_cast<int>(value.get<double>()));
+        // The player's device, through the same seams as the script commands `network none` and `memory MB`.
+        if (engine::ScriptedApplication* app = game.scripted_application()) {
+            if (device_.offline) app->set_reachability(engine::NetworkReachability::NotReachable);
+            app->set_memory_mb(device_.memory_mb);
+        }
 
         auto watcher = std::make_shared<RewardWatcher>(rt, [this](std::string_view name, std::string detail) {
             emit(ev::kReward, std::string(name), std::move(detail));
@@ -239,6 +255,8 @@ public:
                 analytics_impressions = local->written_count("ad_impression");
         record_.measures.emplace_back("sinks.analytics_ad_impression", analytics_impressions);
         record_.measures.emplace_back("sinks.attribution_records", ads->attribution().record_count());
+        record_.measures.emplace_back("device.offline", device_.offline ? 1 : 0);
+        record_.measures.emplace_back("device.memory_mb", device_.memory_mb);
         return std::move(record_);
     }
 
@@ -483,6 +501,7 @@ private:
 
     const Prepared& in_;
     const SessionSetup& setup_;
+    const sim::PlayerDevice device_;
     sandbox::AdDice decide_, view_, leave_;
     sim::SessionRecord record_;
     sandbox::AdStage* stage_ = nullptr;

@@ -61,7 +61,8 @@ struct SessionSetup {
 
 // A record's measures are those of sim/session_measures.h, then "sinks.analytics_ad_impression"
 // and "sinks.attribution_records" (what reached the app's outside services, to check against
-// "paid_impressions.applovin" that every paid AppLovin impression reached both once).
+// "paid_impressions.applovin" that every paid AppLovin impression reached both once), then the
+// player's device: "device.offline" (0 or 1) and "device.memory_mb".
 //
 // Every session of `setup.player`, on one data directory. Throws sim::InputError,
 // sim::PlayerModelError or sandbox::ProfileError for bad inputs before the first session, and

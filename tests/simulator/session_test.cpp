@@ -383,3 +383,47 @@ TEST_F(SimSession, APlayerBackToAnAdThatOpenedAsItLeftGetsNoAppOpenAfterTheAd) {
     EXPECT_EQ(measure(r, "never.app_open_after_ad"), 0);
     EXPECT_EQ(measure(r, "never.two_full_screen_ads"), 0);
 }
+
+TEST_F(SimSession, APlayersDeviceIsDrawnOnceAndChangesWhatAdsShow) {
+    auto with_device = [&](const std::string& name, double offline, nlohmann::json memory) {
+        SessionSetup s = setup(name);
+        s.player_overrides.insert(s.player_overrides.end(), {{"sessions.count", 1}, {"device.offline", offline}, {"device.memory_mb", memory}});
+        return brickyard::run_player(s);
+    };
+    auto admob = [](const sim::SessionRecord& r) {
+        return measure(r, "impressions.admob.interstitial") + measure(r, "impressions.admob.appopen") + measure(r, "impressions.admob.banner");
+    };
+    // At 1,024 MB the game turns its AdMob ads off; above, it shows them.
+    const auto small = with_device("small", 0, 1024), large = with_device("large", 0, 4096);
+    EXPECT_EQ(measure(small[0], "device.memory_mb"), 1024);
+    EXPECT_EQ(measure(large[0], "device.memory_mb"), 4096);
+    EXPECT_EQ(admob(small[0]), 0);
+    EXPECT_GT(admob(large[0]), 0);
+    // Offline: nothing loads, nothing is paid.
+    const auto offline = with_device("offline", 1, 4096);
+    EXPECT_EQ(measure(offline[0], "device.offline"), 1);
+    EXPECT_EQ(measure(offline[0], "full_screen_ads"), 0);
+    EXPECT_EQ(measure(offline[0], "revenue"), 0);
+    EXPECT_GT(measure(large[0], "revenue"), 0);
+
+    // Drawn per player: the same in every session and configuration, different between players.
+    std::map<std::size_t, double> memory_of;
+    for (const char* adinter : {"true", "false"}) {
+        for (std::size_t player : {0u, 1u, 2u}) {
+            SessionSetup s = setup(std::string("draw-") + adinter + std::to_string(player));
+            s.player = player;
+            s.player_overrides = {{"sessions.count", 2}, {"sessions.minutes", 0.2}};
+            s.remote_overrides = {{"AdInter", std::string(adinter) == "true"}};
+            for (const auto& r : brickyard::run_player(s)) {
+                const double mb = measure(r, "device.memory_mb");
+                EXPECT_GE(mb, 768);
+                EXPECT_LE(mb, 8192);
+                EXPECT_EQ(mb, std::floor(mb));
+                const auto [it, first] = memory_of.emplace(player, mb);
+                EXPECT_EQ(it->second, mb) << "player " << player << " changed its device";
+            }
+        }
+    }
+    EXPECT_EQ(memory_of.size(), 3u);
+    EXPECT_TRUE(memory_of[0] != memory_of[1] || memory_of[1] != memory_of[2]);
+}
