@@ -37,15 +37,26 @@ inline uint8_t& channel_of(Voxel& v, int channel) { return channel == 0 ? v.ligh
 
 inline Voxel& voxel(Chunk& c, int i) { return WorldInternals::voxels(c)[static_cast<size_t>(i)]; }
 
+// Index steps of the six directions inside a chunk, in direction order.
+constexpr int kInnerStep[6] = {256, -256, -16, 16, -1, 1};
+
+// A voxel none of whose six neighbours lies in another chunk.
+inline bool inner(int i) {
+    const int x = i & 15, z = (i >> 4) & 15, y = i >> 8;
+    return x > 0 && x < 15 && z > 0 && z < 15 && y > 0 && y < 15;
+}
+
 void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
     for (size_t head = 0; head < queue.size(); ++head) {
         const LightNode n = queue[head];
         const int value = channel_of(voxel(*n.chunk, n.index), channel);
         if (value <= 1) continue;
+        const bool within = inner(n.index);
         for (int dir = 0; dir < 6; ++dir) {
             Chunk* c = n.chunk;
             int i = n.index;
-            if (!step(c, i, dir)) continue;
+            if (within) i += kInnerStep[dir];
+            else if (!step(c, i, dir)) continue;
             Voxel& m = voxel(*c, i);
             if (m.opaque >= 15) continue;
             const int next = channel == 0 && dir == kBottom && value == 15 && m.opaque == 0 ? 15 : value - 1 - m.opaque;
@@ -124,6 +135,12 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
 }  // namespace
 
 void light_column(VoxelWorld::Impl& w, Column& column) {
+    if (!w.drawn) {
+        // Nothing reads light in a world nothing draws; the column is lit on the same update.
+        column.state = ColumnState::Lit;
+        ++w.scan_version;
+        return;
+    }
     const int height = height_of(column);
     Column* side[4] = {find_column(w, column.cx - 1, column.cz), find_column(w, column.cx + 1, column.cz),
                        find_column(w, column.cx, column.cz - 1), find_column(w, column.cx, column.cz + 1)};
@@ -162,6 +179,7 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
 }
 
 void light_before_change(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+    if (!w.drawn) return;
     Voxel& v = voxel(chunk, index);
     for (int channel = 0; channel < 2; ++channel) {
         uint8_t& value = channel_of(v, channel);
@@ -183,6 +201,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
         while (f > 0 && voxel(chunk_at_y(column, f - 1), voxel_index(x, (f - 1) & 15, z)).opaque == 0) --f;
         floor = static_cast<int16_t>(f);
     }
+    if (!w.drawn) return;
     if (emission > 0) {
         v.torch_light = static_cast<uint8_t>(std::max<int>(v.torch_light, emission));
         w.torch_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
@@ -204,6 +223,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
 }
 
 void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
+    if (!w.drawn) return;
     auto& voxels = WorldInternals::voxels(chunk);
     const int y0 = chunk.coord.y * 16;
     for (int i = 0; i < kChunkVolume; ++i) {

@@ -11,7 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/listener.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/physics/physics_world.h"
 
 namespace world {
@@ -48,7 +53,7 @@ private:
     void mark(Int3 chunk);
     void mark_at(Vector3d position) { mark(VoxelWorld::chunk_coord(position)); }
     physics::SolidChunk solids_of(const Chunk& chunk) const;
-    physics::Vec3d to_physics(engine::Vector3 engine_position) const;
+    world::Vector3d to_physics(engine::Vector3 engine_position) const;
 
     VoxelWorld& world_;
     physics::PhysicsWorld physics_;
