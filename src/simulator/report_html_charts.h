@@ -12,18 +12,18 @@
 namespace brickyard::sim {
 
 struct BarRow {
-    std::string name;              // the configuration
-    std::vector<double> values;    // one per series
-    std::string note;              // written after the bars: the exact figures
-    bool alarm = false;            // the note in red (a fault, a gap)
+    std::string name;            // the configuration
+    std::vector<double> values;  // one per series
+    std::string note;            // written after the bars: the exact figures
+    bool alarm = false;          // the note in red (a fault, a gap)
 };
 
 struct BarChart {
     std::string title;
     std::string unit;
-    std::vector<std::string> series;   // the legend, in the order of BarRow::values
+    std::vector<std::string> series;  // the legend, in the order of BarRow::values
     std::vector<BarRow> rows;
-    bool grouped = false;              // one bar per series side by side, else stacked
+    bool grouped = false;  // one bar per series side by side, else stacked
 };
 
 void write_bar_chart(std::ostream& out, const BarChart& chart);
