@@ -179,7 +179,8 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
     // Distribution: full-screen ads shown per session and minute, per bin of session time.
     const double bin_seconds = span / kBins;
     const auto rates = show_rates(run, f);
-    static constexpr const char* kFormatColours[] = {"#dc143c", "#ff8c00", "#9400d3"};
+    std::array<std::string, kFullScreenFormats.size()> format_colours;
+    for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k) format_colours[k] = css_colour(format_row(kFullScreenFormats[k]));
     out << "<text x=\"4\" y=\"" << hist_top - 8 << "\" font-size=\"12\" font-weight=\"bold\">"
         << html_escape("full-screen ads shown, all " + std::to_string(f.sessions) + " sessions: ads per session per minute of session time")
         << "</text>\n";
@@ -191,7 +192,7 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
             const double h = v / top * kHist;
             out << "<rect x=\"" << num(xt(b * bin_seconds) + 1) << "\" y=\"" << num(hist_top + kHist - (base + h)) << "\" width=\""
                 << num(std::max(1.0, xt((b + 1) * bin_seconds) - xt(b * bin_seconds) - 2)) << "\" height=\"" << num(h) << "\" fill=\""
-                << kFormatColours[k] << "\"><title>" << html_escape(std::string(kFullScreenFormats[k]) + " " +
+                << format_colours[k] << "\"><title>" << html_escape(std::string(platform::format_name(kFullScreenFormats[k])) + " " +
                                                                      num(b * bin_seconds / 60, 1) + "–" + num((b + 1) * bin_seconds / 60, 1) +
                                                                      " min: " + short_number(v) + " per session per minute")
                 << "</title></rect>\n";
@@ -211,8 +212,8 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
         << "\" font-size=\"11\" text-anchor=\"middle\">minutes into the session</text>\n";
     for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k) {
         const int lx = kLabel + static_cast<int>(k) * 130;
-        out << "<rect x=\"" << lx << "\" y=\"" << hist_top + kHist + 40 << "\" width=\"10\" height=\"10\" fill=\"" << kFormatColours[k]
-            << "\"/><text x=\"" << lx + 14 << "\" y=\"" << hist_top + kHist + 49 << "\" font-size=\"11\">" << kFullScreenFormats[k]
+        out << "<rect x=\"" << lx << "\" y=\"" << hist_top + kHist + 40 << "\" width=\"10\" height=\"10\" fill=\"" << format_colours[k]
+            << "\"/><text x=\"" << lx + 14 << "\" y=\"" << hist_top + kHist + 49 << "\" font-size=\"11\">" << platform::format_name(kFullScreenFormats[k])
             << "</text>\n";
     }
     out << "</svg>\n<figcaption>" << html_escape(title + " (every configuration's timeline shows this player and session: "

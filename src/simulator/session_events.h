@@ -19,6 +19,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ad_format.h"
+
 namespace brickyard::sim::events {
 
 inline constexpr std::string_view kAd = "ad";
@@ -47,21 +49,24 @@ inline constexpr std::string_view kReturn = "return";
 
 namespace brickyard::sim::events {
 
-// The three words of an "ad" event's name.
+// The three words of an "ad" event's name, the network and format read in the shared ad
+// vocabulary.
 struct AdEventName {
-    std::string_view network, format, event;
+    platform::AdNetwork network;
+    platform::AdFormat format;
+    std::string_view event;
 };
 
+// Nothing for a name that is not "<network> <format> <event>" of a known network and format.
 inline std::optional<AdEventName> split_ad_name(std::string_view name) {
     const auto a = name.find(' ');
     if (a == std::string_view::npos) return std::nullopt;
     const auto b = name.find(' ', a + 1);
     if (b == std::string_view::npos) return std::nullopt;
-    return AdEventName{name.substr(0, a), name.substr(a + 1, b - a - 1), name.substr(b + 1)};
-}
-
-inline bool is_full_screen_format(std::string_view format) {
-    return format == "interstitial" || format == "rewarded" || format == "appopen";
+    const auto network = platform::parse_network(name.substr(0, a));
+    const auto format = platform::parse_format(name.substr(a + 1, b - a - 1));
+    if (!network || !format) return std::nullopt;
+    return AdEventName{*network, *format, name.substr(b + 1)};
 }
 
 }  // namespace brickyard::sim::events

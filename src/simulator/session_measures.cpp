@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "simulator/never_counters.h"
 #include "simulator/session_events.h"
@@ -11,12 +13,20 @@ namespace brickyard::sim {
 
 namespace {
 
-constexpr std::string_view kServed[] = {
-    "admob.banner",          "admob.interstitial",       "admob.appopen",     "applovin.banner",
-    "applovin.banner2",      "applovin.mrec",            "applovin.interstitial", "applovin.rewarded",
-    "applovin.appopen",
-};
-constexpr std::string_view kFormats[] = {"banner", "banner2", "mrec", "interstitial", "rewarded", "appopen"};
+// "admob.banner", ..., "applovin.appopen": every format each network serves, networks and
+// formats in their vocabulary's order.
+std::vector<std::string> served_slots() {
+    std::vector<std::string> slots;
+    for (std::size_t n = 0; n < platform::kAdNetworkCount; ++n)
+        for (std::size_t f = 0; f < platform::kAdFormatCount; ++f)
+            if (platform::serves(static_cast<platform::AdNetwork>(n), static_cast<platform::AdFormat>(f)))
+                slots.push_back(std::string(platform::kAdNetworkNames[n]) + "." + std::string(platform::kAdFormatNames[f]));
+    return slots;
+}
+
+std::string slot_key(const events::AdEventName& ad) {
+    return std::string(platform::network_name(ad.network)) + "." + std::string(platform::format_name(ad.format));
+}
 constexpr std::string_view kFailureCauses[] = {"not_ready", "already_showing", "already_shown"};
 
 }  // namespace
@@ -55,18 +65,18 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
         const auto ad = ev::split_ad_name(e.name);
         if (!ad) continue;
         if (ad->event == "impression") {
-            revenue[std::string(ad->network) + "." + std::string(ad->format)] += e.value;
-            slot_impressions[std::string(ad->network) + "." + std::string(ad->format)] += 1;
-            impressions[std::string(ad->format)] += 1;
+            revenue[slot_key(*ad)] += e.value;
+            slot_impressions[slot_key(*ad)] += 1;
+            impressions[std::string(platform::format_name(ad->format))] += 1;
             total_revenue += e.value;
         } else if (ad->event == "display_failed") {
             failures[e.detail.empty() ? "other" : e.detail] += 1;
         } else if (ad->event == "rewarded") {
             ++watched;
         }
-        if (!ev::is_full_screen_format(ad->format)) continue;
+        if (!platform::is_full_screen(ad->format)) continue;
         if (ad->event == "shown") {
-            const bool is_asked = ad->format == "rewarded" && offers_pending > 0;
+            const bool is_asked = ad->format == platform::AdFormat::Rewarded && offers_pending > 0;
             if (is_asked) {
                 ++asked;
                 offers_pending = 0;
@@ -91,11 +101,12 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
     const NeverCounts never = count_nevers(stream);
     std::vector<std::pair<std::string, double>> m;
     m.emplace_back("revenue", total_revenue);
+    static const std::vector<std::string> kServed = served_slots();
     for (std::string_view slot : kServed) {
         auto it = revenue.find(slot);
         m.emplace_back("revenue." + std::string(slot), it == revenue.end() ? 0.0 : it->second);
     }
-    for (std::string_view format : kFormats) {
+    for (std::string_view format : platform::kAdFormatNames) {
         auto it = impressions.find(format);
         m.emplace_back("impressions." + std::string(format), it == impressions.end() ? 0.0 : it->second);
     }

@@ -39,7 +39,6 @@ class ScreensTest : public ::testing::Test {
 protected:
     ScreensTest() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         assets_ = std::filesystem::temp_directory_path() / ("brickyard-screens-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(assets_ / "scenes");
         std::filesystem::create_directories(assets_ / "sounds");
@@ -49,7 +48,6 @@ protected:
     ~ScreensTest() override {
         runtime_.reset();
         engine::remove_log_sink(capture_);
-        brickyard::reset_class_wide_state();
         std::filesystem::remove_all(assets_);
     }
     void make_runtime(std::uint64_t seed = 1) {

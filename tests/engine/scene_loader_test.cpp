@@ -106,3 +106,41 @@ TEST_F(EngineTest, MissingSceneFileAtRunTimeKeepsTheCurrentScene) {
     engine::load_scene(9);
     EXPECT_TRUE(log_->contains("Scene with build index 9 is not in the build list"));
 }
+
+namespace {
+
+// Handlers bound to callables: three parts under numbered names, one taking an int.
+class Parts : public engine::Component {
+public:
+    int counts[3] = {0, 0, 0};
+    int added = 0;
+
+    static void bind(engine::TypeBinder<Parts>& b) {
+        static constexpr const char* kSuffix[3] = {"", "2", "3"};
+        for (int n = 0; n < 3; ++n) b.handler(std::string("Bump") + kSuffix[n], [n](Parts& p) { ++p.counts[n]; });
+        b.handler("Add", [](Parts& p, int v) { p.added += v; });
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, CallableHandlersReachTheirPartByNameFromCallsAndButtons) {
+    const engine::TypeInfo& type = engine::register_type<Parts>("Parts");
+    ASSERT_NE(type.handler("Bump3"), nullptr);
+    EXPECT_FALSE(type.handler("Bump3")->takes_int);
+    EXPECT_TRUE(type.handler("Add")->takes_int);
+
+    write("scenes/Parts.json", R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Parts"}], "children": [
+            {"name": "Go", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas", "call": "Parts.Bump2"},
+                {"target": "Canvas", "call": "Parts.Add", "arg": 5}]}]}]}]})");
+    runtime_->set_build_list({"Parts"});
+    runtime_->load_scene_now(0);
+    auto* parts = engine::find_object("Canvas")->get_component<Parts>();
+    EXPECT_TRUE(engine::find_object("Canvas/Go")->get_component<engine::Button>()->click());
+    EXPECT_TRUE(engine::call_handler(*parts, "Bump3"));
+    EXPECT_TRUE(engine::call_handler(*parts, "Add", 2));
+    EXPECT_EQ((std::vector<int>{parts->counts[0], parts->counts[1], parts->counts[2]}), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(parts->added, 7);
+}

@@ -240,9 +240,9 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
         auto pending = std::make_shared<Pending>();
         return [pending, guard_off](Game&) {
             sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
-            if (guard_off && Ads_Manager::NotifyReward) Ads_Manager::NotifyReward.pay_every_call_for_tests();
+            if (guard_off && Ads_Manager::NotifyReward()) Ads_Manager::NotifyReward().pay_every_call_for_tests();
             if (stage.top_completed() && stage.top()->format == sandbox::AdFormat::Rewarded) {
-                pending->reward = Ads_Manager::NotifyReward;
+                pending->reward = Ads_Manager::NotifyReward();
                 pending->due = true;
             } else if (pending->due && !stage.full_screen_showing()) {
                 pending->due = false;
@@ -254,8 +254,8 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
     auto pay_on_early_close = [](Game&) {
         sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
         if (stage.top() && stage.top()->format == sandbox::AdFormat::Rewarded && !stage.top_completed() &&
-            stage.top_elapsed() > 0.5 && Ads_Manager::NotifyReward)
-            Ads_Manager::NotifyReward();
+            stage.top_elapsed() > 0.5 && Ads_Manager::NotifyReward())
+            Ads_Manager::NotifyReward()();
     };
     // A network opens its ad over the one on screen.
     auto open_over = [](Game&) {
@@ -271,7 +271,7 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
     };
     const std::vector<std::pair<std::string, nlohmann::json>> offers = {{"screens.accept_offer", 0.9}, {"ads.close_early", 0}};
     const std::vector<Seam> seams = {
-        {"never.app_open_after_ad", {}, [](Game&) { Ads_Manager::OppenApp_Not_Shown = false; }},
+        {"never.app_open_after_ad", {}, [](Game&) { Ads_Manager::OppenApp_Not_Shown() = false; }},
         {"never.reward_granted_twice", offers, duplicate_reward(true)},
         {"never.reward_without_watch", {{"screens.accept_offer", 0.9}, {"ads.close_early", 1}}, pay_on_early_close},
         {"never.ad_over_consent", {{"screens.think_seconds", {6, 8}}}, [](Game&) { ad_consent::set_notice_showing(false); }},
@@ -358,7 +358,7 @@ TEST_F(SimSession, APlayerBackToAnAdThatOpenedAsItLeftGetsNoAppOpenAfterTheAd) {
                               {{"sessions.count", 1}, {"sessions.minutes", 4}, {"leaving.per_minute", 2}, {"leaving.away_seconds", {40, 60}}});
     s.remote_overrides = {{"InGameAppOpen", true}};
     s.after_leaving = [](Game& game) {
-        if (game.runtime().active_scene_name() != "Launch" && Ads_Manager::instance) Ads_Manager::instance->ShowInterstitial();
+        if (game.runtime().active_scene_name() != "Launch" && Ads_Manager::instance()) Ads_Manager::instance()->ShowInterstitial();
     };
     const auto records = brickyard::run_player(s);
     const sim::SessionRecord& r = records[0];
