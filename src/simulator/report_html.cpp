@@ -256,7 +256,9 @@ void write_checks(std::ostream& out, const RunFigures& run) {
             if (n.rfind(prefix, 0) == 0) names.push_back(n);
         return names;
     };
-    auto chart_of = [&](const std::string& title, const std::vector<std::string>& series, const std::string& nothing) {
+    // `fault`: any count above 0 is a fault, written in red.
+    auto chart_of = [&](const std::string& title, const std::vector<std::string>& series, const std::string& nothing,
+                        bool fault) {
         BarChart chart{title, "count over all sessions", series, {}, false};
         for (std::size_t c = 0; c < run.configurations.size(); ++c) {
             BarRow row{run.configurations[c].configuration.name, {}, {}, false};
@@ -269,13 +271,13 @@ void write_checks(std::ostream& out, const RunFigures& run) {
                 if (v != 0) parts += (parts.empty() ? "" : ", ") + n.substr(n.find('.') + 1) + " " + exact_number(v);
             }
             row.note = total == 0 ? nothing : exact_number(total) + ": " + parts;
-            row.alarm = total != 0;
+            row.alarm = fault && total != 0;
             chart.rows.push_back(std::move(row));
         }
         write_bar_chart(out, chart);
     };
-    chart_of("Never-counters (must be 0)", names_with("never."), "none");
-    chart_of("Display failures by cause", names_with("display_failures."), "none");
+    chart_of("Never-counters (must be 0)", names_with("never."), "none", true);
+    chart_of("Display failures by cause", names_with("display_failures."), "none", false);
 
     const std::string paid = "paid_impressions.applovin", analytics = "sinks.analytics_ad_impression",
                       attribution = "sinks.attribution_records";

@@ -38,7 +38,7 @@ double session_total(const RunFigures& run, std::size_t configuration, const std
 // A configuration's name cut to about `chars` characters (its start and end around "…") to fit
 // a chart's label column;
 // the chart gives the whole name in a tooltip.
-std::string fit_label(const std::string& name, std::size_t chars = 44);
+std::string fit_label(const std::string& name, std::size_t chars = 40);
 
 // 18819 -> "18,819"; a value that is not a whole number keeps its digits ("0.25").
 std::string exact_number(double v);
