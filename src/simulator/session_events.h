@@ -7,11 +7,10 @@
 //   kind "focus"   name "lost" | "gained", detail "ad" (a full-screen ad took or gave it back)
 //                  or "player" (the player left or came back; back to a full-screen ad that
 //                  opened as it left, the ad has the focus and its close gives it back)
-//   a scene or consent-notice change is stamped with the frame, press or ad show in which the
-//   game made it
 //   kind "reward"  name "hook" (the reward router's completion hook ran) | "grant" (a rewarded
 //                  offer paid its reward), detail the offer
 //   kind "screen"  name a scene ("MainMenu"), or "consent notice" with detail "up" | "gone"
+//                  stamped with the frame, press or ad show in which the game made the change
 //   kind "player"  name "press" | "accept offer" | "close early" | "tap ad" | "leave" |
 //                  "return" | "fail level" | "complete level", detail the button or panel
 #pragma once
