@@ -34,6 +34,7 @@ Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view ope
 
 std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
     end_full_screen(slot);
+    if (on_screen_.empty()) engine::keep_time_scale_under_ad();
     const std::uint64_t show = ++class_wide().shows_;
     on_screen_.push_back({show, slot, false});
     return show;

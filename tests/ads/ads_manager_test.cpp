@@ -185,7 +185,8 @@ TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardThenRunsInGameAppOp
                                   "AppOpen AppLovin Show Call", "Ready To Show AppOpen AppLovin"}));
     EXPECT_EQ(grants, 1);
     EXPECT_FALSE(Ads_Manager::interReward());
-    EXPECT_EQ(engine::time_scale(), 1.0f);
+    // The game had frozen time when the ad took the screen: the dismissal gives that back.
+    EXPECT_EQ(engine::time_scale(), 0.0f);
     // The dismissal took back the interstitial's mark; the app-open it showed sets its own.
     EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
     EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
