@@ -214,38 +214,84 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
     propagate(w, w.torch_queue, 1);
 }
 
+// Sky voxels take 15 and spread it only where a neighbour may take more: beside a voxel under
+// the sky floor, or across a face into another chunk. Light from the neighbours enters across
+// the faces one step; those chunks keep their settled light, so their other voxels need no
+// visit. The flood fill reaches the same values as seeding every lit voxel, since light only
+// rises and each voxel ends at the best of its paths, whatever the order.
 void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     auto& voxels = WorldInternals::voxels(chunk);
+    auto& nb = WorldInternals::neighbours(chunk);
     const int y0 = chunk.coord.y * 16;
+    // The chunk's first sky layer per column (16: none), as a local y.
+    int sky_from[256];
+    for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
     for (int i = 0; i < kChunkVolume; ++i) {
         Voxel& v = voxels[static_cast<size_t>(i)];
-        const int floor = column.sky_floor[static_cast<size_t>(((i >> 4) & 15) * 16 + (i & 15))];
-        v.light = y0 + (i >> 8) >= floor ? 15 : 0;
+        v.light = (i >> 8) >= sky_from[i & 255] ? 15 : 0;
         v.torch_light = 0;
-        if (v.light) w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0});
+    }
+    // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
+    auto raises = [](Chunk* c, int i, int dir) {
+        if (!c) return false;
+        const Voxel& m = WorldInternals::voxels(*c)[static_cast<size_t>(i)];
+        if (m.opaque >= 15) return false;
+        return (dir == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque) > m.light;
+    };
+    for (int k = 0; k < 256; ++k) {
+        const int x = k & 15, z = k >> 4;
+        const int from = sky_from[k];
+        for (int y = from; y < 16; ++y) {
+            const int i = y * 256 + k;
+            bool seed;
+            if (y == 0) seed = raises(nb[kBottom], i + 15 * 256, kBottom);
+            else seed = y == from;   // the voxel below lies under the floor
+            if (!seed && y == 15) seed = raises(nb[kTop], i - 15 * 256, kTop);
+            if (!seed) seed = x > 0 ? y < sky_from[k - 1] : raises(nb[kLeft], i + 15, kLeft);
+            if (!seed) seed = x < 15 ? y < sky_from[k + 1] : raises(nb[kRight], i - 15, kRight);
+            if (!seed) seed = z > 0 ? y < sky_from[k - 16] : raises(nb[kBack], i + 15 * 16, kBack);
+            if (!seed) seed = z < 15 ? y < sky_from[k + 16] : raises(nb[kForward], i - 15 * 16, kForward);
+            if (seed) w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0});
+        }
     }
     seed_emitters(w, column, chunk.coord.y);
+    mark_chunk_dirty(w, chunk);
+    // Each neighbour's border plane lights the facing voxels one step in (towards = the
+    // direction of that step).
     for (int dir = 0; dir < 6; ++dir) {
-        Chunk* n = WorldInternals::neighbours(chunk)[static_cast<size_t>(dir)];
+        Chunk* n = nb[static_cast<size_t>(dir)];
         if (!n) continue;
+        const int towards = dir ^ 1;
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
-                int i;
+                int ours, theirs;
                 switch (dir) {
-                    case kTop: i = voxel_index(a, 0, b); break;
-                    case kBottom: i = voxel_index(a, 15, b); break;
-                    case kBack: i = voxel_index(a, b, 15); break;
-                    case kForward: i = voxel_index(a, b, 0); break;
-                    case kLeft: i = voxel_index(15, a, b); break;
-                    default: i = voxel_index(0, a, b); break;
+                    case kTop: ours = voxel_index(a, 15, b); theirs = voxel_index(a, 0, b); break;
+                    case kBottom: ours = voxel_index(a, 0, b); theirs = voxel_index(a, 15, b); break;
+                    case kBack: ours = voxel_index(a, b, 0); theirs = voxel_index(a, b, 15); break;
+                    case kForward: ours = voxel_index(a, b, 15); theirs = voxel_index(a, b, 0); break;
+                    case kLeft: ours = voxel_index(0, a, b); theirs = voxel_index(15, a, b); break;
+                    default: ours = voxel_index(15, a, b); theirs = voxel_index(0, a, b); break;
                 }
-                const Voxel& v = voxel(*n, i);
-                if (v.light > 1) w.sun_queue.push_back({n, static_cast<uint16_t>(i), 0});
-                if (v.torch_light > 1) w.torch_queue.push_back({n, static_cast<uint16_t>(i), 0});
+                const Voxel& from = voxel(*n, theirs);
+                Voxel& m = voxel(chunk, ours);
+                if (m.opaque >= 15) continue;
+                if (from.light > 1) {
+                    const int next = towards == kBottom && from.light == 15 && m.opaque == 0 ? 15 : from.light - 1 - m.opaque;
+                    if (next > m.light) {
+                        m.light = static_cast<uint8_t>(next);
+                        mark_voxel_changed(w, chunk, ours);
+                        w.sun_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
+                    }
+                }
+                if (from.torch_light > 1 && from.torch_light - 1 - m.opaque > m.torch_light) {
+                    m.torch_light = static_cast<uint8_t>(from.torch_light - 1 - m.opaque);
+                    mark_voxel_changed(w, chunk, ours);
+                    w.torch_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
+                }
             }
         }
     }
-    mark_chunk_dirty(w, chunk);
     propagate(w, w.sun_queue, 0);
     propagate(w, w.torch_queue, 1);
 }
