@@ -226,11 +226,12 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     // The chunk's first sky layer per column (16: none), as a local y.
     int sky_from[256];
     for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
-    for (int i = 0; i < kChunkVolume; ++i) {
-        Voxel& v = voxels[static_cast<size_t>(i)];
-        v.light = (i >> 8) >= sky_from[i & 255] ? 15 : 0;
-        v.torch_light = 0;
-    }
+    for (int y = 0; y < 16; ++y)
+        for (int k = 0; k < 256; ++k) {
+            Voxel& v = voxels[static_cast<size_t>(y * 256 + k)];
+            v.light = static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15);
+            v.torch_light = 0;
+        }
     // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
     auto raises = [](Chunk* c, int i, int dir) {
         if (!c) return false;
@@ -238,20 +239,37 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         if (m.opaque >= 15) return false;
         return (dir == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque) > m.light;
     };
+    auto seed = [&](int i) { w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0}); };
     for (int k = 0; k < 256; ++k) {
         const int x = k & 15, z = k >> 4;
         const int from = sky_from[k];
+        if (from >= 16) continue;
+        // Sky voxels up to `reach` have a voxel under the floor below (the lowest) or beside
+        // them in the chunk; those above it only sky, but for what lies outside the chunk.
+        int reach = from > 0 ? from + 1 : 0;
+        if (x > 0) reach = std::max(reach, sky_from[k - 1]);
+        if (x < 15) reach = std::max(reach, sky_from[k + 1]);
+        if (z > 0) reach = std::max(reach, sky_from[k - 16]);
+        if (z < 15) reach = std::max(reach, sky_from[k + 16]);
+        reach = std::min(reach, 16);
+        const bool edge = x == 0 || x == 15 || z == 0 || z == 15;
         for (int y = from; y < 16; ++y) {
             const int i = y * 256 + k;
-            bool seed;
-            if (y == 0) seed = raises(nb[kBottom], i + 15 * 256, kBottom);
-            else seed = y == from;   // the voxel below lies under the floor
-            if (!seed && y == 15) seed = raises(nb[kTop], i - 15 * 256, kTop);
-            if (!seed) seed = x > 0 ? y < sky_from[k - 1] : raises(nb[kLeft], i + 15, kLeft);
-            if (!seed) seed = x < 15 ? y < sky_from[k + 1] : raises(nb[kRight], i - 15, kRight);
-            if (!seed) seed = z > 0 ? y < sky_from[k - 16] : raises(nb[kBack], i + 15 * 16, kBack);
-            if (!seed) seed = z < 15 ? y < sky_from[k + 16] : raises(nb[kForward], i - 15 * 16, kForward);
-            if (seed) w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0});
+            if (y < reach) {
+                seed(i);
+                continue;
+            }
+            if (!edge && y > 0 && y < 15) {
+                y = 14;   // nothing until the top layer
+                continue;
+            }
+            const bool out = (y == 0 && raises(nb[kBottom], i + 15 * 256, kBottom)) ||
+                             (y == 15 && raises(nb[kTop], i - 15 * 256, kTop)) ||
+                             (x == 0 && raises(nb[kLeft], i + 15, kLeft)) ||
+                             (x == 15 && raises(nb[kRight], i - 15, kRight)) ||
+                             (z == 0 && raises(nb[kBack], i + 15 * 16, kBack)) ||
+                             (z == 15 && raises(nb[kForward], i - 15 * 16, kForward));
+            if (out) seed(i);
         }
     }
     seed_emitters(w, column, chunk.coord.y);
