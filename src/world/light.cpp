@@ -98,23 +98,36 @@ int height_of(const Column& column) { return static_cast<int>(column.chunks.size
 
 Chunk& chunk_at_y(Column& column, int y) { return *column.chunks[static_cast<size_t>(y >> 4)]; }
 
-// Queues the voxels of a lit neighbour's border plane that face this column.
-void seed_from_neighbour(VoxelWorld::Impl& w, Column& neighbour, int dir_to_us) {
-    const int height = height_of(neighbour);
+// The light of a lit neighbour's border plane enters this column one step: the neighbour's
+// light is settled, so its voxels need not spread again among themselves.
+void seed_from_neighbour(VoxelWorld::Impl& w, Column& column, Column& neighbour, int dir_to_us) {
+    const int height = std::min(height_of(neighbour), height_of(column));
     for (int y = 0; y < height; ++y) {
         Chunk& c = chunk_at_y(neighbour, y);
+        Chunk& ours = chunk_at_y(column, y);
         for (int k = 0; k < 16; ++k) {
-            int x, z;
+            int x, z, ox, oz;
             switch (dir_to_us) {
-                case kLeft: x = 0; z = k; break;
-                case kRight: x = 15; z = k; break;
-                case kBack: x = k; z = 0; break;
-                default: x = k; z = 15; break;
+                case kLeft: x = 0; z = k; ox = 15; oz = k; break;
+                case kRight: x = 15; z = k; ox = 0; oz = k; break;
+                case kBack: x = k; z = 0; ox = k; oz = 15; break;
+                default: x = k; z = 15; ox = k; oz = 0; break;
             }
-            const int i = voxel_index(x, y & 15, z);
-            const Voxel& v = voxel(c, i);
-            if (v.light > 1) w.sun_queue.push_back({&c, static_cast<uint16_t>(i), 0});
-            if (v.torch_light > 1) w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+            const Voxel& v = voxel(c, voxel_index(x, y & 15, z));
+            if (v.light <= 1 && v.torch_light <= 1) continue;
+            const int i = voxel_index(ox, y & 15, oz);
+            Voxel& m = voxel(ours, i);
+            if (m.opaque >= 15) continue;
+            if (v.light - 1 - m.opaque > m.light) {
+                m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
+                mark_voxel_changed(w, ours, i);
+                w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+            }
+            if (v.torch_light - 1 - m.opaque > m.torch_light) {
+                m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
+                mark_voxel_changed(w, ours, i);
+                w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+            }
         }
     }
 }
@@ -163,7 +176,7 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
     }
     static constexpr int kTowardsUs[4] = {kRight, kLeft, kForward, kBack};
     for (int s = 0; s < 4; ++s) {
-        if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, *side[s], kTowardsUs[s]);
+        if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, column, *side[s], kTowardsUs[s]);
     }
     seed_emitters(w, column, -1);
     propagate(w, w.sun_queue, 0);
