@@ -1,5 +1,5 @@
 // Window costs on the CPU: a launch-screen frame (layout alone, and layout + GL draw), a world
-// preview frame at view distances of 4, 8 and 10 chunks, one chunk mesh upload, and GPU bytes per
+// preview frame at view distances of 4, 8, 10 and 12 chunks, one chunk mesh upload, and GPU bytes per
 // chunk. Needs a display (run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1 for software GL figures).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -127,7 +127,7 @@ void BM_WorldPreviewFrame(benchmark::State& state) {
     state.counters["gpu_bytes_per_chunk"] =
         stats.chunks_resident ? double(stats.gpu_bytes) / double(stats.chunks_resident) : 0.0;
 }
-BENCHMARK(BM_WorldPreviewFrame)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldPreviewFrame)->Arg(4)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
 // The biggest mesh of a small world, uploaded again and again into the same buffers; with
 // argument 1 each upload also waits until the driver has finished with it.
