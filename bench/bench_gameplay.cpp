@@ -21,12 +21,18 @@
 #include "game/game.h"
 #include "platform/engine/engine.h"
 #include "platform/game_local.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "world/navigation/navigation.h"
 #include "world/physics/physics_world.h"
 #include "world/world_internals.h"
+#include "world/world_stats.h"
 
 #ifdef BRICKYARD_HAS_WINDOW
 #include <epoxy/gl.h>

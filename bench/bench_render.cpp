@@ -13,12 +13,16 @@
 
 #include "game/game.h"
 #include "platform/engine/engine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "render/gl_window.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 #include "render/ui_renderer.h"
 #include "render/world_renderer.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -16,16 +16,24 @@
 
 #include <unistd.h>
 
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/connected_voxel.h"
 #include "voxel/rule_assets.h"
 #include "voxel/texture_variations.h"
 #include "world/chunk_store.h"
 #include "world/job_pool.h"
 #include "world/light.h"
+#include "world/mesh.h"
 #include "world/mesher.h"
 #include "world/terrain.h"
 #include "world/world_internals.h"
+#include "world/world_stats.h"
 
 namespace {
 

@@ -7,9 +7,15 @@
 
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/physics.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/register_voxel_types.h"
 #include "voxel/rule_assets.h"
+#include "world/world_stats.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // bytes are fuzzed, and the game's rule asset types are registered.
 #pragma once
 
-#include "platform/voxel_world.h"
+#include "platform/world/library.h"
 #include "scratch.h"
 #include "voxel/rule_assets.h"
 

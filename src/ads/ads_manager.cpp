@@ -2,6 +2,7 @@
 // registration of the broker.
 #include "ads/ads_manager.h"
 
+#include "app/preference_keys.h"
 #include "config/remote_configuration_setting.h"
 #include "platform/ad_consent.h"
 #include "platform/engine/installation.h"
@@ -228,7 +229,7 @@ void Ads_Manager::InitializeMaxlovin() {
         return;
     }
     // The consent the player gave on the consent screen, which tells the SDK again on OK.
-    sdk->set_has_user_consent(engine::settings().get_int("ConsentAd") != 0);
+    sdk->set_has_user_consent(engine::settings().get_int(StoredKeys::ConsentAd) != 0);
     engine::log_info("Initial Max AppLovin");
     sdk->events().on_sdk_initialized.subscribe([self = self()](const applovin::SdkConfiguration&) {
         if (self) self->OnSdkInitializedEvent();

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "ads/ads_manager.h"
+#include "app/preference_keys.h"
 #include "config/remote_configuration_setting.h"
 
 using RCS = RemoteConfigurationSetting;
@@ -106,7 +107,7 @@ void Ads_Manager::DestroyInterstitialAd() { admob_interstitial_.destroy(); }
 bool Ads_Manager::IsInterstitialAdAvailable() const { return admob_interstitial_.available(); }
 
 bool Ads_Manager::isDealayCompleteForInterAds() {
-    if (engine::settings().get_int("InterInterval") == 1) return true;
+    if (engine::settings().get_int(StoredKeys::InterInterval) == 1) return true;
     engine::log_info("In Interval");
     if (ads_time::seconds_between(TimeForInterAds, engine::utc_now()) > 15) {
         setTime1ForInterAds();

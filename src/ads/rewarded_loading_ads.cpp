@@ -1,5 +1,6 @@
 #include "ads/rewarded_loading_ads.h"
 
+#include "app/preference_keys.h"
 #include "ads/rewarded_video_adz.h"
 
 void RewardedLoadingAds::on_enable() {
@@ -9,13 +10,13 @@ void RewardedLoadingAds::on_enable() {
 
 void RewardedLoadingAds::setvalue(int value) {
     engine::log_info("rewardcall");
-    engine::settings().set_int("Reward", value);
+    engine::settings().set_int(StoredKeys::Reward, value);
     updatepref();
     engine::log_info("#TEMPFIX:");
 }
 
 void RewardedLoadingAds::updatepref() {
-    const int code = engine::settings().get_int("Reward");
+    const int code = engine::settings().get_int(StoredKeys::Reward);
     if (RewardedVideoAdz* router = RewardedVideoAdz::ins().get()) router->route(code);
     engine::log_info("adcallllReward");
 }

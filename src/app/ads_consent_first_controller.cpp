@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/preference_keys.h"
 #include "platform/ad_consent.h"
 #include "platform/analytics.h"
 #include "platform/applovin.h"
@@ -30,7 +31,7 @@ void AdsConsentFirstController::awake() {
 void AdsConsentFirstController::start() {
     if (analytics::has_service()) analytics::service().log_event("Game_Start");
     engine::set_time_scale(1);
-    if (!isIOS && engine::settings().get_int("ConsentAd") == 0)
+    if (!isIOS && engine::settings().get_int(StoredKeys::ConsentAd) == 0)
         LoadConsent();
     else
         UserSplashScreen();
@@ -57,7 +58,7 @@ void AdsConsentFirstController::UserSplashScreen() {
 void AdsConsentFirstController::MainMenu() { engine::load_scene(1); }
 
 void AdsConsentFirstController::Okbutton() {
-    engine::settings().set_int("ConsentAd", 1);
+    engine::settings().set_int(StoredKeys::ConsentAd, 1);
     // The networks started with the consent stored at their start; the answer reaches them now.
     if (applovin::has_service()) applovin::service().set_has_user_consent(true);
     UserSplashScreen();

@@ -45,7 +45,7 @@ void MainMenuHandler::switch_panels(engine::Ref<engine::GameObject>& hide, engin
 
 void MainMenuHandler::PlayBtnFun() { switch_panels(MainMenuPanal, ModeSelectionPanal); }
 void MainMenuHandler::ModeSelect() { switch_panels(ModeSelectionPanal, WeatherSelectionPanal); }
-void MainMenuHandler::ModeSelection(int mode) { engine::settings().set_int("Modes", mode); }
+void MainMenuHandler::ModeSelection(int mode) { engine::settings().set_int(StoredKeys::Modes, mode); }
 void MainMenuHandler::WeatherSelect() { switch_panels(WeatherSelectionPanal, DayNightPanal); }
 void MainMenuHandler::DayNightSelect() { switch_panels(DayNightPanal, ElephantSelectionPanal); }
 

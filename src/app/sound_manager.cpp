@@ -76,7 +76,7 @@ void SoundManager::PlayRandomGameplayMusic() {
 }
 
 void SoundManager::PlaySoundEffect(const std::string& clip, float volume) {
-    if (engine::settings().get_int("sound") > 0 || clip.empty()) return;
+    if (engine::settings().get_int(PreferenceKeys::sound) > 0 || clip.empty()) return;
     engine::GameObject* holder = soundEffectSource.get();
     if (!holder) return;
     auto* source = holder->add_component<engine::AudioSource>();

@@ -1,5 +1,6 @@
 #include "app/ui_manager.h"
 
+#include "app/preference_keys.h"
 #include "engagement/quests.h"
 #include "platform/touch_input.h"
 
@@ -21,7 +22,7 @@ void UIManager::fixed_update() {
 }
 
 void UIManager::handImage() {
-    if (engine::settings().get_int("HandImage") > 0) show(HandImage, false);
+    if (engine::settings().get_int(StoredKeys::HandImage) > 0) show(HandImage, false);
 }
 
 void UIManager::ChangeBtn() {
@@ -29,7 +30,7 @@ void UIManager::ChangeBtn() {
     show(BuildBtn, true);
     show(BuildBtnoff, true);
     show(BuildBtnOn, false);
-    engine::settings().set_int("HandImage", 1);
+    engine::settings().set_int(StoredKeys::HandImage, 1);
     handImage();
 }
 

@@ -1,7 +1,7 @@
 #include "game/demo_script_commands.h"
 
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/demos/grenade_thrower.h"
 
 namespace brickyard {

@@ -59,7 +59,7 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     register_game_types();
     register_script_commands();
     reset_class_wide_state();
-    world::host_options() = world::HostOptions{options_.render_meshes, options_.shared_builds ? options_.shared_builds->tiles : nullptr,
+    world::host_options() = world::HostOptions{options_.draws_world, options_.shared_builds ? options_.shared_builds->tiles : nullptr,
                                                options_.shared_builds ? options_.shared_builds->columns : nullptr};
 
     capture_ = std::make_shared<engine::CaptureSink>();

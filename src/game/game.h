@@ -34,9 +34,9 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
-    // False: the game's worlds build no render meshes (a game that nothing draws, such as the
-    // simulator's sessions); what the game does is the same.
-    bool render_meshes = true;
+    // False: nothing draws the game's worlds (the simulator's sessions): they build no render
+    // meshes and spread no light; what the game does is the same.
+    bool draws_world = true;
     // Generated columns and navigation tiles built by other games on the same terrain, shared
     // with them (the simulator's sessions); none: the game builds its own. The same world
     // either way.

@@ -16,7 +16,10 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/player/player_controller.h"
 
 namespace brickyard {

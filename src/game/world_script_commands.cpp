@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "platform/script_commands.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/world_stats.h"
 
 namespace brickyard {
 namespace {

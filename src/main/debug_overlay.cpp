@@ -4,7 +4,9 @@
 
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
-#include "platform/voxel_world.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace brickyard {
 

@@ -11,26 +11,28 @@
 #include <chrono>
 #include <optional>
 
-#include "main/debug_overlay.h"
 #include "game/interrupt.h"
+#include "main/debug_overlay.h"
 #include "platform/engine/application.h"
+#include "platform/engine/particles.h"
+#include "platform/engine/render_events.h"
 #include "platform/engine/scene.h"
-#include "sandbox/touch/touch_components.h"
+#include "platform/engine/shader_globals.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "render/box_outline_renderer.h"
 #include "render/gl_window.h"
 #include "render/input_map.h"
 #include "render/mixer_audio.h"
+#include "render/particle_renderer.h"
 #include "render/screenshot.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 #include "render/ui_renderer.h"
-#include "platform/engine/particles.h"
-#include "platform/engine/render_events.h"
-#include "platform/engine/shader_globals.h"
-#include "platform/voxel_world.h"
-#include "render/box_outline_renderer.h"
-#include "render/particle_renderer.h"
 #include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
+#include "sandbox/touch/touch_components.h"
 #endif
 
 namespace brickyard {

@@ -62,7 +62,7 @@ public:
         std::lock_guard lock(mutex_);
         if (void* value = slot.load(std::memory_order_relaxed)) return *static_cast<T*>(value);
         T* value = new T();
-        made_.emplace_back(&slot, [](void* p) { delete static_cast<T*>(p); });
+        made_.push_back(Made{&slot, [](void* p) { delete static_cast<T*>(p); }});
         slot.store(value, std::memory_order_release);
         return *value;
     }

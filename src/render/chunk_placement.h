@@ -5,7 +5,8 @@
 #pragma once
 
 #include "platform/engine/math.h"
-#include "platform/voxel_world.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "render/view_math.h"
 
 namespace render {

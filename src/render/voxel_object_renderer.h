@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "platform/engine/render_events.h"
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 #include "render/gl_program.h"
+#include "world/mesh.h"
+#include "world/object_draws.h"
 
 namespace render {
 

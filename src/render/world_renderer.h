@@ -15,10 +15,12 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/shader_globals.h"
-#include "platform/voxel_world.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "render/gl_program.h"
 #include "render/sky.h"
 #include "render/view_math.h"
+#include "world/mesh.h"
 
 namespace render {
 

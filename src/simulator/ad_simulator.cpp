@@ -190,7 +190,7 @@ public:
         options.headless = true;
         options.console_log = false;
         options.shared_builds = setup_.shared_builds;
-        options.render_meshes = false;   // nothing draws a simulated session
+        options.draws_world = false;   // nothing draws a simulated session
         Game game(options);
         game.set_remote_config_source(in_.remote_config.string());
         engine::Runtime& rt = game.runtime();

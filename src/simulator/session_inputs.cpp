@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/preference_keys.h"
 #include "json/bounded_json.h"
 #include "simulator/player_model.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-// The stored integers the game's components read (the shared keys, the interstitial interval,
-// the consent answer, the tutorial hand).
-constexpr const char* kSettingKeys[] = {"InterInterval", "ConsentAd", "Coins", "Level", "Modes", "lives",
-                                        "sound", "music", "vibrate", "HandImage", "CycleSelected"};
 
 json read_json(const std::filesystem::path& file) {
     bounded_json::Problem problem;
@@ -58,7 +55,7 @@ std::vector<SweepableKey> sweepable_keys(const std::filesystem::path& assets_dir
         keys.push_back({InputKind::Remote, k, v.is_boolean() ? "bool" : "number"});
     profile_leaves(read_json(assets_dir / "ads" / "default.json"), "", keys);
     for (const PlayerField& f : player_fields()) keys.push_back({InputKind::Player, f.path, player_type(f.kind)});
-    for (const char* k : kSettingKeys) keys.push_back({InputKind::Setting, k, "int"});
+    for (const std::string& k : stored_int_keys()) keys.push_back({InputKind::Setting, k, "int"});
     return keys;
 }
 
@@ -99,8 +96,7 @@ json override_profile(json base, const Overrides& overrides) {
 void check_setting_overrides(const Overrides& overrides) {
     for (const auto& [key, value] : overrides) {
         const std::string& name = key;
-        if (std::find_if(std::begin(kSettingKeys), std::end(kSettingKeys), [&name](const char* k) { return name == k; }) ==
-            std::end(kSettingKeys))
+        if (std::find(stored_int_keys().begin(), stored_int_keys().end(), name) == stored_int_keys().end())
             throw InputError("stored setting override \"" + key + "\": not a setting the game reads");
         const double v = value.is_number() ? value.get<double>() : 0.5;
         if (v != std::floor(v) || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())

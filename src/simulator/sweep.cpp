@@ -204,12 +204,11 @@ json typed_value(const SweepAxis& axis, const SweepBase& base, const std::string
 }  // namespace
 
 const std::vector<KnownSetting>& known_settings() {
-    static const std::vector<KnownSetting> kSettings = {
-        {"InterInterval", 'i'}, {"ConsentAd", 'i'}, {"Reward", 'i'},  {"Modes", 'i'},
-        {"HandImage", 'i'},     {PreferenceKeys::coin.c_str(), 'i'}, {PreferenceKeys::lives.c_str(), 'i'},
-        {PreferenceKeys::Level.c_str(), 'i'}, {PreferenceKeys::CycleSelect.c_str(), 'i'},
-        {PreferenceKeys::vibrate.c_str(), 'i'}, {PreferenceKeys::sound.c_str(), 'i'}, {PreferenceKeys::music.c_str(), 'i'},
-    };
+    static const std::vector<KnownSetting> kSettings = [] {
+        std::vector<KnownSetting> settings;
+        for (const std::string& key : stored_int_keys()) settings.push_back({key.c_str(), 'i'});
+        return settings;
+    }();
     return kSettings;
 }
 

@@ -4,7 +4,8 @@
 
 #include "platform/engine/input.h"
 #include "platform/engine/time.h"
-#include "platform/voxel_world.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 
 using engine::Key;
 using engine::Vector3;

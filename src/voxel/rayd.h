@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "platform/engine/math.h"
-#include "platform/voxel_world.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace Brickwise {
 

@@ -10,7 +10,7 @@
 // "config" left out is an absent rule list.
 #pragma once
 
-#include "platform/voxel_world.h"
+#include "platform/world/library.h"
 
 namespace Brickwise {
 

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/hooks.h"
+#include "platform/world/rule_assets.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace Brickwise {
 

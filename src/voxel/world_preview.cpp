@@ -1,11 +1,13 @@
 #include "voxel/world_preview.h"
 
 #include "platform/engine/application.h"
+#include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
 #include "platform/engine/shader_globals.h"
 #include "platform/engine/time.h"
-#include "platform/voxel_world.h"
-#include "platform/engine/dispatch.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/types.h"
 
 struct sqlite3;
 

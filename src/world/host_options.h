@@ -1,6 +1,5 @@
 // What the game that hosts worlds tells each world it makes, read when the world is built:
-// a world of a game without a window draws nothing, and games on one terrain may share the
-// navigation tiles they build. Set by the game's assembly on its own thread before its first
+// nothing may draw a game's worlds, and games on one terrain may share what they build. Set by the game's assembly on its own thread before its first
 // scene loads (per game: several games run side by side).
 #pragma once
 
@@ -15,9 +14,10 @@ namespace world {
 class ColumnCache;
 
 struct HostOptions {
-    // False: no render meshes are built (nothing would take them); the voxels, their light,
-    // physics and navigation are the same.
-    bool render_meshes = true;
+    // False: nothing draws the world, so it builds no render meshes and spreads no light (only
+    // drawing reads light); columns still become lit on the same updates, so streaming,
+    // physics, navigation and everything the game does are the same.
+    bool drawn = true;
     // Tiles built by other games on the same terrain (navigation/tile_cache.h); none: the world
     // builds its own.
     std::shared_ptr<navigation::TileCache> shared_tiles;

@@ -7,7 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "json/bounded_json.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/rule_assets.h"
+#include "platform/world/types.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
 

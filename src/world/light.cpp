@@ -148,6 +148,12 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
 }  // namespace
 
 void light_column(VoxelWorld::Impl& w, Column& column) {
+    if (!w.drawn) {
+        // Nothing reads light in a world nothing draws; the column is lit on the same update.
+        column.state = ColumnState::Lit;
+        ++w.scan_version;
+        return;
+    }
     const int height = height_of(column);
     Column* side[4] = {find_column(w, column.cx - 1, column.cz), find_column(w, column.cx + 1, column.cz),
                        find_column(w, column.cx, column.cz - 1), find_column(w, column.cx, column.cz + 1)};
@@ -186,6 +192,7 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
 }
 
 void light_before_change(VoxelWorld::Impl& w, Chunk& chunk, int index) {
+    if (!w.drawn) return;
     Voxel& v = voxel(chunk, index);
     for (int channel = 0; channel < 2; ++channel) {
         uint8_t& value = channel_of(v, channel);
@@ -207,6 +214,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
         while (f > 0 && voxel(chunk_at_y(column, f - 1), voxel_index(x, (f - 1) & 15, z)).opaque == 0) --f;
         floor = static_cast<int16_t>(f);
     }
+    if (!w.drawn) return;
     if (emission > 0) {
         v.torch_light = static_cast<uint8_t>(std::max<int>(v.torch_light, emission));
         w.torch_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
@@ -233,6 +241,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
 // visit. The flood fill reaches the same values as seeding every lit voxel, since light only
 // rises and each voxel ends at the best of its paths, whatever the order.
 void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
+    if (!w.drawn) return;
     auto& voxels = WorldInternals::voxels(chunk);
     auto& nb = WorldInternals::neighbours(chunk);
     const int y0 = chunk.coord.y * 16;

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 
 namespace world {
 

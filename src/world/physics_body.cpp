@@ -1,5 +1,7 @@
 #include "platform/engine/registry.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/physics.h"
+#include "platform/world/voxel_world.h"
 
 namespace world {
 

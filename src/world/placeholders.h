@@ -8,9 +8,22 @@
 #include <vector>
 
 #include "platform/engine/ref.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/listener.h"
+#include "platform/world/physics.h"
+#include "platform/world/placeholder.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
+#include "world/object_draws.h"
 
 namespace world {
+
+// DamageOptions::loose_fall: a group of solid voxels left without ground falls unless it holds
+// more voxels than this.
+inline constexpr int kLooseVoxelBound = 64;
 
 class WorldPlaceholders final : public WorldListener {
 public:

@@ -2,7 +2,10 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace world {
 namespace {

@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "platform/engine/object.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/types.h"
+#include "world/mesh.h"
 
 namespace world {
 

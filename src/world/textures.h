@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/voxel_world.h"
+#include "platform/world/library.h"
+#include "platform/world/types.h"
 
 namespace world {
 

@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/rule_assets.h"
+#include "platform/world/types.h"
+#include "world/mesh.h"
 #include "world/world_internals.h"
 
 namespace world {

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 
 namespace world {
 

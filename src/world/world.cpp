@@ -6,14 +6,23 @@
 #include <unordered_set>
 
 #include "platform/game_local.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/listener.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/host_options.h"
 #include "world/light.h"
+#include "world/mesh.h"
 #include "world/noise.h"
+#include "world/placeholders.h"
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
-#include "world/placeholders.h"
 #include "world/world_physics.h"
+#include "world/world_stats.h"
 
 namespace world {
 namespace {
@@ -122,7 +131,7 @@ VoxelWorld::VoxelWorld(VoxelLibrary& library, WorldSettings settings)
         impl_->navigation = std::make_unique<WorldNavigation>(navigation_settings_for(settings_, library_.navigation_settings()));
     if (impl_->navigation) impl_->navigation->agent_speed = library_.navigation_settings().agent_speed;
     const HostOptions& host = host_options();
-    impl_->render_meshes = host.render_meshes;
+    impl_->drawn = host.drawn;
     impl_->shared_columns = host.shared_columns;
     if (impl_->navigation) impl_->navigation->shared_tiles = host.shared_tiles;
     if (settings_.job_mark) impl_->pool.set_job_mark(settings_.job_mark);
@@ -846,7 +855,7 @@ bool buried(VoxelWorld& world, Chunk& c, bool hooked) {
 
 void WorldOps::schedule_meshes(VoxelWorld& world, const std::vector<Chunk*>* only, bool urgent) {
     VoxelWorld::Impl& w = *world.impl_;
-    if (!w.render_meshes) return;
+    if (!w.drawn) return;
     const size_t cap = static_cast<size_t>(std::max(8, w.pool.thread_count() * 4));
     std::vector<std::pair<double, Chunk*>> ready;
     const std::vector<Chunk*>& candidates = only ? *only : w.dirty;

@@ -10,9 +10,17 @@
 #include <vector>
 
 #include "platform/engine/audio.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/components.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/listener.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/chunk_store.h"
 #include "world/job_pool.h"
+#include "world/mesh.h"
 #include "world/mesher.h"
 #include "world/world_navigation.h"
 
@@ -142,7 +150,7 @@ struct VoxelWorld::Impl {
             if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) event(*l);
     }
 
-    bool render_meshes = true;   // HostOptions::render_meshes: false builds no meshes
+    bool drawn = true;   // HostOptions::drawn: false builds no meshes and spreads no light
     std::shared_ptr<ColumnCache> shared_columns;   // HostOptions::shared_columns; may be none
     std::vector<ReadyMesh> ready;
     std::vector<Int3> unloaded;

@@ -11,7 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/navigation/navigation.h"
 #include "world/navigation/tile_cache.h"
 

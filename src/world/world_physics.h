@@ -11,7 +11,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/listener.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world/physics/physics_world.h"
 
 namespace world {

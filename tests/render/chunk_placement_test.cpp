@@ -7,6 +7,9 @@
 #include <map>
 #include <tuple>
 
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 #include "world/world_fixture.h"
 
 namespace {

@@ -7,6 +7,13 @@
 #include <memory>
 #include <random>
 
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/hooks.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/connected_voxel.h"
 #include "voxel/rule_assets.h"
 #include "world/world_fixture.h"

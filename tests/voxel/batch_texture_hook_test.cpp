@@ -6,7 +6,16 @@
 #include <random>
 #include <set>
 
+#include "platform/world/chunk.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/hooks.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/texture_variations.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -8,7 +8,12 @@
 
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/listener.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/debug/debug_position.h"
 #include "voxel/register_voxel_types.h"
 

@@ -7,11 +7,16 @@
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/models/demo_model.h"
 #include "voxel/models/voxel_model_view.h"
 #include "voxel/register_voxel_types.h"
 #include "voxel/rule_assets.h"
+#include "world/object_draws.h"
 
 namespace {
 

@@ -9,7 +9,11 @@
 
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/player/level_rules.h"
 #include "voxel/player/player_controller.h"

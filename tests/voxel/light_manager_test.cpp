@@ -10,7 +10,10 @@
 #include "engine/runtime.h"
 #include "platform/engine/engine.h"
 #include "platform/game_local.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 

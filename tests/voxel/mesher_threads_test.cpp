@@ -3,8 +3,14 @@
 #include <cstring>
 #include <map>
 
+#include "platform/world/chunk.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/connected_voxel.h"
 #include "voxel/rule_assets.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -7,7 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/player/player_body.h"
 
 namespace {

@@ -5,7 +5,12 @@
 #include <unistd.h>
 #include <set>
 
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/rule_assets.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -3,7 +3,12 @@
 #include <cstring>
 #include <map>
 
+#include "platform/world/chunk_face.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/rule_assets.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/rule_assets.h"
 #include "voxel/texture_variations.h"
 #include "world/world_fixture.h"

@@ -6,6 +6,12 @@
 #include <map>
 #include <random>
 
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world_fixture.h"
 
 namespace {

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/rule_assets.h"
+#include "platform/world/types.h"
 
 namespace {
 

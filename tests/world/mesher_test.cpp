@@ -6,6 +6,12 @@
 #include <set>
 #include <tuple>
 
+#include "platform/world/chunk.h"
+#include "platform/world/chunk_face.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 #include "world_fixture.h"
 
 using world::ChunkVertex;

@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "world_fixture.h"
 
 using world::FaceDirection;

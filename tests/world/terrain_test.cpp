@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 
 namespace {
 

@@ -3,7 +3,12 @@
 
 #include <memory>
 
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
+#include "world/mesh.h"
 
 namespace world_test {
 

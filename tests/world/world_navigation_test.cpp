@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
 #include "support/temp_dir.h"
+#include "world/world_stats.h"
 #include "world_fixture.h"
 
 using world::Int3;

@@ -4,6 +4,10 @@
 
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
+#include "platform/world/chunk.h"
+#include "platform/world/settings.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace Brickwise {
 

@@ -14,7 +14,8 @@
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/placeholder.h"
 
 namespace Brickwise {
 

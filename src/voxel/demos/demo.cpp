@@ -3,7 +3,9 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/demos/foe_controller.h"
 
 namespace BrickwiseDemos {

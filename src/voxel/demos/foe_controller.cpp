@@ -1,7 +1,8 @@
 #include "voxel/demos/foe_controller.h"
 
 #include "platform/engine/random.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/voxel_world.h"
 
 namespace BrickwiseDemos {
 

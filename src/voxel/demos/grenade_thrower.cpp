@@ -4,7 +4,8 @@
 
 #include "platform/engine/input.h"
 #include "platform/engine/scene.h"
-#include "platform/voxel_world.h"
+#include "platform/world/components.h"
+#include "platform/world/voxel_world.h"
 
 namespace BrickwiseDemos {
 

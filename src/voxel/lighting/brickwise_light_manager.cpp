@@ -7,7 +7,8 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
-#include "platform/voxel_world.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 
 namespace Brickwise::GPULighting {
 

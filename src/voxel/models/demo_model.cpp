@@ -3,7 +3,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
-#include "platform/voxel_world.h"
+#include "platform/world/voxel_world.h"
 
 namespace TestModel {
 

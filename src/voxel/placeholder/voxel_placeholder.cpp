@@ -6,6 +6,11 @@
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
+#include "platform/world/chunk.h"
+#include "platform/world/components.h"
+#include "platform/world/definition.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace Brickwise {
 

@@ -12,7 +12,10 @@
 #include "platform/engine/component.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/routine.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/components.h"
+#include "platform/world/placeholder.h"
+#include "platform/world/types.h"
 
 namespace Brickwise {
 

@@ -6,7 +6,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
-#include "platform/voxel_world.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/player/player_controller.h"
 
 namespace player {

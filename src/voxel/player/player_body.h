@@ -4,7 +4,8 @@
 // Plain data and functions, no engine objects: the controller and the tests drive it.
 #pragma once
 
-#include "platform/voxel_world.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace player {
 

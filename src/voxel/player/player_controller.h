@@ -16,7 +16,10 @@
 #include "platform/engine/component.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/physics.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 #include "voxel/player/player_body.h"
 
 namespace player {

@@ -12,7 +12,8 @@
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
 #include "platform/engine/ui.h"
-#include "platform/voxel_world.h"
+#include "platform/world/definition.h"
+#include "platform/world/voxel_world.h"
 
 namespace player {
 

@@ -13,7 +13,11 @@
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "platform/engine/registry.h"
-#include "platform/voxel_world.h"
+#include "platform/world/chunk.h"
+#include "platform/world/definition.h"
+#include "platform/world/listener.h"
+#include "platform/world/types.h"
+#include "platform/world/voxel_world.h"
 
 namespace player {
 
