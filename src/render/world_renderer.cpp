@@ -37,6 +37,10 @@ std::string vertex_shader() {
         }
     corners += ");\n";
     texels += ");\n";
+    std::string runs = "const int kRunTexel[6] = int[6](";
+    for (int f = 0; f < world::kFaceCount; ++f)
+        runs += (f ? ", " : "") + std::to_string(world::run_texel_axis(world::FaceDirection(f)));
+    runs += ");\n";
     return std::string(R"(#version 330 core
 uniform usamplerBuffer u_faces;
 uniform mat4 u_view_proj;
@@ -52,7 +56,7 @@ out vec3 v_uvw;
 out vec4 v_tint;
 out vec3 v_light;
 out float v_fog;
-)") + corners + texels + R"(
+)") + corners + texels + runs + R"(
 const int kTriangle[6] = int[6](0, 1, 2, 0, 2, 3);
 const float kFaceShade[6] = float[6](1.0, 0.55, 0.8, 0.8, 0.7, 0.7);
 float level(uint l) { return pow(0.8, float(15u - l)); }
@@ -64,7 +68,9 @@ void main() {
     uint position = record.x & 0xFFFFu;
     vec3 voxel = vec3(float(position & 15u), float((position >> 4) & 15u), float((position >> 8) & 15u));
     float height = float((position >> 12) + 1u) / 16.0;
-    vec3 world = u_origin + voxel + vec3(corner.x, float(corner.y) * height, corner.z);
+    // A merged face spans `along` voxels in x, its texture repeated across them.
+    float along = float(((record.y >> 4) & 15u) + 1u);
+    vec3 world = u_origin + voxel + vec3(float(corner.x) * along, float(corner.y) * height, corner.z);
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
@@ -79,7 +85,10 @@ void main() {
         light += _BWPointLightColor[i].rgb * reach * reach;
     }
     v_light = (u_ambient + (1.0 - u_ambient) * light) * ao * kFaceShade[face];
-    v_uvw = vec3(kTexel[int(face) * 4 + k] / 16.0, float(record.x >> 16));
+    vec2 texel = kTexel[int(face) * 4 + k] / 16.0;
+    if (kRunTexel[face] == 0) texel.x *= along;
+    else if (kRunTexel[face] == 1) texel.y *= along;
+    v_uvw = vec3(texel, float(record.x >> 16));
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
     v_fog = smoothstep(u_fog.x, u_fog.y, length(world - u_camera));

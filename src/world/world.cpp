@@ -696,6 +696,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     in.definitions = w.registry->definitions.get();
     in.any_render_hook = w.any_render_hook;
     in.has_wide = in.any_render_hook;
+    in.merge_faces = world.settings_.merge_faces;
     if (in.has_wide) fill_wide(world, in, chunk);
     in.tints = WorldInternals::tints(chunk);
     // Only transparent faces read the water level: without render hooks, which may draw a
