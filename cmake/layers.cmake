@@ -83,7 +83,10 @@ endfunction()
 
 # Compiles `target` with the include path of `folder`'s layer. The library publishes no include
 # directory: a library built on it must not see what this one may see.
+# Every library of src/ comes through here, so each also gets its options and its Brickyard::
+# name (brickyard_library, cmake/options.cmake).
 function(brickyard_layer target folder)
   brickyard_layer_include_dir("${folder}" dir)
   target_include_directories(${target} PRIVATE "${dir}")
+  brickyard_library(${target})
 endfunction()

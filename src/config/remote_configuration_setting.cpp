@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/engine/application.h"
-#include "platform/engine/installation.h"
+#include "platform/engine/version.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void RemoteConfigurationSetting::subscribe_and_fetch() {
         case engine::NetworkReachability::ReachableViaCarrierDataNetwork: UserAttributes.internetReachability = "carrier"; break;
         case engine::NetworkReachability::ReachableViaLocalAreaNetwork: UserAttributes.internetReachability = "wifi"; break;
     }
-    AppAttributes.appVersion = engine::installation_setting("app_version");
+    AppAttributes.appVersion = std::string(engine::app_version());
     service.fetch({{"systemMemoryMB", std::to_string(UserAttributes.systemMemoryMB)},
                    {"internetReachability", UserAttributes.internetReachability}},
                   {{"appVersion", AppAttributes.appVersion}});

@@ -81,7 +81,7 @@ public:
         int systemMemoryMB = 0;
         std::string internetReachability;   // "none", "carrier" or "wifi"
     };
-    // ... and what the installation says about the app ("app_version").
+    // ... and the app's own version (the build's, engine::app_version()).
     struct appAttributes {
         std::string appVersion;
     };

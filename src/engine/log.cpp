@@ -36,9 +36,9 @@ std::string context_path(const Object* context) {
 // thread's count, not the game's.
 thread_local std::uint64_t lines_on_thread = 0;
 
-void write(LogLevel level, std::string_view message, const Object* context) {
+void write(LogLevel level, std::string_view message, const Object* context, const char* source_file) {
     ++lines_on_thread;
-    LogEntry entry{level, std::string(message), context_path(context), 0};
+    LogEntry entry{level, std::string(message), context_path(context), 0, log_category(source_file ? source_file : "")};
     LogState& state = log_state();
     std::lock_guard lock(state.mutex);
     if (Runtime::exists()) {
@@ -59,9 +59,15 @@ void write(LogLevel level, std::string_view message, const Object* context) {
 
 }  // namespace
 
-void log_info(std::string_view message, const Object* context) { write(LogLevel::Info, message, context); }
-void log_warning(std::string_view message, const Object* context) { write(LogLevel::Warning, message, context); }
-void log_error(std::string_view message, const Object* context) { write(LogLevel::Error, message, context); }
+void log_info(std::string_view message, const Object* context, const char* source_file) {
+    write(LogLevel::Info, message, context, source_file);
+}
+void log_warning(std::string_view message, const Object* context, const char* source_file) {
+    write(LogLevel::Warning, message, context, source_file);
+}
+void log_error(std::string_view message, const Object* context, const char* source_file) {
+    write(LogLevel::Error, message, context, source_file);
+}
 
 void add_log_sink(std::shared_ptr<LogSink> sink) {
     if (!sink) return;
@@ -85,6 +91,28 @@ std::string_view level_name(LogLevel level) {
         case LogLevel::Error: return "ERROR";
     }
     return "?";
+}
+
+std::string log_category(std::string_view source_file) {
+    std::string_view rest;
+    if (const std::size_t tree = source_file.rfind("/layers/"); tree != std::string_view::npos) {
+        // build/.../layers/RULE/FOLDER/header.h: the header's own folder is FOLDER.
+        rest = source_file.substr(tree + 8);
+        const std::size_t slash = rest.find('/');
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    } else if (const std::size_t src = source_file.rfind("src/"); src != std::string_view::npos &&
+                                                                 (src == 0 || source_file[src - 1] == '/')) {
+        rest = source_file.substr(src + 4);
+    } else {
+        // Outside src/ (a program built on the engine): the file's own folder.
+        const std::size_t file = source_file.rfind('/');
+        if (file == std::string_view::npos || file == 0) return {};
+        const std::size_t folder = source_file.rfind('/', file - 1);
+        const std::size_t begin = folder == std::string_view::npos ? 0 : folder + 1;
+        return std::string(source_file.substr(begin, file - begin));
+    }
+    const std::size_t end = rest.find('/');
+    return end == std::string_view::npos ? std::string() : std::string(rest.substr(0, end));
 }
 
 }  // namespace engine

@@ -1,28 +1,41 @@
 #include "engine/log_sinks.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
 namespace engine {
 
 std::string format_log_line(const LogEntry& entry) {
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "[%8.3f] %-5s ", entry.time, std::string(level_name(entry.level)).c_str());
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "[%8.3f] %-5s %-10s ", entry.time, std::string(level_name(entry.level)).c_str(),
+                  entry.category.empty() ? "-" : entry.category.substr(0, 32).c_str());
     std::string line = prefix + entry.message;
     if (!entry.context.empty()) line += " [" + entry.context + "]";
     return line;
 }
 
+std::optional<LogLevel> parse_log_level(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "info") return LogLevel::Info;
+    if (lower == "warning") return LogLevel::Warning;
+    if (lower == "error") return LogLevel::Error;
+    return std::nullopt;
+}
+
 void ConsoleSink::write(const LogEntry& entry) {
+    if (entry.level < min_level_) return;
     std::string line = format_log_line(entry) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-FileSink::FileSink(const std::filesystem::path& path) : out_(path, std::ios::app) {
+FileSink::FileSink(const std::filesystem::path& path, LogLevel min_level) : out_(path, std::ios::app), min_level_(min_level) {
     if (!out_) throw std::runtime_error("cannot open log file " + path.string() + " for appending");
 }
 
 void FileSink::write(const LogEntry& entry) {
+    if (entry.level < min_level_) return;
     out_ << format_log_line(entry) << '\n';
     out_.flush();
 }

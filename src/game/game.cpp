@@ -1,8 +1,11 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 #include "engine/application_desktop.h"
 #include "engine/application_scripted.h"
@@ -29,7 +32,49 @@ struct SharedWorldBuilds {
 
 std::shared_ptr<SharedWorldBuilds> make_shared_world_builds() { return std::make_shared<SharedWorldBuilds>(); }
 
-std::filesystem::path default_assets_dir() { return BRICKYARD_ASSETS_DIR; }
+namespace {
+
+// The running executable, or nothing when the system does not say.
+std::filesystem::path executable_path() {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : exe;
+}
+
+bool holds_assets(const std::filesystem::path& dir) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(dir / "scenes" / "build_list.json", error);
+}
+
+// Whether `path` lies under `dir` (both made absolute and normal first).
+bool lies_under(const std::filesystem::path& path, const std::filesystem::path& dir) {
+    std::error_code error;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(path, error);
+    const std::filesystem::path d = std::filesystem::weakly_canonical(dir, error);
+    if (error) return false;
+    return std::mismatch(d.begin(), d.end(), p.begin(), p.end()).first == d.end();
+}
+
+}  // namespace
+
+std::filesystem::path default_assets_dir() {
+    std::string looked;
+    if (const char* env = std::getenv("BRICKYARD_ASSETS_DIR"); env && *env) {
+        if (holds_assets(env)) return env;
+        throw std::runtime_error(std::string("BRICKYARD_ASSETS_DIR=") + env + " holds no game assets (no scenes/build_list.json)");
+    }
+    const std::filesystem::path exe = executable_path();
+    if (!exe.empty()) {
+        std::filesystem::path installed = (exe.parent_path() / BRICKYARD_INSTALLED_ASSETS).lexically_normal();
+        if (holds_assets(installed)) return installed;
+        looked = installed.string();
+        // A developer's build runs on the source tree's assets, and only an executable of that
+        // build does: an installed or copied game never reaches back into the source tree.
+        if (lies_under(exe, BRICKYARD_BUILD_TREE) && holds_assets(BRICKYARD_SOURCE_ASSETS)) return BRICKYARD_SOURCE_ASSETS;
+    }
+    throw std::runtime_error("no game assets found" + (looked.empty() ? std::string() : " in " + looked) +
+                             "; name them with --assets-dir DIR or BRICKYARD_ASSETS_DIR");
+}
 
 namespace {
 
@@ -65,11 +110,11 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     capture_ = std::make_shared<engine::CaptureSink>();
     engine::add_log_sink(capture_);
     if (options_.console_log) {
-        console_ = std::make_shared<engine::ConsoleSink>();
+        console_ = std::make_shared<engine::ConsoleSink>(options_.log_level);
         engine::add_log_sink(console_);
     }
     if (!options_.log_file.empty()) {
-        file_log_ = std::make_shared<engine::FileSink>(options_.log_file);
+        file_log_ = std::make_shared<engine::FileSink>(options_.log_file, options_.log_level);
         engine::add_log_sink(file_log_);
     }
 

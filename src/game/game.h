@@ -26,7 +26,7 @@ namespace brickyard {
 struct SharedWorldBuilds;
 
 struct GameOptions {
-    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path assets_dir;     // empty: default_assets_dir()
     std::filesystem::path data_dir;       // empty: the per-user data directory
     std::filesystem::path installation;   // empty: assets/installation/default.json
     std::uint64_t seed = 1;
@@ -34,6 +34,9 @@ struct GameOptions {
     bool headless = true;
     bool console_log = true;
     std::filesystem::path log_file;
+    // The lowest level the console and the log file write; the game's own capture (what a
+    // script's expect log reads) keeps every line.
+    engine::LogLevel log_level = engine::LogLevel::Info;
     // False: nothing draws the game's worlds (the simulator's sessions): they build no render
     // meshes and spread no light; what the game does is the same.
     bool draws_world = true;
@@ -105,6 +108,10 @@ private:
     std::unique_ptr<engine::Runtime> runtime_;
 };
 
+// Where the game's data is when no --assets-dir names it: $BRICKYARD_ASSETS_DIR; else the
+// installed layout beside the executable (PREFIX/bin/brickyard reads PREFIX/share/brickyard);
+// else, for an executable of the build tree, the source tree's assets/. Throws
+// std::runtime_error saying where it looked when none holds the game's data.
 std::filesystem::path default_assets_dir();
 
 }  // namespace brickyard

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "engine/installation.h"
+#include "engine/log_sinks.h"
 #include "engine/scene_loader.h"
 #include "game/game.h"
 #include "main/headless.h"
 #include "game/interrupt.h"
+#include "platform/engine/version.h"
 #include "simulator/sweep.h"
 #include "simulator/simulate.h"
 
@@ -79,27 +81,52 @@ const CLI::Validator kPresses(
     },
     "", "PATH@SECONDS,...");
 
+void add_assets_dir_option(CLI::App& command, std::string& assets_dir) {
+    command.add_option("--assets-dir", assets_dir,
+                       "The game's data (scenes, sounds, installation...); default: $BRICKYARD_ASSETS_DIR, else the "
+                       "PREFIX/share/brickyard of an installed PREFIX/bin/brickyard, else the source tree's assets/ for a build")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+}
+
 struct GameArgs {
-    std::string data_dir, installation, log;
+    std::string data_dir, installation, log, log_level = "info", assets_dir;
+    bool quiet = false;
     std::uint64_t seed = 1;
 
-    void add_to(CLI::App& command) {
-        command.add_option("--data-dir", data_dir, "Stored settings and caches; default: the per-user data directory")
+    // `data_dir_default` says what the command uses without --data-dir.
+    void add_to(CLI::App& command, const std::string& data_dir_default) {
+        command.add_option("--data-dir", data_dir, "Stored settings and caches; default: " + data_dir_default)
             ->type_name("DIR");
         command.add_option("--installation", installation, "Installation settings; default: assets/installation/default.json")
             ->type_name("FILE");
+        add_assets_dir_option(command, assets_dir);
         command.add_option("--seed", seed, "Seed of the sandbox ad networks and the game's randomness")
             ->type_name("N")
             ->check(kSeed)
             ->capture_default_str();
         command.add_option("--log", log, "Also write the game's log to this file")->type_name("FILE");
+        CLI::Option* level = command.add_option("--log-level", log_level,
+                                                "Lowest level the console and --log write: info, warning or error; "
+                                                "each line names its category (ads, world, engine, ...)")
+                                 ->type_name("LEVEL")
+                                 ->check(CLI::Validator(
+                                     [](std::string& text) -> std::string {
+                                         return engine::parse_log_level(text) ? std::string()
+                                                                              : "takes info, warning or error, seen '" + text + "'";
+                                     },
+                                     "", "LEVEL"))
+                                 ->capture_default_str();
+        command.add_flag("--quiet", quiet, "Log errors only (as --log-level error)")->excludes(level);
     }
 
     GameOptions options() const {
         GameOptions o;
         o.data_dir = data_dir;
         o.installation = installation;
+        o.assets_dir = assets_dir;
         o.log_file = log;
+        o.log_level = quiet ? engine::LogLevel::Error : *engine::parse_log_level(log_level);
         o.seed = seed;
         return o;
     }
@@ -126,6 +153,7 @@ std::optional<sim::Shard> slurm_array_shard() {
 int run_cli(int argc, char** argv) {
     CLI::App app("Brickyard: a voxel sandbox game, its screens and its ads.", "brickyard");
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", "brickyard " + std::string(engine::app_version()), "Print the version and exit");
     app.footer("Run `brickyard COMMAND --help` for a command's options. Results go to standard output, "
                "diagnostics to standard error.");
 
@@ -133,13 +161,13 @@ int run_cli(int argc, char** argv) {
     PlayRequest request;
     double after = 0;
     CLI::App* play = app.add_subcommand("play", "Play in a window; without a display, run the headless tour");
-    play_args.add_to(*play);
+    play_args.add_to(*play, "the per-user data directory (the tour: a fresh temporary one)");
     play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
     CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
     CLI::Option* after_option =
-        play->add_option("--after", after, "Seconds (real time) before the screenshot")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
+        play->add_option("--after", after, "Seconds of game time before the screenshot (the run steps 1/60 s a frame)")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));
     std::string presses;
-    play->add_option("--press", presses, "Click these buttons by object path at these seconds, as the mouse would")
+    play->add_option("--press", presses, "Click these buttons by object path at these seconds of game time (the run steps 1/60 s a frame), as the mouse would")
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
@@ -151,13 +179,14 @@ int run_cli(int argc, char** argv) {
     std::string script;
     CLI::App* headless = app.add_subcommand("headless", "Run a script against the game without a window");
     headless->add_option("--script", script, "The script to run (see README.md for its commands)")->type_name("FILE")->required();
-    headless_args.add_to(*headless);
+    headless_args.add_to(*headless, "a fresh temporary directory, removed when the run ends");
     headless->footer("Without --data-dir the run uses a fresh temporary data directory, removed when it ends, so a "
                      "script never touches the player's store. Exit code 0 when every line passed, 1 otherwise.");
 
     SimulateOptions sim;
-    std::string remote_config, profile, player, out;
+    std::string remote_config, profile, player, out, sim_assets_dir;
     CLI::App* simulate = app.add_subcommand("simulate", "Run the ad-policy simulator over headless sessions");
+    add_assets_dir_option(*simulate, sim_assets_dir);
     simulate->add_option("--remote-config", remote_config, "Remote configuration; default: the bundled one")->type_name("FILE");
     simulate->add_option("--profile", profile, "Sandbox ad behaviour profile; default: the bundled one")->type_name("FILE");
     simulate->add_option("--player", player, "Player model; default: the bundled assets/simulator/player.json")->type_name("FILE");
@@ -241,13 +270,23 @@ int run_cli(int argc, char** argv) {
                   "refused with exit code 2, naming the file.");
 
     try {
-        // CLI11 would only say that a command is required.
-        if (argc > 1 && argv[1][0] != '-' && 
-            app.get_subcommands([&](CLI::App* command) { return command->check_name(argv[1]); }).empty())
-            throw CLI::ParseError("unknown command '" + std::string(argv[1]) + "'", CLI::ExitCodes::ExtrasError);
+        // CLI11 would only say that a command is required, for an unknown command and for an
+        // unknown option before any command alike.
+        if (argc > 1) {
+            const std::string first = argv[1];
+            const std::string name = first.substr(0, first.find('='));
+            if (first[0] != '-' && app.get_subcommands([&](CLI::App* command) { return command->check_name(first); }).empty())
+                throw CLI::ParseError("unknown command '" + first + "'", CLI::ExitCodes::ExtrasError);
+            if (first[0] == '-' && name != "-h" && name != "--help" && name != "--version")
+                throw CLI::ParseError("unknown option '" + name + "' (options follow the command: brickyard COMMAND --help)",
+                                      CLI::ExitCodes::ExtrasError);
+        }
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& e) {
         std::cerr << "brickyard: " << e.what() << "\n" << app.help();
@@ -276,6 +315,7 @@ int run_cli(int argc, char** argv) {
         sim.profile = profile;
         sim.player = player;
         sim.out = out;
+        sim.assets_dir = sim_assets_dir;
         return run_simulate(sim);
     } catch (const sim::SimulationInputError& e) {
         std::cerr << "brickyard: " << e.what() << "\n";

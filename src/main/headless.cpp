@@ -126,7 +126,21 @@ int run_play(GameOptions options, const PlayRequest& request) {
     // Without a display, play runs the tour; on a data folder of its own unless one was named
     // (run_headless_script makes and removes it), so the consent screen shows every time.
     std::filesystem::path tour = (options.assets_dir.empty() ? default_assets_dir() : options.assets_dir) / "scripts" / "tour.script";
-    return run_headless_script(std::move(options), tour);
+    std::cerr << "brickyard: no display, so the headless tour runs instead (" << tour.string()
+              << "): consent, intro, main menu, a banner, an interstitial and a rewarded video, on "
+              << (options.data_dir.empty() ? "a fresh data directory" : options.data_dir.string()) << "\n";
+    // One result line on standard output, whatever the outcome.
+    int code = 1;
+    try {
+        code = run_headless_script(std::move(options), tour);
+    } catch (...) {
+        std::cout << "tour failed" << std::endl;
+        throw;
+    }
+    if (code == 0) std::cout << "tour passed" << std::endl;
+    else if (InterruptGuard::interrupted()) std::cout << "tour interrupted" << std::endl;
+    else std::cout << "tour failed" << std::endl;
+    return code;
 }
 
 }  // namespace brickyard

@@ -58,6 +58,10 @@ engine::RenderCamera render_camera(const world::VoxelWorld& world, int width, in
 }
 
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The game time of one frame when the run steps frames (PlayRequest::steps_frames).
+constexpr double kFrameStep = 1.0 / 60.0;
+// How long a screenshot waits (real time) for the world's workers before it is taken anyway.
+constexpr std::chrono::seconds kLongestSettle{30};
 
 std::string build_list_text(const engine::Runtime& runtime) {
     std::string names;
@@ -228,6 +232,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
     state.overlay.set_shown(request.debug_overlay);
     const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> settling_since;   // the screenshot's moment, once reached
 
     for (bool open = true; open;) {
         engine::Vector2 pixels{float(window->pixel_width()), float(window->pixel_height())};
@@ -248,7 +253,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         auto now = std::chrono::steady_clock::now();
         // A stall (a dragged window, a breakpoint) counts as a quarter second, not a jump.
         const double frame_seconds = std::chrono::duration<double>(now - last).count();
-        double dt = std::min(frame_seconds, 0.25);
+        const double dt = settling_since ? 0.0 : request.steps_frames() ? kFrameStep : std::min(frame_seconds, 0.25);
         last = now;
         runtime.step(dt);
         if (runtime.quit_requested()) break;
@@ -268,6 +273,16 @@ int run_window(GameOptions options, const PlayRequest& request) {
         world_renderer.sync(world);
         world_renderer.look().clock = float(runtime.unscaled_time());
         world_renderer.look().sky.daylight = 1 - std::clamp(engine::get_global_float(darkness_id), 0.0f, 1.0f);
+        // A screenshot run steps every frame but draws only the one it keeps: software OpenGL
+        // on a slow machine would spend most of the run on pictures no one sees. At its moment
+        // time stands (frames of 0 s) until the world's workers have meshed and lit what is in
+        // view, so the picture does not depend on how fast they ran beside the frames.
+        bool screenshot_frame = taking_screenshot && runtime.unscaled_time() >= request.screenshot_after;
+        if (screenshot_frame && world && !world->idle()) {
+            if (!settling_since) settling_since = now;
+            screenshot_frame = now - *settling_since > kLongestSettle;
+        }
+        if (taking_screenshot && !screenshot_frame) continue;
         std::optional<engine::RenderCamera> camera;
         if (world && world->camera()) {
             camera = render_camera(*world, w, h);
@@ -291,7 +306,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
                                // Below the scene's help line, at the left.
                                std::max(14, h / 45), std::max(12, h / 50), h * 3 / 20, w, h);
 
-        if (taking_screenshot && runtime.unscaled_time() >= request.screenshot_after) {
+        if (screenshot_frame) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));
             if (!error.empty()) {
                 std::cerr << "brickyard: screenshot failed: " << error << "\n";

@@ -11,7 +11,7 @@
 namespace brickyard {
 
 // A mouse click the window makes by itself, on the centre of the button at `path`, once
-// `after` seconds have run (screenshot tests walk the screens this way).
+// `after` seconds of game time have run (screenshot tests walk the screens this way).
 struct PlannedPress {
     std::string path;
     double after = 0;
@@ -20,9 +20,14 @@ struct PlannedPress {
 struct PlayRequest {
     std::string first_scene;          // empty: build index 0
     std::filesystem::path screenshot;   // empty: none; else a PNG written after screenshot_after
-    double screenshot_after = 0;        // seconds since start (real time, so a paused game too)
+    double screenshot_after = 0;        // seconds since start (unscaled, so a paused game too)
     std::vector<PlannedPress> presses;  // in time order
     bool debug_overlay = false;         // start with the F3 overlay shown
+
+    // A run that takes a screenshot or presses buttons by itself steps 1/60 s of game time a
+    // frame, however long the frame took: its times count frames (2 s is frame 120), so a slow
+    // machine (2 cores, sanitizers, software OpenGL) sees the same frames as a fast one.
+    bool steps_frames() const { return !screenshot.empty() || !presses.empty(); }
 };
 
 // Whether this build has the window and the environment names a display to open it on.

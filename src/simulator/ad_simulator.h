@@ -30,7 +30,7 @@ class Game;
 struct SharedWorldBuilds;
 
 struct SessionSetup {
-    std::filesystem::path assets_dir;     // empty: the build tree's assets/
+    std::filesystem::path assets_dir;     // empty: default_assets_dir()
     std::filesystem::path installation;   // empty: assets/installation/default.json
     std::filesystem::path remote_config;  // empty: the installation's "remote_config_source"
     std::filesystem::path profile;        // empty: the installation's "ad_profile", else assets/ads/default.json

@@ -16,6 +16,7 @@
 #include "engine/installation.h"
 #include "engine/settings_sqlite.h"
 #include "json/bounded_json.h"
+#include "platform/engine/version.h"
 #include "simulator/ad_simulator.h"
 #include "game/game.h"
 #include "game/interrupt.h"
@@ -123,7 +124,7 @@ struct Prepared {
 // configuration's files into `work`. Nothing runs yet.
 Prepared prepare(const SimulateOptions& o, const std::filesystem::path& work) {
     Prepared p;
-    p.assets = default_assets_dir();
+    p.assets = o.assets_dir.empty() ? default_assets_dir() : o.assets_dir;
     json installation = read_json_object(p.assets / "installation" / "default.json");
     const std::filesystem::path profile_file = o.profile.empty() ? default_profile(installation, p.assets) : o.profile;
     const std::filesystem::path remote_file = o.remote_config.empty() ? default_remote_config(installation, p.assets) : o.remote_config;
@@ -239,7 +240,7 @@ std::string read_whole(const std::filesystem::path& file) {
 // What a shard shares with every other shard of its run.
 sim::PartialHeader partial_header(const SimulateOptions& o, const Prepared& p) {
     sim::PartialHeader h;
-    h.version = BRICKYARD_VERSION;
+    h.version = std::string(engine::app_version());
     h.shard = o.shard.value_or(sim::Shard{});
     h.seed = o.seed;
     h.players = o.players;

@@ -19,6 +19,7 @@
 namespace brickyard {
 
 struct SimulateOptions {
+    std::filesystem::path assets_dir;      // empty: default_assets_dir()
     std::filesystem::path remote_config;   // empty: the bundled installation's remote configuration
     std::filesystem::path profile;         // empty: the bundled installation's "ad_profile", else assets/ads/default.json
     std::filesystem::path out;             // empty: the report on standard output only

@@ -14,8 +14,8 @@ namespace {
 using navigation::kInputWidth;
 using navigation::kTileBorder;
 
-navigation::Vec3 to_nav(Vector3d p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
-Vector3d from_nav(navigation::Vec3 p) { return {p.x, p.y, p.z}; }
+engine::Vector3 to_nav(Vector3d p) { return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}; }
+Vector3d from_nav(engine::Vector3 p) { return {p.x, p.y, p.z}; }
 
 void mark(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
     const uint64_t key = column_key(cx, cz);
@@ -229,7 +229,7 @@ const std::string& VoxelWorld::navigation_error() const {
 
 std::optional<Vector3d> VoxelWorld::nearest_navigation_point(Vector3d position, double reach) const {
     if (!impl_->navigation) return std::nullopt;
-    navigation::Vec3 on_mesh;
+    engine::Vector3 on_mesh;
     const float height = static_cast<float>(settings_.height_chunks * kChunkSize);
     if (!impl_->navigation->mesh.nearest_point(to_nav(position), on_mesh, static_cast<float>(reach), height)) return std::nullopt;
     return from_nav(on_mesh);
@@ -238,7 +238,7 @@ std::optional<Vector3d> VoxelWorld::nearest_navigation_point(Vector3d position, 
 std::vector<Vector3d> VoxelWorld::find_navigation_path(Vector3d start, Vector3d end) const {
     std::vector<Vector3d> corners;
     if (!impl_->navigation) return corners;
-    for (navigation::Vec3 p : impl_->navigation->mesh.find_path(to_nav(start), to_nav(end)).points) corners.push_back(from_nav(p));
+    for (engine::Vector3 p : impl_->navigation->mesh.find_path(to_nav(start), to_nav(end)).points) corners.push_back(from_nav(p));
     return corners;
 }
 

@@ -80,7 +80,7 @@ void WorldPhysics::flush_chunks() {
     changed_keys_.clear();
 }
 
-physics::Vec3d WorldPhysics::to_physics(engine::Vector3 p) const {
+world::Vector3d WorldPhysics::to_physics(engine::Vector3 p) const {
     const Vector3d w = world_.to_world_position(p);
     return {w.x, w.y, w.z};
 }

@@ -53,7 +53,7 @@ private:
     void mark(Int3 chunk);
     void mark_at(Vector3d position) { mark(VoxelWorld::chunk_coord(position)); }
     physics::SolidChunk solids_of(const Chunk& chunk) const;
-    physics::Vec3d to_physics(engine::Vector3 engine_position) const;
+    world::Vector3d to_physics(engine::Vector3 engine_position) const;
 
     VoxelWorld& world_;
     physics::PhysicsWorld physics_;

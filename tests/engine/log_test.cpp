@@ -106,25 +106,63 @@ TEST_F(LogTest, ARemovedSinkHearsNothingMore) {
     EXPECT_EQ(capture->messages(), (std::vector<std::string>{"one", "two"}));
 }
 
-TEST(LogFormat, SinkAddsTimeAndLevelAroundTheExactText) {
+TEST(LogFormat, SinkAddsTimeLevelAndCategoryAroundTheExactText) {
     struct Case {
         LogEntry entry;
         const char* line;
     };
     const Case cases[] = {
-        {{LogLevel::Info, "Using remote configuration values.", "", 12.345}, "[  12.345] INFO  Using remote configuration values."},
-        {{LogLevel::Warning, "bad handler", "Canvas/Menu/Play", 0}, "[   0.000] WARN  bad handler [Canvas/Menu/Play]"},
-        {{LogLevel::Error, "GG >> failed", "", 12345.5}, "[12345.500] ERROR GG >> failed"},
+        {{LogLevel::Info, "Using remote configuration values.", "", 12.345, "config"},
+         "[  12.345] INFO  config     Using remote configuration values."},
+        {{LogLevel::Warning, "bad handler", "Canvas/Menu/Play", 0, "engine"}, "[   0.000] WARN  engine     bad handler [Canvas/Menu/Play]"},
+        {{LogLevel::Error, "GG >> failed", "", 12345.5, "engagement"}, "[12345.500] ERROR engagement GG >> failed"},
+        {{LogLevel::Info, "no category", "", 1, ""}, "[   1.000] INFO  -          no category"},
     };
     for (const auto& c : cases) EXPECT_EQ(engine::format_log_line(c.entry), c.line);
 }
 
-TEST(FileSinkTest, AppendsAcrossRuns) {
+TEST(LogFormat, TheCategoryIsTheCallersFolderUnderSrc) {
+    struct Case {
+        const char* file;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"/home/me/src/brickyard/src/ads/ads_manager.cpp", "ads"},
+        {"src/world/physics/physics_world.cpp", "world"},
+        {"/b/build/dev/layers/app/platform/engine/routine.h", "platform"},
+        {"/b/build/dev/layers/world_physics/world/physics/physics_world.h", "world"},
+        {"/opt/mygame/code/main.cpp", "code"},
+        {"/work/mysrc/x/y.cpp", "x"},
+        {"main.cpp", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::log_category(c.file), c.category) << c.file;
+    // A line logged from here carries this file's folder.
+    auto capture = std::make_shared<engine::CaptureSink>();
+    engine::add_log_sink(capture);
+    engine::log_warning("from the tests");
+    engine::remove_log_sink(capture);
+    ASSERT_EQ(capture->size(), 1u);
+    EXPECT_EQ(capture->entries()[0].category, "engine");
+}
+
+TEST(FileSinkTest, AppendsAcrossRunsFromItsLevelUp) {
     TempDir dir;
-    engine::FileSink(dir / "game.log").write({LogLevel::Info, "first", "", 1});
-    engine::FileSink(dir / "game.log").write({LogLevel::Info, "second", "", 2});
-    EXPECT_EQ(read_file(dir / "game.log"), "[   1.000] INFO  first\n[   2.000] INFO  second\n");
+    engine::FileSink(dir / "game.log").write({LogLevel::Info, "first", "", 1, "app"});
+    engine::FileSink(dir / "game.log").write({LogLevel::Info, "second", "", 2, "app"});
+    engine::FileSink quiet(dir / "game.log", LogLevel::Warning);
+    quiet.write({LogLevel::Info, "dropped", "", 3, "app"});
+    quiet.write({LogLevel::Error, "kept", "", 4, "app"});
+    EXPECT_EQ(read_file(dir / "game.log"),
+              "[   1.000] INFO  app        first\n[   2.000] INFO  app        second\n[   4.000] ERROR app        kept\n");
     EXPECT_THROW(engine::FileSink(dir / "missing" / "game.log"), std::runtime_error);
+}
+
+TEST(LogFormat, LevelsReadInAnyCase) {
+    EXPECT_EQ(engine::parse_log_level("info"), LogLevel::Info);
+    EXPECT_EQ(engine::parse_log_level("WARNING"), LogLevel::Warning);
+    EXPECT_EQ(engine::parse_log_level("Error"), LogLevel::Error);
+    EXPECT_EQ(engine::parse_log_level("warn"), std::nullopt);
+    EXPECT_EQ(engine::parse_log_level(""), std::nullopt);
 }
 
 }  // namespace

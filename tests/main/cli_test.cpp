@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/cli.h"
+#include "platform/engine/version.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,7 @@ TEST(Cli, HelpOnEveryCommandGoesToStandardOutput) {
     for (const Case& c : {
              Case{{"--help"}, {"play", "headless", "simulate"}},
              Case{{"play", "--help"}, {"--scene", "--seed", "--log", "--screenshot", "--after"}},
-             Case{{"headless", "--help"}, {"--script", "--data-dir", "--log"}},
+             Case{{"headless", "--help"}, {"--script", "--data-dir", "--log", "default: a fresh temporary directory"}},
              Case{{"simulate", "--help"}, {"--remote-config", "--profile", "--sessions", "--sweep"}},
          }) {
         CliRun r = run(c.args);
@@ -80,6 +81,14 @@ TEST(Cli, HelpOnEveryCommandGoesToStandardOutput) {
         EXPECT_EQ(r.err, "") << c.args[0];
         for (const std::string& m : c.mentions) EXPECT_TRUE(contains(r.out, m)) << c.args[0] << " lacks " << m << ":\n" << r.out;
     }
+}
+
+TEST(Cli, VersionIsTheBuildsOnStandardOutput) {
+    CliRun r = run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "brickyard " + std::string(engine::app_version()) + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(engine::app_version(), BRICKYARD_PROJECT_VERSION);
 }
 
 TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
@@ -90,6 +99,8 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
     for (const Case& c : {
              Case{{}, "subcommand"},
              Case{{"jump"}, "jump"},
+             Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
+             Case{{"--frobnicate=1", "play"}, "unknown option '--frobnicate'"},
              Case{{"headless"}, "--script"},
              Case{{"headless", "--script", "x", "--seed", "-3"}, "--seed"},
              Case{{"headless", "--script", "x", "--seed", "abc"}, "--seed"},
@@ -97,10 +108,15 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
              Case{{"headless", "--script", "x", "--seed", "1", "--seed", "2"}, "--seed"},
              Case{{"headless", "--script", "x", "--script", "y"}, "--script"},
              Case{{"headless", "--script", "x", "--frobnicate", "1"}, "--frobnicate"},
+             Case{{"headless", "--script", "x", "--log-level", "loud"}, "--log-level"},
+             Case{{"headless", "--script", "x", "--quiet", "--log-level", "info"}, "--quiet"},
              Case{{"play", "--screenshot", "a.png"}, "--after"},
              Case{{"play", "--screenshot", "a.png", "--after", "-1"}, "--after"},
              Case{{"simulate", "--sessions", "0"}, "--sessions"},
              Case{{"simulate", "--minutes", "inf"}, "--minutes"},
+             // An existing file, or a folder under one, is refused before any session runs.
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp"}, "cli_test.cpp: exists and is not a folder"},
+             Case{{"simulate", "--out", BRICKYARD_TESTS_DIR "/main/cli_test.cpp/report"}, "cannot be made"},
          }) {
         CliRun r = run(c.args);
         const std::string name = c.args.empty() ? "(none)" : c.args.back();
@@ -127,6 +143,33 @@ TEST_F(CliFolders, ScriptedRunsUseAStoreOfTheirOwnAndLeaveNothingBehind) {
     EXPECT_TRUE(empty(tmp()));
 }
 
+TEST_F(CliFolders, TheLogLevelFiltersTheConsoleAndEveryLineNamesItsCategory) {
+    const std::string script = (root_ / "store.script").string();
+    CliRun all = run({"headless", "--script", script});
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_TRUE(contains(all.err, "] INFO  engine     Loaded scene 'Launch' (build index 0)\n")) << all.err;
+    for (const std::vector<std::string>& quiet : {std::vector<std::string>{"--log-level", "warning"}, {"--quiet"}, {"--log-level=ERROR"}}) {
+        std::vector<std::string> args = {"headless", "--script", script};
+        args.insert(args.end(), quiet.begin(), quiet.end());
+        CliRun r = run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "INFO")) << quiet[0] << ":\n" << r.err;
+    }
+}
+
+TEST_F(CliFolders, PlayWithoutADisplaySaysItRunsTheTourAndEndsWithItsResult) {
+    const char* display = getenv("DISPLAY");
+    const std::string saved_display = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    CliRun r = run({"play", "--quiet"});
+    if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "tour passed\n");
+    EXPECT_TRUE(contains(r.err, "no display, so the headless tour runs instead")) << r.err;
+    EXPECT_TRUE(empty(tmp()));
+}
+
 TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
     const char* display = getenv("DISPLAY");
     const std::string saved_display = display ? display : "";
@@ -137,6 +180,7 @@ TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
     CliRun r = run({"play", "--installation", (root_ / "bad_profile.json").string()});
     if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
     EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "tour failed\n");
     EXPECT_TRUE(contains(r.err, "/no/such/profile.json")) << r.err;
     EXPECT_TRUE(empty(tmp())) << "the tour's data folder was left behind";
     EXPECT_TRUE(empty(home()));

@@ -1,5 +1,5 @@
 // The holder's UserAttributes and AppAttributes reach the source with the fetch, filled from the
-// device and the installation.
+// device and the build (the installation names no version: an "app_version" there is ignored).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "main/headless.h"
+#include "platform/engine/version.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-TEST(RemoteAttributes, TheFetchCarriesWhatTheDeviceAndTheInstallationReport) {
+TEST(RemoteAttributes, TheFetchCarriesWhatTheDeviceReportsAndTheBuildsVersion) {
     httplib::Server server;
     std::mutex mutex;
     httplib::Params seen;
@@ -47,7 +48,8 @@ TEST(RemoteAttributes, TheFetchCarriesWhatTheDeviceAndTheInstallationReport) {
     };
     EXPECT_EQ(value("user.systemMemoryMB"), "3072");
     EXPECT_EQ(value("user.internetReachability"), "carrier");
-    EXPECT_EQ(value("app.appVersion"), "9.8.7");
+    EXPECT_EQ(value("app.appVersion"), std::string(engine::app_version()));
+    EXPECT_NE(value("app.appVersion"), "9.8.7");
 }
 
 }  // namespace

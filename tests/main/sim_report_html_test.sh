@@ -7,7 +7,7 @@ set -euo pipefail
 brickyard=$1
 browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
 if [ -z "$browser" ]; then
-  echo "SKIP: Chromium is not installed (tools/packages.txt lists it); the HTML report was not opened"
+  echo "SKIP: Chromium is not installed (tools/test-packages.txt lists it); the HTML report was not opened"
   exit 77
 fi
 root=$(mktemp -d)

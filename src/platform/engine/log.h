@@ -1,4 +1,4 @@
-// The engine log. Game code passes exact message texts; sinks add time and level.
+// The engine log. Game code passes exact message texts; sinks add time, level and category.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,9 @@ struct LogEntry {
     std::string message;
     std::string context;   // path of the context object, empty when none was given
     double time = 0;       // unscaled seconds since the engine started
+    // The part of the game that wrote the line: the folder under src/ of the calling source
+    // file (ads, world, engine, ...), so a reader can filter; empty when unknown.
+    std::string category;
 };
 
 class LogSink {
@@ -25,13 +28,18 @@ public:
     virtual void write(const LogEntry& entry) = 0;
 };
 
-void log_info(std::string_view message, const Object* context = nullptr);
-void log_warning(std::string_view message, const Object* context = nullptr);
-void log_error(std::string_view message, const Object* context = nullptr);
+// `source_file` is the caller's file (filled in at the call), which names the line's category.
+void log_info(std::string_view message, const Object* context = nullptr, const char* source_file = __builtin_FILE());
+void log_warning(std::string_view message, const Object* context = nullptr, const char* source_file = __builtin_FILE());
+void log_error(std::string_view message, const Object* context = nullptr, const char* source_file = __builtin_FILE());
 
 void add_log_sink(std::shared_ptr<LogSink> sink);
 void remove_log_sink(const std::shared_ptr<LogSink>& sink);
 
 std::string_view level_name(LogLevel level);
+// The category of a line written from `source_file`: the folder after the last "src/" (or, for
+// a header reached through a layer's include tree, the folder under that tree), else the file's
+// own folder.
+std::string log_category(std::string_view source_file);
 
 }  // namespace engine

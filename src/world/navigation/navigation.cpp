@@ -256,7 +256,7 @@ void NavMesh::remove_tile(Column column) {
 bool NavMesh::has_tile(Column column) const { return impl_->mesh->getTileRefAt(column.x, column.z, 0) != 0; }
 std::size_t NavMesh::tile_count() const { return impl_->tiles; }
 
-bool NavMesh::nearest_point(Vec3 point, Vec3& on_mesh, float reach, float vertical_reach) const {
+bool NavMesh::nearest_point(engine::Vector3 point, engine::Vector3& on_mesh, float reach, float vertical_reach) const {
     const float extents[3] = {reach, vertical_reach > 0 ? vertical_reach : reach * 2, reach};
     dtPolyRef ref = 0;
     float nearest[3];
@@ -265,7 +265,7 @@ bool NavMesh::nearest_point(Vec3 point, Vec3& on_mesh, float reach, float vertic
     return true;
 }
 
-PathResult NavMesh::find_path(Vec3 start, Vec3 end) const {
+PathResult NavMesh::find_path(engine::Vector3 start, engine::Vector3 end) const {
     PathResult result;
     const float extents[3] = {2, 4, 2};
     dtPolyRef from = 0, to = 0;
@@ -302,8 +302,8 @@ Crowd::Crowd(NavMesh& mesh) : impl_(std::make_unique<Impl>(mesh)) {
 
 Crowd::~Crowd() = default;
 
-int Crowd::add_agent(Vec3 position, float max_speed) {
-    Vec3 on_mesh;
+int Crowd::add_agent(engine::Vector3 position, float max_speed) {
+    engine::Vector3 on_mesh;
     if (!impl_->mesh.nearest_point(position, on_mesh)) return -1;
     const NavSettings& s = impl_->mesh.settings();
     dtCrowdAgentParams p{};
@@ -329,7 +329,7 @@ void Crowd::remove_agent(int agent) {
     --impl_->agents;
 }
 
-bool Crowd::set_destination(int agent, Vec3 target) {
+bool Crowd::set_destination(int agent, engine::Vector3 target) {
     const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
     if (!a || !a->active) return false;
     const float extents[3] = {2, 4, 2};
@@ -344,14 +344,14 @@ void Crowd::update(float dt) {
     if (dt > 0 && std::isfinite(dt)) impl_->crowd->update(dt, nullptr);
 }
 
-Vec3 Crowd::position(int agent) const {
+engine::Vector3 Crowd::position(int agent) const {
     const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
-    return a ? Vec3{a->npos[0], a->npos[1], a->npos[2]} : Vec3{};
+    return a ? engine::Vector3{a->npos[0], a->npos[1], a->npos[2]} : engine::Vector3{};
 }
 
-Vec3 Crowd::velocity(int agent) const {
+engine::Vector3 Crowd::velocity(int agent) const {
     const dtCrowdAgent* a = impl_->crowd->getAgent(agent);
-    return a ? Vec3{a->vel[0], a->vel[1], a->vel[2]} : Vec3{};
+    return a ? engine::Vector3{a->vel[0], a->vel[1], a->vel[2]} : engine::Vector3{};
 }
 
 bool Crowd::on_mesh(int agent) const {

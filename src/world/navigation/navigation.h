@@ -18,13 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math.h"
+
 class dtNavMesh;
 
 namespace navigation {
 
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-};
 
 struct Column {
     int32_t x = 0, z = 0;   // chunk coordinates
@@ -88,7 +87,7 @@ Tile build_tile(const TileInput& input, const NavSettings& settings);
 
 struct PathResult {
     bool found = false;          // the goal was reached (not only the nearest point to it)
-    std::vector<Vec3> points;    // corners from start to end
+    std::vector<engine::Vector3> points;    // corners from start to end
     float length() const;
 };
 
@@ -109,8 +108,8 @@ public:
 
     // The nearest point on the mesh within `reach` (horizontal) and `vertical_reach` (2 x reach
     // when not above 0).
-    bool nearest_point(Vec3 point, Vec3& on_mesh, float reach = 2, float vertical_reach = 0) const;
-    PathResult find_path(Vec3 start, Vec3 end) const;
+    bool nearest_point(engine::Vector3 point, engine::Vector3& on_mesh, float reach = 2, float vertical_reach = 0) const;
+    PathResult find_path(engine::Vector3 start, engine::Vector3 end) const;
 
     dtNavMesh* detour() const;
     const NavSettings& settings() const { return settings_; }
@@ -133,13 +132,13 @@ public:
     Crowd& operator=(const Crowd&) = delete;
 
     // -1 when the point is off the mesh or the crowd is full.
-    int add_agent(Vec3 position, float max_speed = 3.5f);
+    int add_agent(engine::Vector3 position, float max_speed = 3.5f);
     void remove_agent(int agent);
     // False when the target is off the mesh.
-    bool set_destination(int agent, Vec3 target);
+    bool set_destination(int agent, engine::Vector3 target);
     void update(float dt);
-    Vec3 position(int agent) const;
-    Vec3 velocity(int agent) const;
+    engine::Vector3 position(int agent) const;
+    engine::Vector3 velocity(int agent) const;
     // False once the agent lost the mesh under it (its tile was removed with no polygon near)
     // or was never added: it no longer moves until added again.
     bool on_mesh(int agent) const;

@@ -20,8 +20,8 @@ struct CellHash {
     }
 };
 
-bool finite(Vec3d v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(Vec3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(world::Vector3d v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(engine::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // floor(v), held inside the int32 range (converting a double past it is undefined behaviour).
 int32_t floor_cell(double v) {
@@ -123,11 +123,11 @@ struct PhysicsWorld::Impl {
             if (c.body) dynamics.removeRigidBody(c.body.get());
     }
 
-    btVector3 local(Vec3d p) const {
+    btVector3 local(world::Vector3d p) const {
         return btVector3(static_cast<btScalar>(p.x - settings.origin.x), static_cast<btScalar>(p.y - settings.origin.y),
                          static_cast<btScalar>(p.z - settings.origin.z));
     }
-    Vec3d global(const btVector3& v) const {
+    world::Vector3d global(const btVector3& v) const {
         return {settings.origin.x + v.x(), settings.origin.y + v.y(), settings.origin.z + v.z()};
     }
 
@@ -161,7 +161,7 @@ struct PhysicsWorld::Impl {
             b.still_seconds += step;
             if (b.rest_reported || b.still_seconds < settings.rest_seconds) continue;
             b.rest_reported = true;
-            const Vec3d c = global(rb.getWorldTransform().getOrigin());
+            const world::Vector3d c = global(rb.getWorldTransform().getOrigin());
             resting.push_back({id, b.user, c, {floor_cell(c.x), floor_cell(c.y), floor_cell(c.z)}});
         }
     }
@@ -195,8 +195,8 @@ struct PhysicsWorld::Impl {
         return voxel_shapes.back().second.get();
     }
 
-    BodyId add(Kind kind, uint64_t user, btCollisionShape* shape, std::unique_ptr<btCollisionShape> owned, float mass, Vec3d center,
-               Vec3f velocity) {
+    BodyId add(Kind kind, uint64_t user, btCollisionShape* shape, std::unique_ptr<btCollisionShape> owned, float mass, world::Vector3d center,
+               engine::Vector3 velocity) {
         btVector3 inertia(0, 0, 0);
         shape->calculateLocalInertia(mass, inertia);
         btTransform start;
@@ -263,7 +263,7 @@ void PhysicsWorld::remove_chunk(Cell coord) {
 
 std::size_t PhysicsWorld::chunk_count() const { return impl_->chunks.size(); }
 
-bool PhysicsWorld::solid_at(Vec3d p) const {
+bool PhysicsWorld::solid_at(world::Vector3d p) const {
     if (!finite(p)) return false;
     const Cell coord{floor_div16(p.x), floor_div16(p.y), floor_div16(p.z)};
     auto it = impl_->chunks.find(coord);

@@ -3,8 +3,9 @@
 // thrown spheres that report their first contact). The static grid is one collision shape per
 // chunk, built from a plain solid-voxel grid.
 //
-// Plain structs only: the module knows nothing of the engine or of the world's chunks, so the
-// caller copies a chunk's solid voxels into a SolidChunk when the chunk loads or changes.
+// Plain structs only (and the contracts' vector types): the module knows nothing of the engine's
+// objects or of the world's chunks, so the caller copies a chunk's solid voxels into a
+// SolidChunk when the chunk loads or changes.
 // Positions are voxel-world positions (doubles); Bullet works in floats relative to an origin
 // fixed at construction, so precision stays even far from the world's zero.
 //
@@ -20,14 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/math.h"
+#include "platform/world/types.h"
+
 namespace physics {
 
-struct Vec3d {
-    double x = 0, y = 0, z = 0;
-};
-struct Vec3f {
-    float x = 0, y = 0, z = 0;
-};
 struct Quat {
     float x = 0, y = 0, z = 0, w = 1;
 };
@@ -54,7 +52,7 @@ struct SolidChunk {
 };
 
 struct PhysicsSettings {
-    Vec3d origin;                    // voxel-world position of Bullet's zero
+    world::Vector3d origin;                    // voxel-world position of Bullet's zero
     float gravity = -9.81f;          // along y
     float fixed_step = 0.02f;        // seconds per internal step
     int max_substeps = 8;            // a long frame runs at most this many steps
@@ -63,16 +61,16 @@ struct PhysicsSettings {
 };
 
 struct DynamicVoxelDesc {
-    Vec3d center;                    // centre of the box
-    Vec3f velocity;
+    world::Vector3d center;                    // centre of the box
+    engine::Vector3 velocity;
     float size = 1;                  // edge length
     float mass = 1;
     uint64_t user = 0;               // the caller's tag (e.g. which placeholder this is)
 };
 
 struct GrenadeDesc {
-    Vec3d center;
-    Vec3f velocity;
+    world::Vector3d center;
+    engine::Vector3 velocity;
     float radius = 0.15f;
     float mass = 0.4f;
     float restitution = 0.4f;        // bounciness
@@ -83,9 +81,9 @@ struct GrenadeDesc {
 using BodyId = uint32_t;
 
 struct BodyState {
-    Vec3d center;
+    world::Vector3d center;
     Quat rotation;
-    Vec3f linear_velocity;
+    engine::Vector3 linear_velocity;
     bool at_rest = false;
 };
 
@@ -93,7 +91,7 @@ struct BodyState {
 struct FirstContact {
     BodyId body = 0;
     uint64_t user = 0;
-    Vec3d point;                     // where it touched
+    world::Vector3d point;                     // where it touched
 };
 
 // A dynamic voxel that has come to rest; reported once per rest (it is reported again after
@@ -101,7 +99,7 @@ struct FirstContact {
 struct RestingVoxel {
     BodyId body = 0;
     uint64_t user = 0;
-    Vec3d center;
+    world::Vector3d center;
     Cell cell;
 };
 
@@ -132,7 +130,7 @@ public:
     void remove_chunk(Cell coord);
     std::size_t chunk_count() const;
     // Whether the point lies in a solid voxel of a chunk this world holds.
-    bool solid_at(Vec3d point) const;
+    bool solid_at(world::Vector3d point) const;
 
     // A body that cannot be made answers 0 and says why in last_error(): a position or a
     // velocity that is not finite, a size, radius or mass that is not above 0, a grenade whose

@@ -16,7 +16,7 @@ using navigation::Column;
 using navigation::NavMesh;
 using navigation::NavSettings;
 using navigation::TileInput;
-using navigation::Vec3;
+using engine::Vector3;
 
 constexpr int kHeight = 32;
 
@@ -50,13 +50,13 @@ void build(NavMesh& mesh, const Solid& solid, int columns = 2) {
 // Ground: solid below y = 5 (tops at 5).
 bool ground(int, int y, int) { return y < 5; }
 
-float distance2d(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float distance2d(engine::Vector3 a, engine::Vector3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 TEST(Navigation, APathRunsAcrossTwoChunkColumns) {
     NavMesh mesh(settings());
     build(mesh, ground);
     EXPECT_EQ(mesh.tile_count(), 2u);
-    const Vec3 start{4, 5, 8}, goal{28, 5, 8};
+    const engine::Vector3 start{4, 5, 8}, goal{28, 5, 8};
     navigation::PathResult path = mesh.find_path(start, goal);
     ASSERT_TRUE(path.found);
     ASSERT_GE(path.points.size(), 2u);

@@ -23,14 +23,14 @@ SolidChunk floor_chunk(Cell coord, int layers = 1) {
     return c;
 }
 
-physics::DynamicVoxelDesc voxel(physics::Vec3d center, float size = 1) {
+physics::DynamicVoxelDesc voxel(world::Vector3d center, float size = 1) {
     physics::DynamicVoxelDesc d;
     d.center = center;
     d.size = size;
     return d;
 }
 
-physics::GrenadeDesc grenade_at(physics::Vec3d center, physics::Vec3f velocity = {}) {
+physics::GrenadeDesc grenade_at(world::Vector3d center, engine::Vector3 velocity = {}) {
     physics::GrenadeDesc g;
     g.center = center;
     g.velocity = velocity;
@@ -116,7 +116,7 @@ TEST(PhysicsWorld, BoxesStackAndRestAtTheirHeights) {
 TEST(PhysicsWorld, BodiesOnChunkBordersRest) {
     struct Case {
         const char* name;
-        physics::Vec3d start;
+        world::Vector3d start;
         double rest_y;
     } cases[] = {
         {"straddling two chunks along x", {16.0, 5.5, 8.5}, 1.5},
