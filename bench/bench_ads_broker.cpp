@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "game/ad_services.h"
+#include "platform/game_local.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ public:
 };
 
 struct World {
+    // First members: the world is a game of its own, its per-game values fresh.
+    platform::GameLocals own_values;
+    platform::GameScope own_scope{own_values};
     std::unique_ptr<engine::Runtime> runtime;
     std::shared_ptr<engine::ManualWallClock> clock;
     std::shared_ptr<brickyard::AdServices> services;
@@ -37,7 +41,6 @@ struct World {
 
     explicit World(bool with_ads) {
         engine::add_log_sink(sink);
-        Ads_Manager::reset_static_state();
         register_ads_types();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, 7});
         runtime->set_application(std::make_shared<engine::ScriptedApplication>());
@@ -87,7 +90,6 @@ struct World {
         runtime.reset();
         services.reset();
         RemoteConfigurationSetting::instance() = nullptr;
-        Ads_Manager::reset_static_state();
         engine::remove_log_sink(sink);
     }
 

@@ -14,6 +14,7 @@
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
 #include "game/game.h"
+#include "platform/game_local.h"
 
 namespace {
 
@@ -34,20 +35,18 @@ namespace {
 struct KitScene {
     KitScene() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, 1});
         runtime->set_clock(std::make_shared<engine::ManualWallClock>(engine::WallTime{}, std::chrono::seconds{0}));
         runtime->load_build_list();
         runtime->load_scene_now(runtime->build_index_of("EngagementTest"));
         frames(2);
     }
-    ~KitScene() {
-        runtime.reset();
-        brickyard::reset_class_wide_state();
-    }
+    ~KitScene() { runtime.reset(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) runtime->step(1.0 / 60.0);
     }
+    // First: the scene's runtime and class-wide fields are values of its own, new for each scene.
+    platform::OwnGameLocals own;
     std::unique_ptr<engine::Runtime> runtime;
 };
 

@@ -43,7 +43,7 @@ constexpr std::array<GameSlot, 5> kGameSlots = {{
 }  // namespace
 
 void ShowInterstitialAdsScipt::on_enable() {
-    Ads_Manager* manager = Ads_Manager::instance.get();
+    Ads_Manager* manager = Ads_Manager::instance().get();
     const RCS* holder = RCS::instance().get();
     if (!manager || !holder) return;
     for (const MenuSlot& row : kMenuSlots) {
@@ -89,7 +89,7 @@ void Show_Admob_InterstitialAd::on_enable() {
 }
 
 void ShowBannerAds::on_enable() {
-    if (Ads_Manager* manager = Ads_Manager::instance.get()) {
+    if (Ads_Manager* manager = Ads_Manager::instance().get()) {
         manager->ShowSmallBanner();
         manager->ShowSmallBanner2();
     }

@@ -1,10 +1,10 @@
 // The slot types: what every banner view, AppLovin full-screen slot and AdMob full-screen slot
-// does alike, read from its table row.
+// does alike, read from its table row; the rest they ask of their host.
 #include "ads/ad_slots.h"
 
 #include "ads/ad_revenue.h"
-#include "ads/ads_manager.h"
 #include "config/remote_configuration_setting.h"
+#include "platform/engine/engine.h"
 
 namespace {
 
@@ -32,46 +32,48 @@ std::string_view slot_name(SlotId slot) {
     return "ad slot";
 }
 
-bool AppLovinViewSlot::adaptive() const { return m_.flag(&RemoteConfigurationSetting::AdBannerAdaptive); }
+bool AppLovinViewSlot::adaptive() const { return host_.remote_flag(&RemoteConfigurationSetting::AdBannerAdaptive); }
 
 bool AppLovinViewSlot::showable() const {
-    return m_.lovin() && Ads_Manager::applovin_reachable() && m_.flag(s_.on) && !refused() && m_.*s_.loaded;
+    return host_.applovin_sdk() && host_.applovin_reachable() && host_.remote_flag(s_.on) && !refused() && loaded_;
 }
 
 void AppLovinViewSlot::initialize() {
-    applovin::Sdk* sdk = m_.lovin();
+    applovin::Sdk* sdk = host_.applovin_sdk();
     if (!sdk) return;
-    applovin::AdViewEvents& events = s_.mrec ? sdk->events().mrec : sdk->events().banner;
+    applovin::AdViewEvents& events = applovin::view_events(sdk->events(), s_.format);
     // Banner events are per format: both banners' handlers run for an event of either unit.
-    events.on_loaded.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (self) slot->on_loaded();
+    events.on_loaded.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
+        if (!alive.expired()) slot->on_loaded();
     });
-    events.on_load_failed.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
-        if (self) slot->on_load_failed(error);
-    });
-    events.on_clicked.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (self) slot->on_clicked();
+    events.on_load_failed.subscribe(
+        [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
+            if (!alive.expired()) slot->on_load_failed(error);
+        });
+    events.on_clicked.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
+        if (!alive.expired()) slot->on_clicked();
     });
     if (s_.reports_revenue)
-        events.on_revenue_paid.subscribe([self = m_.self()](const std::string& unit, const applovin::AdInfo& info) {
-            if (self) self->OnAdRevenuePaidEvent(unit, info);
-        });
+        events.on_revenue_paid.subscribe(
+            [alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
+                if (!alive.expired()) host->revenue_paid(unit, info);
+            });
     load();
 }
 
 void AppLovinViewSlot::load() {
-    applovin::Sdk* sdk = m_.lovin();
-    if (!sdk || !m_.flag(s_.on) || refused()) return;
+    applovin::Sdk* sdk = host_.applovin_sdk();
+    if (!sdk || !host_.remote_flag(s_.on) || refused()) return;
     engine::log_info(s_.load_line);
-    const std::string& unit = m_.*s_.unit;
-    if (s_.mrec) {
-        sdk->create_mrec(unit, code(m_.*s_.position));
+    const std::string& unit = unit_;
+    if (mrec()) {
+        sdk->create_mrec(unit, code(position_));
     } else if (s_.adaptive == ViewSlotSpec::Adaptive::Honoured && adaptive()) {
         sdk->create_banner(unit, code(applovin::AdViewPosition::TopCenter));
         sdk->set_banner_extra_parameter(unit, "adaptive_banner", "true");
         sdk->set_banner_background_color(unit, applovin::Color{0, 0, 0, 1});
     } else {
-        sdk->create_banner(unit, code(m_.*s_.position));
+        sdk->create_banner(unit, code(position_));
         sdk->set_banner_extra_parameter(unit, "adaptive_banner", "false");
         sdk->set_banner_width(unit, 300);
     }
@@ -81,17 +83,17 @@ void AppLovinViewSlot::show() {
     if (!showable()) return;
     if (s_.shows_by_moving) {
         engine::log_info(s_.show_line);
-        move_to(m_.*s_.position);
+        move_to(position_);
         return;
     }
-    m_.lovin()->show_banner(m_.*s_.unit);
+    host_.applovin_sdk()->show_banner(unit_);
     engine::log_info(s_.show_line);
 }
 
 void AppLovinViewSlot::hide() {
-    if (applovin::Sdk* sdk = m_.lovin()) {
-        if (s_.mrec) sdk->hide_mrec(m_.*s_.unit);
-        else sdk->hide_banner(m_.*s_.unit);
+    if (applovin::Sdk* sdk = host_.applovin_sdk()) {
+        if (mrec()) sdk->hide_mrec(unit_);
+        else sdk->hide_banner(unit_);
     }
     engine::log_info(s_.hide_line);
 }
@@ -99,9 +101,9 @@ void AppLovinViewSlot::hide() {
 void AppLovinViewSlot::move_to(applovin::AdViewPosition position) {
     if (s_.move_guard == ViewSlotSpec::MoveGuard::NotAdaptive && adaptive()) return;
     if (s_.move_guard == ViewSlotSpec::MoveGuard::Showable && !showable()) return;
-    if (applovin::Sdk* sdk = m_.lovin()) {
-        const std::string& unit = m_.*s_.unit;
-        if (s_.mrec) {
+    if (applovin::Sdk* sdk = host_.applovin_sdk()) {
+        const std::string& unit = unit_;
+        if (mrec()) {
             sdk->hide_mrec(unit);
             sdk->update_mrec_position(unit, code(position));
             sdk->show_mrec(unit);
@@ -116,83 +118,85 @@ void AppLovinViewSlot::move_to(applovin::AdViewPosition position) {
 
 void AppLovinViewSlot::on_loaded() {
     engine::log_info(s_.loaded_line);
-    m_.*s_.loaded = true;
-    if (s_.shows_when_loaded && m_.isShowBanner) show();
+    loaded_ = true;
+    if (s_.shows_when_loaded && host_.shows_banners_on_load()) show();
 }
 
 void AppLovinViewSlot::on_load_failed(const applovin::ErrorInfo& error) {
     engine::log_info(error_line(s_.load_failed_line, error));
-    m_.*s_.loaded = false;
+    loaded_ = false;
 }
 
 void AppLovinViewSlot::on_clicked() {
     engine::log_info(s_.clicked_line);
-    Ads_Manager::set_not_shown(0);
+    host_.mark_focus_return(0);
 }
 
 void AppLovinFullScreenSlot::initialize() {
-    applovin::Sdk* sdk = m_.lovin();
+    applovin::Sdk* sdk = host_.applovin_sdk();
     if (!sdk) return;
     engine::log_info(s_.initialize_line);
-    applovin::FullScreenEvents& events = s_.events(sdk->events());
-    events.on_loaded.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (self) slot->on_loaded();
+    applovin::FullScreenEvents& events = applovin::full_screen_events(sdk->events(), s_.format);
+    events.on_loaded.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
+        if (!alive.expired()) slot->on_loaded();
     });
-    if (s_.retry_attempt)
-        events.on_load_failed.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
-            if (self) slot->on_load_failed(error);
-        });
+    if (s_.retry_handler)
+        events.on_load_failed.subscribe(
+            [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error) {
+                if (!alive.expired()) slot->on_load_failed(error);
+            });
     events.on_display_failed.subscribe(
-        [self = m_.self(), slot = this](const std::string&, const applovin::ErrorInfo& error, const applovin::AdInfo&) {
-            if (self) slot->on_display_failed(error);
+        [alive = host_.lifetime(), slot = this](const std::string&, const applovin::ErrorInfo& error,
+                                                const applovin::AdInfo&) {
+            if (!alive.expired()) slot->on_display_failed(error);
         });
-    events.on_hidden.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (self) slot->on_hidden();
+    events.on_hidden.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
+        if (!alive.expired()) slot->on_hidden();
     });
-    events.on_revenue_paid.subscribe([self = m_.self()](const std::string& unit, const applovin::AdInfo& info) {
-        if (self) self->OnAdRevenuePaidEvent(unit, info);
-    });
-    events.on_clicked.subscribe([self = m_.self(), slot = this](const std::string&, const applovin::AdInfo&) {
-        if (self) slot->on_clicked();
+    events.on_revenue_paid.subscribe(
+        [alive = host_.lifetime(), host = &host_](const std::string& unit, const applovin::AdInfo& info) {
+            if (!alive.expired()) host->revenue_paid(unit, info);
+        });
+    events.on_clicked.subscribe([alive = host_.lifetime(), slot = this](const std::string&, const applovin::AdInfo&) {
+        if (!alive.expired()) slot->on_clicked();
     });
     load();
 }
 
 void AppLovinFullScreenSlot::load() {
-    applovin::Sdk* sdk = m_.lovin();
-    if (!sdk || (s_.on && !m_.flag(s_.on)) || !Ads_Manager::applovin_reachable()) return;
+    applovin::Sdk* sdk = host_.applovin_sdk();
+    if (!sdk || (s_.on && !host_.remote_flag(s_.on)) || !host_.applovin_reachable()) return;
     engine::log_info(s_.load_line);
-    (sdk->*s_.load)(m_.*s_.unit);
+    (sdk->*s_.load)(unit_);
 }
 
 bool AppLovinFullScreenSlot::ready() const {
-    const applovin::Sdk* sdk = m_.lovin();
-    return sdk && (sdk->*s_.ready)(m_.*s_.unit);
+    const applovin::Sdk* sdk = host_.applovin_sdk();
+    return sdk && (sdk->*s_.ready)(unit_);
 }
 
 void AppLovinFullScreenSlot::show(const char* will_display_line) {
-    last_show_ = m_.begin_full_screen(s_.id);
-    Ads_Manager::set_not_shown(last_show_);
+    last_show_ = host_.begin_full_screen(s_.id);
+    host_.mark_focus_return(last_show_);
     engine::log_info(will_display_line);
-    (m_.lovin()->*s_.show)(m_.*s_.unit);
+    (host_.applovin_sdk()->*s_.show)(unit_);
 }
 
 void AppLovinFullScreenSlot::on_loaded() {
     if (s_.loaded_line) engine::log_info(s_.loaded_line);
-    if (s_.retry_attempt) m_.*s_.retry_attempt = 0;
-    if (s_.after_load) (m_.*s_.after_load)();
+    if (s_.retry_handler) retry_attempt_ = 0;
+    host_.slot_loaded(s_.id);
 }
 
 void AppLovinFullScreenSlot::on_load_failed(const applovin::ErrorInfo& error) {
-    std::int32_t& attempt = m_.*s_.retry_attempt;
-    attempt = ads_retry::next_attempt(attempt);
-    const float delay = ads_retry::back_off_seconds(attempt);
+    retry_attempt_ = ads_retry::next_attempt(retry_attempt_);
+    const float delay = ads_retry::back_off_seconds(retry_attempt_);
     engine::log_info(error_line(s_.load_failed_line, error));
-    m_.invoke(s_.retry_handler, delay);
+    host_.retry_later(s_.retry_handler, delay);
 }
 
 void AppLovinFullScreenSlot::on_display_failed(const applovin::ErrorInfo& error) {
-    m_.end_full_screen(s_.id);
+    host_.end_full_screen(s_.id);
     if (!s_.display_failed_line) return;
     engine::log_info(error_line(s_.display_failed_line, error));
     load();
@@ -200,31 +204,31 @@ void AppLovinFullScreenSlot::on_display_failed(const applovin::ErrorInfo& error)
 
 void AppLovinFullScreenSlot::on_clicked() {
     engine::log_info(s_.clicked_line);
-    if (s_.click_sets_not_shown) Ads_Manager::set_not_shown(last_show_);
+    if (s_.click_sets_not_shown) host_.mark_focus_return(last_show_);
 }
 
 void AppLovinFullScreenSlot::on_hidden() {
-    m_.end_full_screen(s_.id);
-    (m_.*s_.dismissed)();
+    host_.end_full_screen(s_.id);
+    host_.slot_dismissed(s_.id);
 }
 
 template <class Ad>
 void AdmobFullScreenSlot<Ad>::request_load() {
-    if (!m_.isAdmobInitialized || available()) return;
-    if ((s_.status && s_.status() == AdLoadingStatus::Loading) || Ads_Manager::adsStatus == AdType::NoAds) return;
-    if (!Ads_Manager::admob_reachable() || !m_.flag(s_.on)) return;
+    if (!host_.admob_ready() || available()) return;
+    if (s_.status && s_.status() == AdLoadingStatus::Loading) return;
+    if (!host_.admob_reachable() || !host_.remote_flag(s_.on)) return;
     engine::log_info(s_.load_request_line);
     if (s_.status) s_.status() = AdLoadingStatus::Loading;
-    load(m_.ADMOB_ID.*s_.unit);
+    load(unit_);
 }
 
 template <class Ad>
 void AdmobFullScreenSlot<Ad>::load(const std::string& unit) {
-    admob::MobileAds* sdk = m_.mobile_ads();
+    admob::MobileAds* sdk = host_.admob_sdk();
     if (!sdk) return;
     if (ad_) destroy();
-    auto done = [self = m_.self(), slot = this](std::shared_ptr<Ad> ad, std::optional<admob::AdError> error) {
-        if (!self) return;
+    auto done = [alive = host_.lifetime(), slot = this](std::shared_ptr<Ad> ad, std::optional<admob::AdError> error) {
+        if (alive.expired()) return;
         const AdmobFullScreenSpec& s = slot->s_;
         if (error || !ad) {
             if (s.status) s.status() = AdLoadingStatus::NoInventory;
@@ -233,8 +237,10 @@ void AdmobFullScreenSlot<Ad>::load(const std::string& unit) {
         }
         slot->loaded(std::move(ad));
     };
-    if constexpr (std::is_same_v<Ad, admob::InterstitialAd>) sdk->load_interstitial(unit, m_.CreateAdRequest(), std::move(done));
-    else sdk->load_app_open(unit, m_.CreateAdRequest(), std::move(done));
+    if constexpr (std::is_same_v<Ad, admob::InterstitialAd>)
+        sdk->load_interstitial(unit, host_.ad_request(), std::move(done));
+    else
+        sdk->load_app_open(unit, host_.ad_request(), std::move(done));
 }
 
 template <class Ad>
@@ -245,29 +251,29 @@ void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
     if (s_.expires) expiry_ = engine::local_now() + kAppOpenValidity;
     const bool marks = s_.events_set_not_shown;
     auto& cb = ad->callbacks;
-    cb.on_full_screen_opened = [this, self = m_.self(), marks] {
-        if (!self) return;
+    cb.on_full_screen_opened = [this, alive = host_.lifetime(), marks] {
+        if (alive.expired()) return;
         if (s_.status) s_.status() = AdLoadingStatus::NotLoaded;
-        if (marks) Ads_Manager::set_not_shown(last_show_);
+        if (marks) host_.mark_focus_return(last_show_);
         engine::log_info(s_.opened_line);
     };
-    cb.on_full_screen_closed = [this, self = m_.self(), marks] {
-        if (!self) return;
-        m_.end_full_screen(s_.id);
+    cb.on_full_screen_closed = [this, alive = host_.lifetime(), marks] {
+        if (alive.expired()) return;
+        host_.end_full_screen(s_.id);
         if (s_.status) s_.status() = AdLoadingStatus::NotLoaded;
-        if (marks) Ads_Manager::set_not_shown(last_show_);
+        if (marks) host_.mark_focus_return(last_show_);
         engine::log_info(s_.closed_line);
         request_load();
     };
     cb.on_impression_recorded = [line = s_.impression_line] { engine::log_info(line); };
-    cb.on_clicked = [this, self = m_.self(), marks] {
-        if (!self) return;
+    cb.on_clicked = [this, alive = host_.lifetime(), marks] {
+        if (alive.expired()) return;
         engine::log_info(s_.clicked_line);
-        if (marks) Ads_Manager::set_not_shown(last_show_);
+        if (marks) host_.mark_focus_return(last_show_);
     };
-    cb.on_full_screen_failed = [this, self = m_.self()](const admob::AdError& e) {
-        if (!self) return;
-        m_.end_full_screen(s_.id);
+    cb.on_full_screen_failed = [this, alive = host_.lifetime()](const admob::AdError& e) {
+        if (alive.expired()) return;
+        host_.end_full_screen(s_.id);
         engine::log_info(s_.show_failed_line + e.message);
     };
     cb.on_paid_event = [text = s_.paid_text](const admob::AdValue& value) {
@@ -276,9 +282,7 @@ void AdmobFullScreenSlot<Ad>::loaded(std::shared_ptr<Ad> ad) {
     if (s_.first_load && s_.first_load()) {
         s_.first_load() = false;
         engine::log_info("FirstOpen AppOpen Ad");
-        // Only the app-open rows have a first-load flag; their ids run 1, 2, 3 in order.
-        const int slot = static_cast<int>(s_.id) - static_cast<int>(SlotId::AdmobAppOpen1) + 1;
-        if (m_.flag(s_.first_open_key)) m_.show_admob_app_open(slot);
+        if (host_.remote_flag(s_.first_open_key)) host_.show_slot(s_.id);
     }
 }
 
@@ -298,8 +302,8 @@ bool AdmobFullScreenSlot<Ad>::available() const {
 template <class Ad>
 void AdmobFullScreenSlot<Ad>::show(const char* will_display_line) {
     engine::log_info(will_display_line);
-    last_show_ = m_.begin_full_screen(s_.id);
-    Ads_Manager::set_not_shown(last_show_);
+    last_show_ = host_.begin_full_screen(s_.id);
+    host_.mark_focus_return(last_show_);
     ad_->show();
 }
 

@@ -1,8 +1,8 @@
 // The broker's ad slots. Each kind of slot is one type whose differences are rows of a table
-// (unit, switches, log lines): the AppLovin views (banner 1, banner 2, medium rectangle), the
+// (format, switches, log lines): the AppLovin views (banner 1, banner 2, medium rectangle), the
 // AppLovin full-screen slots (interstitial, rewarded, app-open) and the AdMob full-screen slots
-// (interstitial, app-open 1, 2 and 3). The format files of the manager hold the tables and the
-// steps that are a format's own. Main thread only.
+// (interstitial, app-open 1, 2 and 3). A slot reaches the broker only through AdSlotHost; the
+// broker's format files hold the rows and the steps that are a format's own. Main thread only.
 #pragma once
 
 #include <chrono>
@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "ads/ads_types.h"
+#include "platform/ad_format.h"
 #include "platform/admob.h"
 #include "platform/applovin.h"
 
-class Ads_Manager;
 class RemoteConfigurationSetting;
 
 using RemoteKey = bool RemoteConfigurationSetting::*;
@@ -37,6 +37,41 @@ enum class SlotId {
 // "AppLovin banner 2", "AdMob app-open 3", ...
 std::string_view slot_name(SlotId slot);
 
+// What a slot asks of the broker that holds it; the slot's only way to the broker's state.
+class AdSlotHost {
+public:
+    // Expires with the broker: a network event that arrives after it is dropped.
+    virtual std::weak_ptr<void> lifetime() const = 0;
+    virtual applovin::Sdk* applovin_sdk() const = 0;
+    virtual admob::MobileAds* admob_sdk() const = 0;
+    virtual bool applovin_reachable() const = 0;
+    virtual bool admob_reachable() const = 0;
+    // AdMob has reported its own adapter ready and the memory gate lets AdMob ads through.
+    virtual bool admob_ready() const = 0;
+    // The broker's remote switch; false for no key.
+    virtual bool remote_flag(RemoteKey key) const = 0;
+    // Banners are shown as soon as they have loaded (the broker's isShowBanner).
+    virtual bool shows_banners_on_load() const = 0;
+    virtual admob::AdRequest ad_request() const = 0;
+
+    // A full-screen ad of the slot starts (returns the show's number) or has gone.
+    virtual std::uint64_t begin_full_screen(SlotId slot) = 0;
+    virtual void end_full_screen(SlotId slot) = 0;
+    // The next focus return follows an ad, on behalf of show `show` (0: no show of the broker's).
+    virtual void mark_focus_return(std::uint64_t show) = 0;
+    // Calls the broker's handler of that name after `seconds` (the timed load retry).
+    virtual void retry_later(std::string_view handler, float seconds) = 0;
+    virtual void revenue_paid(const std::string& unit, const applovin::AdInfo& info) = 0;
+    // Shows the slot as a request from outside would (an AdMob app-open's first load).
+    virtual void show_slot(SlotId slot) = 0;
+    // The format's own steps after a full-screen load and after its ad was hidden.
+    virtual void slot_loaded(SlotId slot) = 0;
+    virtual void slot_dismissed(SlotId slot) = 0;
+
+protected:
+    ~AdSlotHost() = default;
+};
+
 // An AppLovin banner unit or the medium rectangle.
 struct ViewSlotSpec {
     // How the slot takes the holder's adaptive-banner switch: the rectangle ignores it, banner 1
@@ -46,15 +81,12 @@ struct ViewSlotSpec {
     enum class MoveGuard { None, NotAdaptive, Showable };
 
     SlotId id;
-    bool mrec;
-    std::string Ads_Manager::*unit;
-    applovin::AdViewPosition Ads_Manager::*position;
-    bool Ads_Manager::*loaded;
+    platform::AdFormat format;   // Banner, Banner2 or Mrec: its SDK events and calls
     RemoteKey on;
     Adaptive adaptive;
     MoveGuard move_guard;
     bool reports_revenue;     // only banner 1 subscribes the revenue report of the banner events
-    bool shows_when_loaded;   // shown at once on its load when the manager's isShowBanner is on
+    bool shows_when_loaded;   // shown at once on its load when the broker shows banners on load
     bool shows_by_moving;     // shown by moving it to its own position
     const char* load_line;
     const char* show_line;
@@ -67,15 +99,21 @@ struct ViewSlotSpec {
 
 class AppLovinViewSlot {
 public:
-    AppLovinViewSlot(Ads_Manager& manager, const ViewSlotSpec& row) : m_(manager), s_(row) {}
+    // `unit` and `position` are the broker's settings, read at each use.
+    AppLovinViewSlot(AdSlotHost& host, const ViewSlotSpec& row, const std::string& unit,
+                     const applovin::AdViewPosition& position)
+        : host_(host), s_(row), unit_(unit), position_(position) {}
 
     void initialize();
     void load();
     void show();
     void hide();
     void move_to(applovin::AdViewPosition position);
+    // Has loaded and may be shown.
+    bool loaded() const { return loaded_; }
 
 private:
+    bool mrec() const { return s_.format == platform::AdFormat::Mrec; }
     bool adaptive() const;
     bool refused() const { return s_.adaptive == ViewSlotSpec::Adaptive::Refused && adaptive(); }
     bool showable() const;
@@ -83,35 +121,35 @@ private:
     void on_load_failed(const applovin::ErrorInfo& error);
     void on_clicked();
 
-    Ads_Manager& m_;
+    AdSlotHost& host_;
     const ViewSlotSpec& s_;
+    const std::string& unit_;
+    const applovin::AdViewPosition& position_;
+    bool loaded_ = false;
 };
 
 // An AppLovin interstitial, rewarded or app-open slot.
 struct AppLovinFullScreenSpec {
     SlotId id;
-    applovin::FullScreenEvents& (*events)(applovin::SdkEvents&);
+    platform::AdFormat format;   // Interstitial, Rewarded or AppOpen: its SDK events
     void (applovin::Sdk::*load)(const std::string&);
     bool (applovin::Sdk::*ready)(const std::string&) const;
     void (applovin::Sdk::*show)(const std::string&);
-    std::string Ads_Manager::*unit;
-    RemoteKey on;                               // nullptr: no switch
-    std::int32_t Ads_Manager::*retry_attempt;   // nullptr: load failures are not handled
-    const char* retry_handler;                  // the load, by name, for the timed retry
+    RemoteKey on;                    // nullptr: no switch
+    const char* retry_handler;       // the load, by name, for the timed retry; nullptr: load failures are not handled
     const char* initialize_line;
     const char* load_line;
-    const char* loaded_line;                    // nullptr: none
+    const char* loaded_line;         // nullptr: none
     const char* load_failed_line;
-    const char* display_failed_line;            // nullptr: display failures are not handled
+    const char* display_failed_line; // nullptr: display failures are not handled
     const char* clicked_line;
     bool click_sets_not_shown;
-    void (Ads_Manager::*after_load)();          // the format's own step after a load, or nullptr
-    void (Ads_Manager::*dismissed)();           // the format's steps when the ad is hidden
 };
 
 class AppLovinFullScreenSlot {
 public:
-    AppLovinFullScreenSlot(Ads_Manager& manager, const AppLovinFullScreenSpec& row) : m_(manager), s_(row) {}
+    AppLovinFullScreenSlot(AdSlotHost& host, const AppLovinFullScreenSpec& row, const std::string& unit)
+        : host_(host), s_(row), unit_(unit) {}
 
     void initialize();
     void load();
@@ -120,6 +158,8 @@ public:
     void show(const char* will_display_line);
     // The broker's number of the last show of this slot.
     std::uint64_t last_show() const { return last_show_; }
+    // Consecutive load failures (slots that retry).
+    std::int32_t retry_attempt() const { return retry_attempt_; }
 
 private:
     void on_loaded();
@@ -128,17 +168,19 @@ private:
     void on_clicked();
     void on_hidden();
 
-    Ads_Manager& m_;
+    AdSlotHost& host_;
     const AppLovinFullScreenSpec& s_;
+    const std::string& unit_;
     std::uint64_t last_show_ = 0;
+    std::int32_t retry_attempt_ = 0;
 };
 
 // An AdMob interstitial or app-open slot.
 struct AdmobFullScreenSpec {
     SlotId id;
-    std::string AdmobId::*unit;
+    platform::AdFormat format;   // Interstitial or AppOpen
     // The slot's load state, or nullptr when it keeps none. Reached through a function: the
-    // state is a class-wide field of the running game's thread, not one address for the process.
+    // state is the running game's, not one address for the process.
     AdLoadingStatus& (*status)();
     RemoteKey on;
     bool expires;              // a loaded ad is usable for kAppOpenValidity only
@@ -163,7 +205,8 @@ inline constexpr std::chrono::seconds kAppOpenValidity = std::chrono::hours(4);
 template <class Ad>
 class AdmobFullScreenSlot {
 public:
-    AdmobFullScreenSlot(Ads_Manager& manager, const AdmobFullScreenSpec& row) : m_(manager), s_(row) {}
+    AdmobFullScreenSlot(AdSlotHost& host, const AdmobFullScreenSpec& row, const std::string& unit)
+        : host_(host), s_(row), unit_(unit) {}
 
     // The guarded request: nothing while an ad waits, a load is in flight, or the gates are shut.
     void request_load();
@@ -176,8 +219,9 @@ public:
 private:
     void loaded(std::shared_ptr<Ad> ad);
 
-    Ads_Manager& m_;
+    AdSlotHost& host_;
     const AdmobFullScreenSpec& s_;
+    const std::string& unit_;
     std::shared_ptr<Ad> ad_;
     engine::WallTime expiry_{};
     std::uint64_t last_show_ = 0;

@@ -24,21 +24,6 @@ void fill_from_installation(std::string& field, std::string_view key) {
 
 }  // namespace
 
-void Ads_Manager::reset_static_state() {
-    instance = nullptr;
-    OppenApp_Not_Shown = false;
-    NotifyReward = nullptr;
-    TimeForAppOpenAds = ads_time::kNever;
-    TimeForInterAds = ads_time::kNever;
-    firstOpen = firstOpen2 = firstOpen3 = true;
-    interReward = false;
-    adsStatus = AdType::NoAds;
-    smallBannerStatus = AdLoadingStatus::NotLoaded;
-    iAdStatus = AdLoadingStatus::NotLoaded;
-    isSmallBannerLoaded = false;
-    shows_ = moments_ = not_shown_owner_ = not_shown_at_ = focus_lost_at_ = 0;
-}
-
 Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view operation)
     : manager_(manager), refused_(false) {
     if (manager_.show_depth_++ > 0 || manager_.on_screen_.empty()) return;
@@ -49,8 +34,10 @@ Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view ope
 
 std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
     end_full_screen(slot);
-    on_screen_.push_back({++shows_, slot, false});
-    return shows_;
+    if (on_screen_.empty()) engine::keep_time_scale_under_ad();
+    const std::uint64_t show = ++class_wide().shows_;
+    on_screen_.push_back({show, slot, false});
+    return show;
 }
 
 void Ads_Manager::end_full_screen(SlotId slot) {
@@ -64,13 +51,15 @@ std::vector<SlotId> Ads_Manager::full_screen_on_screen() const {
 }
 
 void Ads_Manager::set_not_shown(std::uint64_t owner) {
-    OppenApp_Not_Shown = true;
-    not_shown_owner_ = owner;
-    not_shown_at_ = ++moments_;
+    ClassWide& state = class_wide();
+    state.OppenApp_Not_Shown = true;
+    state.not_shown_owner_ = owner;
+    state.not_shown_at_ = ++state.moments_;
 }
 
 void Ads_Manager::clear_not_shown_of(std::uint64_t owner) {
-    if (not_shown_owner_ == owner) OppenApp_Not_Shown = false;
+    ClassWide& state = class_wide();
+    if (state.not_shown_owner_ == owner) state.OppenApp_Not_Shown = false;
 }
 
 bool Ads_Manager::flag(bool RemoteConfigurationSetting::*key) const {
@@ -107,10 +96,11 @@ admob::MobileAds* Ads_Manager::mobile_ads() const {
 void Ads_Manager::awake() {
     engine::set_sleep_timeout(engine::kSleepNever);
 
-    if (instance && instance.get() != this) {
+    ClassWide& state = class_wide();
+    if (state.instance && state.instance.get() != this) {
         engine::destroy(&game_object());
     } else {
-        instance = self();
+        state.instance = self();
         game_object().dont_destroy_on_load();
     }
 
@@ -130,10 +120,10 @@ void Ads_Manager::awake() {
 
     if (engine::system_memory_size() > 1024) {
         engine::log_info("GG >> System Memory is greater than 1024, Showing Ads");
-        adsStatus = AdType::Ads;
+        state.adsStatus = AdType::Ads;
     } else {
         engine::log_info("GG >> System Memory is less than or equal to 1024, Not Showing Ads");
-        adsStatus = AdType::NoAds;
+        state.adsStatus = AdType::NoAds;
     }
 
     switch (_AdmobBannerSize) {
@@ -149,8 +139,8 @@ void Ads_Manager::awake() {
 }
 
 void Ads_Manager::start() {
-    OppenApp_Not_Shown = false;
-    interReward = false;
+    OppenApp_Not_Shown() = false;
+    interReward() = false;
     // The networks start once per applied configuration, with the three network choices first.
     if (RemoteConfigurationSetting* holder = remoteSetting.get())
         configuration_applied_ = holder->on_configuration_applied([self = self()](const RemoteConfigurationSetting& config) {
@@ -172,8 +162,8 @@ bool Ads_Manager::consent_notice_up() {
 
 void Ads_Manager::on_disable() {
     DestroyBannerAd();
-    smallBannerStatus = AdLoadingStatus::NotLoaded;
-    isSmallBannerLoaded = false;
+    smallBannerStatus() = AdLoadingStatus::NotLoaded;
+    isSmallBannerLoaded() = false;
 }
 
 void Ads_Manager::SetBannerPos(BannerPos Pos) {
@@ -215,9 +205,9 @@ void Ads_Manager::MediationAdapterConsent(const std::string& AdapterClassname) {
     engine::log_info("......Load calls");
     if (isAdmobBanner) LoadAdmobSmallBanner();
     if (isAdmobAppOpen) {
-        LoadAdmobAppOpenAd();
-        if (flag(&RemoteConfigurationSetting::AppOpenAd2)) LoadAdmobAppOpenAd2();
-        if (flag(&RemoteConfigurationSetting::AppOpenAd3)) LoadAdmobAppOpenAd3();
+        app_open_slot(1).request_load();
+        if (flag(&RemoteConfigurationSetting::AppOpenAd2)) app_open_slot(2).request_load();
+        if (flag(&RemoteConfigurationSetting::AppOpenAd3)) app_open_slot(3).request_load();
     }
     if (isAdmobInter) LoadAdmobInterstitial();
 }
@@ -242,12 +232,12 @@ void Ads_Manager::OnSdkInitializedEvent() {
     engine::log_info("InitSuccess");
     if (!applovin_reachable()) return;
     if (!isAdmobBanner) {
-        InitializeSmallBanner();
-        if (isDoubleBannerBanner) InitializeSmallBanner2();
+        banner1_.initialize();
+        if (isDoubleBannerBanner) banner2_.initialize();
     }
-    if (!isAdmobAppOpen) InitializeAppOppen();
-    InitializeMediumBanner();
-    InitializeInterstitialAds();
+    if (!isAdmobAppOpen) lovin_app_open_.initialize();
+    mrec_.initialize();
+    lovin_interstitial_.initialize();
     InitializeRewardedAds();
 }
 
@@ -272,53 +262,79 @@ void Ads_Manager::bind(engine::TypeBinder<Ads_Manager>& b) {
         .setting("_AdmobBannerPos", &Ads_Manager::_AdmobBannerPos)
         .setting("_AdmobBannerSize", &Ads_Manager::_AdmobBannerSize);
 
-    // Buttons, delayed calls and the script driver reach these by name.
-    b.handler("InitializeAdmob", &Ads_Manager::InitializeAdmob)
-        .handler("InitializeMaxlovin", &Ads_Manager::InitializeMaxlovin)
-        .handler("InitializeSmallBanner", &Ads_Manager::InitializeSmallBanner)
-        .handler("LoadSmallBanner", &Ads_Manager::LoadSmallBanner)
-        .handler("ShowSmallBanner", &Ads_Manager::ShowSmallBanner)
-        .handler("HideSmallBanner", &Ads_Manager::HideSmallBanner)
-        .handler("InitializeSmallBanner2", &Ads_Manager::InitializeSmallBanner2)
-        .handler("LoadSmallBanner2", &Ads_Manager::LoadSmallBanner2)
-        .handler("ShowSmallBanner2", &Ads_Manager::ShowSmallBanner2)
-        .handler("HideSmallBanner2", &Ads_Manager::HideSmallBanner2)
-        .handler("InitializeMediumBanner", &Ads_Manager::InitializeMediumBanner)
-        .handler("LoadMediumBanner", &Ads_Manager::LoadMediumBanner)
-        .handler("ShowMediumBanner", &Ads_Manager::ShowMediumBanner)
-        .handler("HideMediumBanner", &Ads_Manager::HideMediumBanner)
-        .handler("LoadAdmobSmallBanner", &Ads_Manager::LoadAdmobSmallBanner)
-        .handler("ShowAdmobSmallBanner", static_cast<void (Ads_Manager::*)()>(&Ads_Manager::ShowAdmobSmallBanner))
-        .handler("SetBannerPos", &Ads_Manager::SetBannerPos)
-        .handler("ResetBannerPos", &Ads_Manager::ResetBannerPos)
-        .handler("ResetBanner2Pos", &Ads_Manager::ResetBanner2Pos)
-        .handler("ResetMediumBannerPos", &Ads_Manager::ResetMediumBannerPos)
-        .handler("HideAdmobSmallBanner", &Ads_Manager::HideAdmobSmallBanner)
-        .handler("DestroyBannerAd", &Ads_Manager::DestroyBannerAd)
-        .handler("InitializeInterstitialAds", &Ads_Manager::InitializeInterstitialAds)
-        .handler("LoadInterstitial", &Ads_Manager::LoadInterstitial)
-        .handler("ShowInterstitial", &Ads_Manager::ShowInterstitial)
-        .handler("ShowAdmobInterstitial", &Ads_Manager::ShowAdmobInterstitial)
-        .handler("LoadAdmobInterstitial", &Ads_Manager::LoadAdmobInterstitial)
-        .handler("DestroyInterstitialAd", &Ads_Manager::DestroyInterstitialAd)
-        .handler("setTime1ForInterAds", &Ads_Manager::setTime1ForInterAds)
-        .handler("InitializeRewardedAds", &Ads_Manager::InitializeRewardedAds)
-        .handler("LoadRewardedVideo", &Ads_Manager::LoadRewardedVideo)
-        .handler("EnableNoAdLoaded", &Ads_Manager::EnableNoAdLoaded)
-        .handler("DisanleNoAd", &Ads_Manager::DisanleNoAd)
-        .handler("InitializeAppOppen", &Ads_Manager::InitializeAppOppen)
-        .handler("LoadAppOpen", &Ads_Manager::LoadAppOpen)
-        .handler("ShowAppOpen", &Ads_Manager::ShowAppOpen)
-        .handler("ShowAppOpenAd2", &Ads_Manager::ShowAppOpenAd2)
-        .handler("ShowAppOpenAdBeforeInter", &Ads_Manager::ShowAppOpenAdBeforeInter)
-        .handler("LoadAdmobAppOpenAd", &Ads_Manager::LoadAdmobAppOpenAd)
-        .handler("LoadAdmobAppOpenAd2", &Ads_Manager::LoadAdmobAppOpenAd2)
-        .handler("LoadAdmobAppOpenAd3", &Ads_Manager::LoadAdmobAppOpenAd3)
-        .handler("ShowAdmobAppOpenAd", &Ads_Manager::ShowAdmobAppOpenAd)
-        .handler("ShowAdmobAppOpenAd2", &Ads_Manager::ShowAdmobAppOpenAd2)
-        .handler("ShowAdmobAppOpenAd3", &Ads_Manager::ShowAdmobAppOpenAd3)
-        .handler("DestroyAppOpenAd", &Ads_Manager::DestroyAppOpenAd)
-        .handler("DestroyAppOpenAd2", &Ads_Manager::DestroyAppOpenAd2)
-        .handler("DestroyAppOpenAd3", &Ads_Manager::DestroyAppOpenAd3)
-        .handler("setTime1ForAds", &Ads_Manager::setTime1ForAds);
+    // Buttons, delayed calls and the script driver reach these by name; most are one slot's
+    // operation, bound straight to it.
+    using M = Ads_Manager;
+    using Position = applovin::AdViewPosition;
+    b.handler("InitializeAdmob", &M::InitializeAdmob)
+        .handler("InitializeMaxlovin", &M::InitializeMaxlovin)
+        .handler("InitializeSmallBanner", [](M& m) { m.banner1_.initialize(); })
+        .handler("LoadSmallBanner", [](M& m) { m.banner1_.load(); })
+        .handler("ShowSmallBanner", [](M& m) { m.banner1_.show(); })
+        .handler("HideSmallBanner", [](M& m) { m.banner1_.hide(); })
+        .handler("ResetBannerPos", [](M& m, int pos) { m.banner1_.move_to(static_cast<Position>(pos)); })
+        .handler("InitializeSmallBanner2", [](M& m) { m.banner2_.initialize(); })
+        .handler("LoadSmallBanner2", [](M& m) { m.banner2_.load(); })
+        .handler("ShowSmallBanner2", [](M& m) { m.banner2_.show(); })
+        .handler("HideSmallBanner2", [](M& m) { m.banner2_.hide(); })
+        .handler("ResetBanner2Pos", [](M& m, int pos) { m.banner2_.move_to(static_cast<Position>(pos)); })
+        .handler("InitializeMediumBanner", [](M& m) { m.mrec_.initialize(); })
+        .handler("LoadMediumBanner", [](M& m) { m.mrec_.load(); })
+        .handler("ShowMediumBanner", [](M& m) { m.mrec_.show(); })
+        .handler("HideMediumBanner", [](M& m) { m.mrec_.hide(); })
+        .handler("ResetMediumBannerPos", [](M& m, int pos) { m.mrec_.move_to(static_cast<Position>(pos)); })
+        .handler("LoadAdmobSmallBanner", &M::LoadAdmobSmallBanner)
+        .handler("ShowAdmobSmallBanner", static_cast<void (M::*)()>(&M::ShowAdmobSmallBanner))
+        .handler("SetBannerPos", &M::SetBannerPos)
+        .handler("HideAdmobSmallBanner", &M::HideAdmobSmallBanner)
+        .handler("DestroyBannerAd", &M::DestroyBannerAd)
+        .handler("InitializeInterstitialAds", [](M& m) { m.lovin_interstitial_.initialize(); })
+        .handler("LoadInterstitial", [](M& m) { m.lovin_interstitial_.load(); })
+        .handler("ShowInterstitial", &M::ShowInterstitial)
+        .handler("ShowAdmobInterstitial", &M::ShowAdmobInterstitial)
+        .handler("LoadAdmobInterstitial", [](M& m) { m.admob_interstitial_.request_load(); })
+        .handler("DestroyInterstitialAd", [](M& m) { m.admob_interstitial_.destroy(); })
+        .handler("setTime1ForInterAds", &M::setTime1ForInterAds)
+        .handler("InitializeRewardedAds", &M::InitializeRewardedAds)
+        .handler("LoadRewardedVideo", [](M& m) { m.lovin_rewarded_.load(); })
+        .handler("EnableNoAdLoaded", &M::EnableNoAdLoaded)
+        .handler("DisanleNoAd", &M::DisanleNoAd)
+        .handler("InitializeAppOppen", [](M& m) { m.lovin_app_open_.initialize(); })
+        .handler("LoadAppOpen", [](M& m) { m.lovin_app_open_.load(); })
+        .handler("ShowAppOpen", &M::ShowAppOpen)
+        .handler("ShowAppOpenAd2", &M::ShowAppOpenAd2)
+        .handler("ShowAppOpenAdBeforeInter", &M::ShowAppOpenAdBeforeInter)
+        .handler("setTime1ForAds", &M::setTime1ForAds);
+    // The three AdMob app-open slots: "LoadAdmobAppOpenAd", "LoadAdmobAppOpenAd2", ... name the
+    // same operation of slots 1, 2 and 3.
+    static constexpr const char* kAppOpenSuffix[3] = {"", "2", "3"};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string suffix = kAppOpenSuffix[n - 1];
+        b.handler("LoadAdmobAppOpenAd" + suffix, [n](M& m) { m.app_open_slot(n).request_load(); })
+            .handler("ShowAdmobAppOpenAd" + suffix, [n](M& m) { m.show_admob_app_open(n); })
+            .handler("DestroyAppOpenAd" + suffix, [n](M& m) { m.app_open_slot(n).destroy(); });
+    }
+}
+
+bool Ads_Manager::SlotHost::admob_ready() const {
+    return broker_.isAdmobInitialized && adsStatus() != AdType::NoAds;
+}
+
+void Ads_Manager::SlotHost::show_slot(SlotId slot) {
+    // Only the AdMob app-open rows show on their first load; their ids run 1, 2, 3 in order.
+    if (slot >= SlotId::AdmobAppOpen1 && slot <= SlotId::AdmobAppOpen3)
+        broker_.show_admob_app_open(static_cast<int>(slot) - static_cast<int>(SlotId::AdmobAppOpen1) + 1);
+}
+
+void Ads_Manager::SlotHost::slot_loaded(SlotId slot) {
+    if (slot == SlotId::AppLovinAppOpen) broker_.OnAppOpenLoadedEvent();
+}
+
+void Ads_Manager::SlotHost::slot_dismissed(SlotId slot) {
+    switch (slot) {
+    case SlotId::AppLovinInterstitial: broker_.OnInterstitialDismissedEvent(); break;
+    case SlotId::AppLovinRewarded: broker_.OnRewardedAdDismissedEvent(); break;
+    case SlotId::AppLovinAppOpen: broker_.OnAppOpenDismissedEvent(); break;
+    default: break;
+    }
 }

@@ -23,6 +23,7 @@
 #include "platform/admob.h"
 #include "platform/applovin.h"
 #include "platform/engine/engine.h"
+#include "platform/game_local.h"
 
 class RemoteConfigurationSetting;
 
@@ -66,26 +67,50 @@ public:
         std::shared_ptr<State> state_;
     };
 
-    // The live manager; the first one created keeps it.
-    static inline thread_local engine::Ref<Ads_Manager> instance;
-    // The next focus return follows an ad: the focus handler consumes it instead of showing an
-    // app-open ad.
-    static inline thread_local bool OppenApp_Not_Shown = false;
-    // Reward of the rewarded ad being shown; kept after use until the next show replaces it.
-    static inline thread_local RewardUserDelegate NotifyReward;
-    // Last time the focus path allowed an app-open ad / the interstitial pacing query passed.
-    static inline thread_local engine::WallTime TimeForAppOpenAds = ads_time::kNever;
-    static inline thread_local engine::WallTime TimeForInterAds = ads_time::kNever;
-    // True until the first successful load of app-open slot 1 (shared with AppLovin) / 2 / 3.
-    static inline thread_local bool firstOpen = true;
-    static inline thread_local bool firstOpen2 = true;
-    static inline thread_local bool firstOpen3 = true;
-    // Grant the pending reward when an AppLovin interstitial is dismissed.
-    static inline thread_local bool interReward = false;
-    static inline thread_local AdType adsStatus = AdType::NoAds;
-    static inline thread_local AdLoadingStatus smallBannerStatus = AdLoadingStatus::NotLoaded;
-    static inline thread_local AdLoadingStatus iAdStatus = AdLoadingStatus::NotLoaded;
-    static inline thread_local bool isSmallBannerLoaded = false;
+    // The class-wide fields, one set per game, with their first values (platform/game_local.h):
+    // a new game starts from these defaults and nothing resets them by hand.
+    struct ClassWide {
+        // The live manager; the first one created keeps it.
+        engine::Ref<Ads_Manager> instance;
+        // The next focus return follows an ad: the focus handler consumes it instead of showing
+        // an app-open ad.
+        bool OppenApp_Not_Shown = false;
+        // Reward of the rewarded ad being shown; kept after use until the next show replaces it.
+        RewardUserDelegate NotifyReward;
+        // Last time the focus path allowed an app-open ad / the interstitial pacing query passed.
+        engine::WallTime TimeForAppOpenAds = ads_time::kNever;
+        engine::WallTime TimeForInterAds = ads_time::kNever;
+        // True until the first successful load of app-open slot 1 (shared with AppLovin) / 2 / 3.
+        bool firstOpen = true;
+        bool firstOpen2 = true;
+        bool firstOpen3 = true;
+        // Grant the pending reward when an AppLovin interstitial is dismissed.
+        bool interReward = false;
+        AdType adsStatus = AdType::NoAds;
+        AdLoadingStatus smallBannerStatus = AdLoadingStatus::NotLoaded;
+        AdLoadingStatus iAdStatus = AdLoadingStatus::NotLoaded;
+        bool isSmallBannerLoaded = false;
+        // Show numbers, and the moments of the focus-return hand-over, counted for the game.
+        std::uint64_t shows_ = 0;
+        std::uint64_t moments_ = 0;
+        std::uint64_t not_shown_owner_ = 0;
+        std::uint64_t not_shown_at_ = 0;
+        std::uint64_t focus_lost_at_ = 0;
+    };
+    // Each class-wide field of the running game, by its name.
+    static engine::Ref<Ads_Manager>& instance() { return class_wide().instance; }
+    static bool& OppenApp_Not_Shown() { return class_wide().OppenApp_Not_Shown; }
+    static RewardUserDelegate& NotifyReward() { return class_wide().NotifyReward; }
+    static engine::WallTime& TimeForAppOpenAds() { return class_wide().TimeForAppOpenAds; }
+    static engine::WallTime& TimeForInterAds() { return class_wide().TimeForInterAds; }
+    static bool& firstOpen() { return class_wide().firstOpen; }
+    static bool& firstOpen2() { return class_wide().firstOpen2; }
+    static bool& firstOpen3() { return class_wide().firstOpen3; }
+    static bool& interReward() { return class_wide().interReward; }
+    static AdType& adsStatus() { return class_wide().adsStatus; }
+    static AdLoadingStatus& smallBannerStatus() { return class_wide().smallBannerStatus; }
+    static AdLoadingStatus& iAdStatus() { return class_wide().iAdStatus; }
+    static bool& isSmallBannerLoaded() { return class_wide().isSmallBannerLoaded; }
 
     // Settings.
     engine::Ref<RemoteConfigurationSetting> remoteSetting;
@@ -112,22 +137,12 @@ public:
     admob::AdRequest CreateAdRequest() const;
     void SetBannerPos(BannerPos Pos);
 
-    // AppLovin banners and medium rectangle.
-    void InitializeSmallBanner();
-    void LoadSmallBanner();
+    // AppLovin banners and medium rectangle, as the trigger components reach them; every view
+    // slot operation is also a handler by name (bind()).
     void ShowSmallBanner();
-    void HideSmallBanner();
-    void ResetBannerPos(applovin::AdViewPosition pos);
-    void InitializeSmallBanner2();
-    void LoadSmallBanner2();
     void ShowSmallBanner2();
-    void HideSmallBanner2();
-    void ResetBanner2Pos(applovin::AdViewPosition pos);
-    void InitializeMediumBanner();
-    void LoadMediumBanner();
     void ShowMediumBanner();
     void HideMediumBanner();
-    void ResetMediumBannerPos(applovin::AdViewPosition pos);
 
     // AdMob banner.
     void LoadAdmobSmallBanner();
@@ -137,49 +152,27 @@ public:
     void HideAdmobSmallBanner();
     void DestroyBannerAd();
     bool IsBannerAdAvailable() const { return banner != nullptr; }
-    bool IsAdmobSmallBannerReady() const { return isSmallBannerLoaded; }
+    bool IsAdmobSmallBannerReady() const { return isSmallBannerLoaded(); }
 
     // Interstitials.
-    void InitializeInterstitialAds();
-    void LoadInterstitial();
     void ShowInterstitial();
     void ShowAdmobInterstitial();
     void LoadAdmobInterstitial();
-    void LoadInterAd(const std::string& ID);
-    void DestroyInterstitialAd();
     bool IsInterstitialAdAvailable() const;
-    bool IsInterstitialAdReady() const { return IsInterstitialAdAvailable(); }
     bool isDealayCompleteForInterAds();
     void setTime1ForInterAds();
 
     // Rewarded video and the no-ad notice.
-    void InitializeRewardedAds();
-    void LoadRewardedVideo();
     void ShowRewardedVideo(RewardUserDelegate _delegate);
     void EnableNoAdLoaded();
     void DisanleNoAd();
 
-    // App-open ads.
-    void InitializeAppOppen();
-    void LoadAppOpen();
+    // App-open ads. The numbered slots' loads, shows and destroys are handlers by name
+    // ("LoadAdmobAppOpenAd2", "ShowAdmobAppOpenAd3", ...) bound straight to the slots.
     void ShowAppOpen();
     void ShowAppOpenAd2();
     void ShowAppOpenAdBeforeInter();
-    void LoadAdmobAppOpenAd();
-    void LoadAdmobAppOpenAd2();
-    void LoadAdmobAppOpenAd3();
-    void LoadAdmobOpenAd(const std::string& ID);
-    void LoadAdmobOpenAd2(const std::string& ID);
-    void LoadAdmobOpenAd3(const std::string& ID);
-    void ShowAdmobAppOpenAd();
-    void ShowAdmobAppOpenAd2();
-    void ShowAdmobAppOpenAd3();
-    void DestroyAppOpenAd();
-    void DestroyAppOpenAd2();
-    void DestroyAppOpenAd3();
-    bool IsAppOpenAdAvailable() const;
-    bool IsAppOpenAd2Available() const;
-    bool IsAppOpenAd3Available() const;
+    bool IsAppOpenAdAvailable(int slot = 1) const;
     bool isDealayCompleteForAppOpenAds();
     void setTime1ForAds();
 
@@ -195,18 +188,15 @@ public:
     bool admob_initialized() const { return isAdmobInitialized; }
     int admob_banner_anchor() const { return AdmobBannerPos; }
     const admob::AdSize& admob_banner_size() const { return bannerSize; }
-    std::int32_t interstitial_retry_attempt() const { return interstitialRetryAttempt; }
-    std::int32_t rewarded_retry_attempt() const { return rewardedRetryAttempt; }
-    bool applovin_banner_loaded() const { return isBannerShowing; }
-    bool applovin_banner2_loaded() const { return isBanner2Showing; }
-    bool mrec_loaded() const { return isMRecShowing; }
+    std::int32_t interstitial_retry_attempt() const { return lovin_interstitial_.retry_attempt(); }
+    std::int32_t rewarded_retry_attempt() const { return lovin_rewarded_.retry_attempt(); }
+    bool applovin_banner_loaded() const { return banner1_.loaded(); }
+    bool applovin_banner2_loaded() const { return banner2_.loaded(); }
+    bool mrec_loaded() const { return mrec_.loaded(); }
     engine::WallTime app_open_expiry(int slot) const;
     // The full-screen ads this broker started that have not gone yet, oldest first.
     std::vector<SlotId> full_screen_on_screen() const;
     bool full_screen_ad_on_screen() const { return !on_screen_.empty(); }
-
-    // Resets the class-wide state to its first-use values (a new run in the same process).
-    static void reset_static_state();
 
     static void bind(engine::TypeBinder<Ads_Manager>& b);
 
@@ -217,12 +207,10 @@ protected:
     void on_application_focus(bool has_focus) override;
 
 private:
-    friend class AppLovinViewSlot;
-    friend class AppLovinFullScreenSlot;
-    template <class Ad>
-    friend class AdmobFullScreenSlot;
+    // All of them at once, for the steps that read or write several.
+    static ClassWide& class_wide() { return platform::game_local<ClassWide>(); }
 
-    static const ViewSlotSpec kViewSlots[3];
+    static const ViewSlotSpec kBannerSpec, kBanner2Spec, kMRecSpec;
     static const AppLovinFullScreenSpec kInterstitialSpec, kRewardedSpec, kAppOpenSpec;
     static const AdmobFullScreenSpec kAdmobInterstitialSpec;
     static const AdmobFullScreenSpec kAdmobAppOpenSpecs[3];
@@ -250,6 +238,34 @@ private:
         bool covering;
     };
 
+    // What the slots ask of the broker.
+    class SlotHost final : public AdSlotHost {
+    public:
+        explicit SlotHost(Ads_Manager& broker) : broker_(broker) {}
+        std::weak_ptr<void> lifetime() const override { return broker_.life_token(); }
+        applovin::Sdk* applovin_sdk() const override { return broker_.lovin(); }
+        admob::MobileAds* admob_sdk() const override { return broker_.mobile_ads(); }
+        bool applovin_reachable() const override { return Ads_Manager::applovin_reachable(); }
+        bool admob_reachable() const override { return Ads_Manager::admob_reachable(); }
+        bool admob_ready() const override;
+        bool remote_flag(RemoteKey key) const override { return broker_.flag(key); }
+        bool shows_banners_on_load() const override { return broker_.isShowBanner; }
+        admob::AdRequest ad_request() const override { return broker_.CreateAdRequest(); }
+        std::uint64_t begin_full_screen(SlotId slot) override { return broker_.begin_full_screen(slot); }
+        void end_full_screen(SlotId slot) override { broker_.end_full_screen(slot); }
+        void mark_focus_return(std::uint64_t show) override { set_not_shown(show); }
+        void retry_later(std::string_view handler, float seconds) override { broker_.invoke(handler, seconds); }
+        void revenue_paid(const std::string& unit, const applovin::AdInfo& info) override {
+            broker_.OnAdRevenuePaidEvent(unit, info);
+        }
+        void show_slot(SlotId slot) override;
+        void slot_loaded(SlotId slot) override;
+        void slot_dismissed(SlotId slot) override;
+
+    private:
+        Ads_Manager& broker_;
+    };
+
     std::uint64_t begin_full_screen(SlotId slot);
     void end_full_screen(SlotId slot);
     // Sets OppenApp_Not_Shown for the next focus return, on behalf of a show (0: none).
@@ -273,6 +289,7 @@ private:
     void OnInterstitialDismissedEvent();
     void OnRewardedAdDismissedEvent();
     void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const applovin::Reward& reward, const applovin::AdInfo& adInfo);
+    void InitializeRewardedAds();
     void OnAppOpenLoadedEvent();
     void OnAppOpenDismissedEvent();
 
@@ -281,35 +298,26 @@ private:
     void show_admob_app_open(int slot);
     void show_admob_banner(bool choose_anchor, BannerPos position);
 
-    bool isBannerShowing = false;
-    bool isBanner2Showing = false;
-    bool isMRecShowing = false;
-    std::int32_t interstitialRetryAttempt = 0;
-    std::int32_t rewardedRetryAttempt = 0;
     int AdmobBannerPos = static_cast<int>(admob::AdPosition::Top);
     admob::AdSize bannerSize{};
     bool isAdmobInitialized = false;
     bool isAdmobBannerInitialized = false;
     std::shared_ptr<admob::BannerView> banner;
 
-    AppLovinViewSlot banner1_{*this, kViewSlots[0]};
-    AppLovinViewSlot banner2_{*this, kViewSlots[1]};
-    AppLovinViewSlot mrec_{*this, kViewSlots[2]};
-    AppLovinFullScreenSlot lovin_interstitial_{*this, kInterstitialSpec};
-    AppLovinFullScreenSlot lovin_rewarded_{*this, kRewardedSpec};
-    AppLovinFullScreenSlot lovin_app_open_{*this, kAppOpenSpec};
-    AdmobFullScreenSlot<admob::InterstitialAd> admob_interstitial_{*this, kAdmobInterstitialSpec};
-    AdmobFullScreenSlot<admob::AppOpenAd> admob_app_opens_[3] = {{*this, kAdmobAppOpenSpecs[0]},
-                                                                 {*this, kAdmobAppOpenSpecs[1]},
-                                                                 {*this, kAdmobAppOpenSpecs[2]}};
+    SlotHost host_{*this};
+    AppLovinViewSlot banner1_{host_, kBannerSpec, LovinBanner, _BannerPosition};
+    AppLovinViewSlot banner2_{host_, kBanner2Spec, LovinBanner2, _BannerPosition2};
+    AppLovinViewSlot mrec_{host_, kMRecSpec, LovinMRec, _MRecPosition};
+    AppLovinFullScreenSlot lovin_interstitial_{host_, kInterstitialSpec, LovinInterstitial};
+    AppLovinFullScreenSlot lovin_rewarded_{host_, kRewardedSpec, LovinRewarded};
+    AppLovinFullScreenSlot lovin_app_open_{host_, kAppOpenSpec, LovinAppOpen};
+    AdmobFullScreenSlot<admob::InterstitialAd> admob_interstitial_{host_, kAdmobInterstitialSpec,
+                                                                   ADMOB_ID.ADMOB_INTERTITIAL_AD_ID};
+    AdmobFullScreenSlot<admob::AppOpenAd> admob_app_opens_[3] = {
+        {host_, kAdmobAppOpenSpecs[0], ADMOB_ID.ADMOB_AppOpen_AD_ID},
+        {host_, kAdmobAppOpenSpecs[1], ADMOB_ID.ADMOB_AppOpen_AD_ID2},
+        {host_, kAdmobAppOpenSpecs[2], ADMOB_ID.ADMOB_AppOpen_AD_ID3}};
 
     std::vector<OnScreen> on_screen_;
     int show_depth_ = 0;
-    // Show numbers, and the moments of the focus-return hand-over, counted for the game (each
-    // game runs on its own thread; class-wide fields are that thread's).
-    static inline thread_local std::uint64_t shows_ = 0;
-    static inline thread_local std::uint64_t moments_ = 0;
-    static inline thread_local std::uint64_t not_shown_owner_ = 0;
-    static inline thread_local std::uint64_t not_shown_at_ = 0;
-    static inline thread_local std::uint64_t focus_lost_at_ = 0;
 };

@@ -1,4 +1,4 @@
-// App-open ads: the AppLovin slot and the three AdMob slots (table rows; slot 1's first-load
+// App-open ads: the AppLovin slot and the three AdMob slots (rows; slot 1's first-load
 // flag is shared with AppLovin), the focus path with its 10-second spacing, and the in-game and
 // before-interstitial paths.
 #include "ads/ads_manager.h"
@@ -6,41 +6,64 @@
 
 using RCS = RemoteConfigurationSetting;
 
-namespace {
-applovin::FullScreenEvents& app_open_events(applovin::SdkEvents& e) { return e.app_open; }
-}  // namespace
-
 // Load failures of the AppLovin app-open are not handled; the next show requests again.
 const AppLovinFullScreenSpec Ads_Manager::kAppOpenSpec = {
-    SlotId::AppLovinAppOpen, &app_open_events, &applovin::Sdk::load_app_open_ad,
-    &applovin::Sdk::is_app_open_ad_ready, &applovin::Sdk::show_app_open_ad, &Ads_Manager::LovinAppOpen,
-    &RCS::AdAppopen, nullptr, nullptr,
-    "Initial AppOpen AppLovin", "Load AppOpen AppLovin", nullptr, nullptr, nullptr,
-    "AppOpen AD is Clicked", false, &Ads_Manager::OnAppOpenLoadedEvent, &Ads_Manager::OnAppOpenDismissedEvent,
+    .id = SlotId::AppLovinAppOpen,
+    .format = platform::AdFormat::AppOpen,
+    .load = &applovin::Sdk::load_app_open_ad,
+    .ready = &applovin::Sdk::is_app_open_ad_ready,
+    .show = &applovin::Sdk::show_app_open_ad,
+    .on = &RCS::AdAppopen,
+    .retry_handler = nullptr,
+    .initialize_line = "Initial AppOpen AppLovin",
+    .load_line = "Load AppOpen AppLovin",
+    .loaded_line = nullptr,
+    .load_failed_line = nullptr,
+    .display_failed_line = nullptr,
+    .clicked_line = "AppOpen AD is Clicked",
+    .click_sets_not_shown = false,
 };
 
 namespace {
 
-// The three AdMob slots differ only in unit, first-load flag and first-open key; all three write
+// The three AdMob slots differ only in id, first-load flag and first-open key; all three write
 // the same log lines.
-AdmobFullScreenSpec admob_app_open_row(SlotId id, std::string AdmobId::*unit, bool& (*first_load)(), RemoteKey first_open_key) {
-    return {id, unit, nullptr, &RCS::AdAppopen, true, first_load, first_open_key, false,
-            "GG >> Admob: AppOpen Ad : LoadRequest", nullptr, "GG >> Admob: AppOpen Ad : failed to load with error: ",
-            "GG >> Admob: AppOpen Ad : failed to load : ",
-            "GG >> Admob: AppOpen Ad : loaded. Please background the app and return.",
-            "GG >> Admob: AppOpen Ad : opened : ", "GG >> Admob: AppOpen Ad : closed : ",
-            "GG >> Admob: App open ad recorded an impression : ", "GG >> Admob: App open ad recorded a click : ",
-            "GG >> Admob: App open ad failed to show with error: ", "App open ad received a paid event."};
+constexpr AdmobFullScreenSpec admob_app_open_row(SlotId id, bool& (*first_load)(), RemoteKey first_open_key) {
+    return {
+        .id = id,
+        .format = platform::AdFormat::AppOpen,
+        .status = nullptr,
+        .on = &RCS::AdAppopen,
+        .expires = true,
+        .first_load = first_load,
+        .first_open_key = first_open_key,
+        .events_set_not_shown = false,
+        .load_request_line = "GG >> Admob: AppOpen Ad : LoadRequest",
+        .destroyed_line = nullptr,
+        .load_error_line = "GG >> Admob: AppOpen Ad : failed to load with error: ",
+        .load_empty_line = "GG >> Admob: AppOpen Ad : failed to load : ",
+        .loaded_line = "GG >> Admob: AppOpen Ad : loaded. Please background the app and return.",
+        .opened_line = "GG >> Admob: AppOpen Ad : opened : ",
+        .closed_line = "GG >> Admob: AppOpen Ad : closed : ",
+        .impression_line = "GG >> Admob: App open ad recorded an impression : ",
+        .clicked_line = "GG >> Admob: App open ad recorded a click : ",
+        .show_failed_line = "GG >> Admob: App open ad failed to show with error: ",
+        .paid_text = "App open ad received a paid event.",
+    };
 }
 
 }  // namespace
 
 const AdmobFullScreenSpec Ads_Manager::kAdmobAppOpenSpecs[3] = {
-    admob_app_open_row(SlotId::AdmobAppOpen1, &AdmobId::ADMOB_AppOpen_AD_ID, []() -> bool& { return Ads_Manager::firstOpen; }, &RCS::FirstAppOpen),
-    admob_app_open_row(SlotId::AdmobAppOpen2, &AdmobId::ADMOB_AppOpen_AD_ID2, []() -> bool& { return Ads_Manager::firstOpen2; }, &RCS::FirstAppOpen2),
-    admob_app_open_row(SlotId::AdmobAppOpen3, &AdmobId::ADMOB_AppOpen_AD_ID3, []() -> bool& { return Ads_Manager::firstOpen3; }, &RCS::FirstAppOpen3),
+    admob_app_open_row(SlotId::AdmobAppOpen1, []() -> bool& { return Ads_Manager::firstOpen(); },
+                       &RCS::FirstAppOpen),
+    admob_app_open_row(SlotId::AdmobAppOpen2, []() -> bool& { return Ads_Manager::firstOpen2(); },
+                       &RCS::FirstAppOpen2),
+    admob_app_open_row(SlotId::AdmobAppOpen3, []() -> bool& { return Ads_Manager::firstOpen3(); },
+                       &RCS::FirstAppOpen3),
 };
 
+// The AdMob app-open slot of a number 1..3 (slot 1 for any other number).
 AdmobFullScreenSlot<admob::AppOpenAd>& Ads_Manager::app_open_slot(int n) {
     return admob_app_opens_[n >= 1 && n <= 3 ? n - 1 : 0];
 }
@@ -50,9 +73,7 @@ const AdmobFullScreenSlot<admob::AppOpenAd>& Ads_Manager::app_open_slot(int n) c
 }
 
 engine::WallTime Ads_Manager::app_open_expiry(int slot) const { return app_open_slot(slot).expiry(); }
-
-void Ads_Manager::InitializeAppOppen() { lovin_app_open_.initialize(); }
-void Ads_Manager::LoadAppOpen() { lovin_app_open_.load(); }
+bool Ads_Manager::IsAppOpenAdAvailable(int slot) const { return app_open_slot(slot).available(); }
 
 void Ads_Manager::ShowAppOpen() {
     if (consent_notice_up()) return;
@@ -61,7 +82,7 @@ void Ads_Manager::ShowAppOpen() {
     if (request.refused()) return;
     engine::log_info("AppOpen AppLovin Show Call");
     if (!lovin_app_open_.ready()) {
-        LoadAppOpen();
+        lovin_app_open_.load();
         return;
     }
     // Like the other full-screen ads, an app-open marks the focus return that follows it, so
@@ -70,19 +91,20 @@ void Ads_Manager::ShowAppOpen() {
 }
 
 void Ads_Manager::OnAppOpenLoadedEvent() {
-    if (!firstOpen) return;
-    firstOpen = false;
+    ClassWide& state = class_wide();
+    if (!state.firstOpen) return;
+    state.firstOpen = false;
     engine::log_info("FirstOpen AppOpen Ad");
     if (flag(&RCS::FirstAppOpen)) ShowAppOpen();
 }
 
 void Ads_Manager::OnAppOpenDismissedEvent() {
-    LoadAppOpen();
+    lovin_app_open_.load();
 }
 
 void Ads_Manager::show_admob_app_open(int n) {
     if (consent_notice_up()) return;
-    if (!isAdmobInitialized || adsStatus == AdType::NoAds) return;
+    if (!isAdmobInitialized || adsStatus() == AdType::NoAds) return;
     if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
     ShowRequest request(*this, "ShowAdmobAppOpenAd");
     if (request.refused()) return;
@@ -96,26 +118,11 @@ void Ads_Manager::show_admob_app_open(int n) {
     slot.request_load();
 }
 
-void Ads_Manager::LoadAdmobAppOpenAd() { app_open_slot(1).request_load(); }
-void Ads_Manager::LoadAdmobAppOpenAd2() { app_open_slot(2).request_load(); }
-void Ads_Manager::LoadAdmobAppOpenAd3() { app_open_slot(3).request_load(); }
-void Ads_Manager::LoadAdmobOpenAd(const std::string& ID) { app_open_slot(1).load(ID); }
-void Ads_Manager::LoadAdmobOpenAd2(const std::string& ID) { app_open_slot(2).load(ID); }
-void Ads_Manager::LoadAdmobOpenAd3(const std::string& ID) { app_open_slot(3).load(ID); }
-void Ads_Manager::ShowAdmobAppOpenAd() { show_admob_app_open(1); }
-void Ads_Manager::ShowAdmobAppOpenAd2() { show_admob_app_open(2); }
-void Ads_Manager::ShowAdmobAppOpenAd3() { show_admob_app_open(3); }
-void Ads_Manager::DestroyAppOpenAd() { app_open_slot(1).destroy(); }
-void Ads_Manager::DestroyAppOpenAd2() { app_open_slot(2).destroy(); }
-void Ads_Manager::DestroyAppOpenAd3() { app_open_slot(3).destroy(); }
-bool Ads_Manager::IsAppOpenAdAvailable() const { return app_open_slot(1).available(); }
-bool Ads_Manager::IsAppOpenAd2Available() const { return app_open_slot(2).available(); }
-bool Ads_Manager::IsAppOpenAd3Available() const { return app_open_slot(3).available(); }
-
 void Ads_Manager::on_application_focus(bool has_focus) {
+    ClassWide& state = class_wide();
     if (!has_focus) {
         // The ads on screen now are the ones the app lost its focus to.
-        focus_lost_at_ = ++moments_;
+        state.focus_lost_at_ = ++state.moments_;
         for (OnScreen& s : on_screen_) s.covering = true;
         return;
     }
@@ -123,11 +130,11 @@ void Ads_Manager::on_application_focus(bool has_focus) {
     // events arrive.
     std::erase_if(on_screen_, [](const OnScreen& s) { return s.covering; });
     engine::set_audio_paused(false);
-    if (firstOpen) return;
-    if (OppenApp_Not_Shown) {
+    if (state.firstOpen) return;
+    if (state.OppenApp_Not_Shown) {
         // Consumed by the return it was set for; one set since the focus went (an ad started
         // in the frame another closed) waits for its own return.
-        if (not_shown_at_ < focus_lost_at_) OppenApp_Not_Shown = false;
+        if (state.not_shown_at_ < state.focus_lost_at_) state.OppenApp_Not_Shown = false;
         return;
     }
     if (!isDealayCompleteForAppOpenAds()) return;
@@ -138,15 +145,15 @@ void Ads_Manager::on_application_focus(bool has_focus) {
         ShowAppOpen();
         return;
     }
-    ShowAdmobAppOpenAd();
+    show_admob_app_open(1);
     if (flag(&RCS::InGameAppOpen2)) {
-        ShowAdmobAppOpenAd2();
-        if (flag(&RCS::InGameAppOpen3)) ShowAdmobAppOpenAd3();
+        show_admob_app_open(2);
+        if (flag(&RCS::InGameAppOpen3)) show_admob_app_open(3);
     }
 }
 
 bool Ads_Manager::isDealayCompleteForAppOpenAds() {
-    if (ads_time::seconds_between(TimeForAppOpenAds, engine::utc_now()) > 10) {
+    if (ads_time::seconds_between(TimeForAppOpenAds(), engine::utc_now()) > 10) {
         setTime1ForAds();
         return true;
     }
@@ -154,7 +161,7 @@ bool Ads_Manager::isDealayCompleteForAppOpenAds() {
 }
 
 void Ads_Manager::setTime1ForAds() {
-    TimeForAppOpenAds = engine::utc_now();
+    TimeForAppOpenAds() = engine::utc_now();
 }
 
 void Ads_Manager::ShowAppOpenAd2() {
@@ -165,9 +172,9 @@ void Ads_Manager::ShowAppOpenAd2() {
         ShowAppOpen();
         return;
     }
-    ShowAdmobAppOpenAd();
-    if (flag(&RCS::InGameAppOpen2)) ShowAdmobAppOpenAd2();
-    if (flag(&RCS::InGameAppOpen3)) ShowAdmobAppOpenAd3();
+    show_admob_app_open(1);
+    if (flag(&RCS::InGameAppOpen2)) show_admob_app_open(2);
+    if (flag(&RCS::InGameAppOpen3)) show_admob_app_open(3);
 }
 
 void Ads_Manager::ShowAppOpenAdBeforeInter() {
@@ -177,6 +184,6 @@ void Ads_Manager::ShowAppOpenAdBeforeInter() {
         ShowAppOpen();
         return;
     }
-    ShowAdmobAppOpenAd();
-    if (flag(&RCS::OpenAdBeforeInter2)) ShowAdmobAppOpenAd2();
+    show_admob_app_open(1);
+    if (flag(&RCS::OpenAdBeforeInter2)) show_admob_app_open(2);
 }

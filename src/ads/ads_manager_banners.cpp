@@ -1,5 +1,5 @@
-// AppLovin banners 1 and 2 and the medium rectangle (the view slots' table), and the AdMob
-// small banner.
+// AppLovin banners 1 and 2 and the medium rectangle (the view slots' rows), and the AdMob small
+// banner.
 #include "ads/ad_revenue.h"
 #include "ads/ad_slots.h"
 #include "ads/ads_manager.h"
@@ -11,43 +11,73 @@ using Adaptive = ViewSlotSpec::Adaptive;
 using MoveGuard = ViewSlotSpec::MoveGuard;
 
 // Banner 1, banner 2 and the medium rectangle: one row each.
-const ViewSlotSpec Ads_Manager::kViewSlots[3] = {
-    {SlotId::AppLovinBanner, false, &Ads_Manager::LovinBanner, &Ads_Manager::_BannerPosition, &Ads_Manager::isBannerShowing,
-     &RCS::AdBanner, Adaptive::Honoured, MoveGuard::NotAdaptive, true, true, false,
-     "Initialized Banner", "Show Banner", "Hide Banner", "Show Banner on New Position", "Banner ad loaded",
-     "Banner ad failed to load with error code: ", "Banner ad clicked"},
-    {SlotId::AppLovinBanner2, false, &Ads_Manager::LovinBanner2, &Ads_Manager::_BannerPosition2, &Ads_Manager::isBanner2Showing,
-     &RCS::AdBanner2, Adaptive::Refused, MoveGuard::Showable, false, true, false,
-     "Initialized Banner2", "Show Banner2", "Hide Banner2", "Show Banner2 on New Position", "Banner ad loaded",
-     "Banner ad failed to load with error code: ", "Banner ad clicked"},
-    {SlotId::AppLovinMRec, true, &Ads_Manager::LovinMRec, &Ads_Manager::_MRecPosition, &Ads_Manager::isMRecShowing,
-     &RCS::AdMrec, Adaptive::Ignored, MoveGuard::None, true, false, true,
-     "Initial MRec AppLovin", "Show MRec AppLovin", "Hide MRec AppLovin", "Show MRec on New Position", "MRec ad loaded",
-     "MRec ad failed to load with error code: ", "MRec ad clicked"},
+const ViewSlotSpec Ads_Manager::kBannerSpec = {
+    .id = SlotId::AppLovinBanner,
+    .format = platform::AdFormat::Banner,
+    .on = &RCS::AdBanner,
+    .adaptive = Adaptive::Honoured,
+    .move_guard = MoveGuard::NotAdaptive,
+    .reports_revenue = true,
+    .shows_when_loaded = true,
+    .shows_by_moving = false,
+    .load_line = "Initialized Banner",
+    .show_line = "Show Banner",
+    .hide_line = "Hide Banner",
+    .move_line = "Show Banner on New Position",
+    .loaded_line = "Banner ad loaded",
+    .load_failed_line = "Banner ad failed to load with error code: ",
+    .clicked_line = "Banner ad clicked",
 };
 
-void Ads_Manager::InitializeSmallBanner() { banner1_.initialize(); }
-void Ads_Manager::LoadSmallBanner() { banner1_.load(); }
+const ViewSlotSpec Ads_Manager::kBanner2Spec = {
+    .id = SlotId::AppLovinBanner2,
+    .format = platform::AdFormat::Banner2,
+    .on = &RCS::AdBanner2,
+    .adaptive = Adaptive::Refused,
+    .move_guard = MoveGuard::Showable,
+    .reports_revenue = false,
+    .shows_when_loaded = true,
+    .shows_by_moving = false,
+    .load_line = "Initialized Banner2",
+    .show_line = "Show Banner2",
+    .hide_line = "Hide Banner2",
+    .move_line = "Show Banner2 on New Position",
+    .loaded_line = "Banner ad loaded",
+    .load_failed_line = "Banner ad failed to load with error code: ",
+    .clicked_line = "Banner ad clicked",
+};
+
+const ViewSlotSpec Ads_Manager::kMRecSpec = {
+    .id = SlotId::AppLovinMRec,
+    .format = platform::AdFormat::Mrec,
+    .on = &RCS::AdMrec,
+    .adaptive = Adaptive::Ignored,
+    .move_guard = MoveGuard::None,
+    .reports_revenue = true,
+    .shows_when_loaded = false,
+    .shows_by_moving = true,
+    .load_line = "Initial MRec AppLovin",
+    .show_line = "Show MRec AppLovin",
+    .hide_line = "Hide MRec AppLovin",
+    .move_line = "Show MRec on New Position",
+    .loaded_line = "MRec ad loaded",
+    .load_failed_line = "MRec ad failed to load with error code: ",
+    .clicked_line = "MRec ad clicked",
+};
+
+// What the trigger components call; bind() binds the handler names straight to the slots.
 void Ads_Manager::ShowSmallBanner() { banner1_.show(); }
-void Ads_Manager::HideSmallBanner() { banner1_.hide(); }
-void Ads_Manager::ResetBannerPos(applovin::AdViewPosition pos) { banner1_.move_to(pos); }
-void Ads_Manager::InitializeSmallBanner2() { banner2_.initialize(); }
-void Ads_Manager::LoadSmallBanner2() { banner2_.load(); }
 void Ads_Manager::ShowSmallBanner2() { banner2_.show(); }
-void Ads_Manager::HideSmallBanner2() { banner2_.hide(); }
-void Ads_Manager::ResetBanner2Pos(applovin::AdViewPosition pos) { banner2_.move_to(pos); }
-void Ads_Manager::InitializeMediumBanner() { mrec_.initialize(); }
-void Ads_Manager::LoadMediumBanner() { mrec_.load(); }
 void Ads_Manager::ShowMediumBanner() { mrec_.show(); }
 void Ads_Manager::HideMediumBanner() { mrec_.hide(); }
-void Ads_Manager::ResetMediumBannerPos(applovin::AdViewPosition pos) { mrec_.move_to(pos); }
 
 void Ads_Manager::LoadAdmobSmallBanner() {
-    if (isAdmobInitialized && !isSmallBannerLoaded && smallBannerStatus != AdLoadingStatus::Loading &&
-        adsStatus == AdType::Ads) {
+    ClassWide& state = class_wide();
+    if (isAdmobInitialized && !state.isSmallBannerLoaded && state.smallBannerStatus != AdLoadingStatus::Loading &&
+        state.adsStatus == AdType::Ads) {
         if (admob_reachable() && flag(&RCS::AdBanner)) {
             engine::log_info("GG >> Admob:smallBanner:LoadRequest");
-            smallBannerStatus = AdLoadingStatus::Loading;
+            state.smallBannerStatus = AdLoadingStatus::Loading;
             LoadAdmobBannerAd(ADMOB_ID.ADMOB_BANNER_AD_ID);
         }
         return;
@@ -63,13 +93,13 @@ void Ads_Manager::LoadAdmobBannerAd(const std::string& ID) {
     if (!banner) return;
     banner->on_loaded = [] {
         engine::log_info("GG >> Admob:smallBanner:Loaded.");
-        smallBannerStatus = AdLoadingStatus::Loaded;
-        isSmallBannerLoaded = true;
+        smallBannerStatus() = AdLoadingStatus::Loaded;
+        isSmallBannerLoaded() = true;
     };
     banner->on_load_failed = [](const admob::AdError& error) {
         engine::log_info("GG >> Admob:smallBanner:NoInventory :: " + error.message);
-        smallBannerStatus = AdLoadingStatus::NoInventory;
-        isSmallBannerLoaded = false;
+        smallBannerStatus() = AdLoadingStatus::NoInventory;
+        isSmallBannerLoaded() = false;
     };
     banner->on_impression_recorded = [] {
         engine::log_info("GG >> Admob:smallBanner:Displayed");
@@ -86,7 +116,7 @@ void Ads_Manager::LoadAdmobBannerAd(const std::string& ID) {
 }
 
 void Ads_Manager::show_admob_banner(bool choose_anchor, BannerPos position) {
-    if (!isAdmobBannerInitialized || !isAdmobInitialized || adsStatus != AdType::Ads) return;
+    if (!isAdmobBannerInitialized || !isAdmobInitialized || adsStatus() != AdType::Ads) return;
     if (!admob_reachable() || !flag(&RCS::AdBanner)) return;
     if (choose_anchor) SetBannerPos(position);
     engine::log_info("GG >> Admob:smallBanner:ShowCall");

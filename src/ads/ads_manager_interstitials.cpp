@@ -1,4 +1,4 @@
-// Interstitials of both networks: the two slots' table rows, the dismissal steps, the general
+// Interstitials of both networks: the two slots' rows, the dismissal steps, the general
 // show with its fallback, and the pacing query.
 #include <algorithm>
 #include <climits>
@@ -24,44 +24,58 @@ std::int32_t next_attempt(std::int32_t attempt) {
 
 }  // namespace ads_retry
 
-namespace {
-applovin::FullScreenEvents& interstitial_events(applovin::SdkEvents& e) { return e.interstitial; }
-}  // namespace
-
 const AppLovinFullScreenSpec Ads_Manager::kInterstitialSpec = {
-    SlotId::AppLovinInterstitial, &interstitial_events, &applovin::Sdk::load_interstitial,
-    &applovin::Sdk::is_interstitial_ready, &applovin::Sdk::show_interstitial, &Ads_Manager::LovinInterstitial,
-    &RCS::AdInter, &Ads_Manager::interstitialRetryAttempt, "LoadInterstitial",
-    "Initial Inters AppLovin", "Load Inters AppLovin", "Interstitial loaded",
-    "Interstitial failed to load with error code: ", "Interstitial failed to display with error code: ",
-    "Interstitial Ad is Clicked", true, nullptr, &Ads_Manager::OnInterstitialDismissedEvent,
+    .id = SlotId::AppLovinInterstitial,
+    .format = platform::AdFormat::Interstitial,
+    .load = &applovin::Sdk::load_interstitial,
+    .ready = &applovin::Sdk::is_interstitial_ready,
+    .show = &applovin::Sdk::show_interstitial,
+    .on = &RCS::AdInter,
+    .retry_handler = "LoadInterstitial",
+    .initialize_line = "Initial Inters AppLovin",
+    .load_line = "Load Inters AppLovin",
+    .loaded_line = "Interstitial loaded",
+    .load_failed_line = "Interstitial failed to load with error code: ",
+    .display_failed_line = "Interstitial failed to display with error code: ",
+    .clicked_line = "Interstitial Ad is Clicked",
+    .click_sets_not_shown = true,
 };
 
 const AdmobFullScreenSpec Ads_Manager::kAdmobInterstitialSpec = {
-    SlotId::AdmobInterstitial, &AdmobId::ADMOB_INTERTITIAL_AD_ID, []() -> AdLoadingStatus& { return Ads_Manager::iAdStatus; }, &RCS::AdInter,
-    false, nullptr, nullptr, true,
-    "GG >> Admob: inter ad :LoadRequest", "GG >> Admob:Interstitial Ad Destroyed.",
-    "GG >> Admob:Interstitial Ad failed to load with error: ", "GG >> Admob:Interstitial Ad failed to load.",
-    "GG >> Admob:Interstitial Ad loaded.", "GG >> Admob:Interstitial Ad open.", "GG >> Admob: Interstitial Ad closed.",
-    "GG >> Admob:Interstitial Ad recorded an impression.", "GG >> Admob:Interstitial Ad recorded a click.",
-    "GG >> Admob:Interstitial Ad failed to show with error: ", "Interstitial ad received a paid event.",
+    .id = SlotId::AdmobInterstitial,
+    .format = platform::AdFormat::Interstitial,
+    .status = []() -> AdLoadingStatus& { return Ads_Manager::iAdStatus(); },
+    .on = &RCS::AdInter,
+    .expires = false,
+    .first_load = nullptr,
+    .first_open_key = nullptr,
+    .events_set_not_shown = true,
+    .load_request_line = "GG >> Admob: inter ad :LoadRequest",
+    .destroyed_line = "GG >> Admob:Interstitial Ad Destroyed.",
+    .load_error_line = "GG >> Admob:Interstitial Ad failed to load with error: ",
+    .load_empty_line = "GG >> Admob:Interstitial Ad failed to load.",
+    .loaded_line = "GG >> Admob:Interstitial Ad loaded.",
+    .opened_line = "GG >> Admob:Interstitial Ad open.",
+    .closed_line = "GG >> Admob: Interstitial Ad closed.",
+    .impression_line = "GG >> Admob:Interstitial Ad recorded an impression.",
+    .clicked_line = "GG >> Admob:Interstitial Ad recorded a click.",
+    .show_failed_line = "GG >> Admob:Interstitial Ad failed to show with error: ",
+    .paid_text = "Interstitial ad received a paid event.",
 };
 
-void Ads_Manager::InitializeInterstitialAds() { lovin_interstitial_.initialize(); }
-void Ads_Manager::LoadInterstitial() { lovin_interstitial_.load(); }
-
 void Ads_Manager::OnInterstitialDismissedEvent() {
-    if (interReward) {
-        interReward = false;
+    ClassWide& state = class_wide();
+    if (state.interReward) {
+        state.interReward = false;
         // Said only when a reward is really paid: the callback is stored and not yet spent.
-        if (NotifyReward) {
+        if (state.NotifyReward) {
             engine::log_info("Give Reward On Inter Dismissed");
-            NotifyReward();
+            state.NotifyReward();
         }
     }
     engine::log_info("Interstitial dismissed");
-    engine::set_time_scale(1.0f);
-    LoadInterstitial();
+    engine::give_back_time_scale();
+    lovin_interstitial_.load();
     clear_not_shown_of(lovin_interstitial_.last_show());
     ShowAppOpenAd2();
 }
@@ -78,13 +92,13 @@ void Ads_Manager::ShowInterstitial() {
         return;
     }
     engine::log_info("Inters AppLovin Not Loaded");
-    LoadInterstitial();
+    lovin_interstitial_.load();
     if (remote_instance_flag(&RCS::ConvterMaxAdToAdmobAd)) ShowAdmobInterstitial();
 }
 
 void Ads_Manager::ShowAdmobInterstitial() {
     if (consent_notice_up()) return;
-    if (!isAdmobInitialized || adsStatus == AdType::NoAds || !flag(&RCS::AdInter)) return;
+    if (!isAdmobInitialized || adsStatus() == AdType::NoAds || !flag(&RCS::AdInter)) return;
     if (!admob_reachable()) {
         engine::log_info("GG >> Admob:iad:ShowCall:Offline");
         return;
@@ -102,14 +116,12 @@ void Ads_Manager::ShowAdmobInterstitial() {
 }
 
 void Ads_Manager::LoadAdmobInterstitial() { admob_interstitial_.request_load(); }
-void Ads_Manager::LoadInterAd(const std::string& ID) { admob_interstitial_.load(ID); }
-void Ads_Manager::DestroyInterstitialAd() { admob_interstitial_.destroy(); }
 bool Ads_Manager::IsInterstitialAdAvailable() const { return admob_interstitial_.available(); }
 
 bool Ads_Manager::isDealayCompleteForInterAds() {
     if (engine::settings().get_int(StoredKeys::InterInterval) == 1) return true;
     engine::log_info("In Interval");
-    if (ads_time::seconds_between(TimeForInterAds, engine::utc_now()) > 15) {
+    if (ads_time::seconds_between(TimeForInterAds(), engine::utc_now()) > 15) {
         setTime1ForInterAds();
         return true;
     }
@@ -117,5 +129,5 @@ bool Ads_Manager::isDealayCompleteForInterAds() {
 }
 
 void Ads_Manager::setTime1ForInterAds() {
-    TimeForInterAds = engine::utc_now();
+    TimeForInterAds() = engine::utc_now();
 }

@@ -1,19 +1,23 @@
-// The AppLovin rewarded slot's table row, its show and dismissal, and the one-second no-ad
+// The AppLovin rewarded slot's row, its show and dismissal, and the one-second no-ad
 // notice.
 #include "ads/ads_manager.h"
 
-namespace {
-applovin::FullScreenEvents& rewarded_events(applovin::SdkEvents& e) { return e.rewarded; }
-}  // namespace
-
 // No remote switch governs rewarded ads.
 const AppLovinFullScreenSpec Ads_Manager::kRewardedSpec = {
-    SlotId::AppLovinRewarded, &rewarded_events, &applovin::Sdk::load_rewarded_ad,
-    &applovin::Sdk::is_rewarded_ad_ready, &applovin::Sdk::show_rewarded_ad, &Ads_Manager::LovinRewarded,
-    nullptr, &Ads_Manager::rewardedRetryAttempt, "LoadRewardedVideo",
-    "Initial Reward AppLovin", "Load Reward AppLovin", "Rewarded ad loaded",
-    "Rewarded ad failed to load with error code: ", "Rewarded ad failed to display with error code: ",
-    "Rewarded ad clicked", true, nullptr, &Ads_Manager::OnRewardedAdDismissedEvent,
+    .id = SlotId::AppLovinRewarded,
+    .format = platform::AdFormat::Rewarded,
+    .load = &applovin::Sdk::load_rewarded_ad,
+    .ready = &applovin::Sdk::is_rewarded_ad_ready,
+    .show = &applovin::Sdk::show_rewarded_ad,
+    .on = nullptr,
+    .retry_handler = "LoadRewardedVideo",
+    .initialize_line = "Initial Reward AppLovin",
+    .load_line = "Load Reward AppLovin",
+    .loaded_line = "Rewarded ad loaded",
+    .load_failed_line = "Rewarded ad failed to load with error code: ",
+    .display_failed_line = "Rewarded ad failed to display with error code: ",
+    .clicked_line = "Rewarded ad clicked",
+    .click_sets_not_shown = true,
 };
 
 void Ads_Manager::InitializeRewardedAds() {
@@ -26,8 +30,6 @@ void Ads_Manager::InitializeRewardedAds() {
     lovin_rewarded_.initialize();
 }
 
-void Ads_Manager::LoadRewardedVideo() { lovin_rewarded_.load(); }
-
 void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
     if (consent_notice_up()) return;
     if (!applovin_reachable()) {
@@ -38,26 +40,27 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
     if (request.refused()) return;
     engine::log_info("Reward AppLovin Show Call");
     if (lovin_rewarded_.ready()) {
-        NotifyReward = std::move(_delegate);
+        NotifyReward() = std::move(_delegate);
         lovin_rewarded_.show("Reward AppLovin Will Display");
         return;
     }
     engine::log_info("Reward AppLovin Not Loaded");
     EnableNoAdLoaded();
-    LoadRewardedVideo();
+    lovin_rewarded_.load();
 }
 
 void Ads_Manager::OnRewardedAdDismissedEvent() {
     engine::log_info("Rewarded ad dismissed");
     set_not_shown(lovin_rewarded_.last_show());
-    LoadRewardedVideo();
+    lovin_rewarded_.load();
     ShowAppOpenAd2();
 }
 
 void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const applovin::Reward&, const applovin::AdInfo&) {
     engine::log_info("Rewarded ad received reward");
-    engine::set_time_scale(1.0f);
-    if (NotifyReward) NotifyReward();
+    engine::give_back_time_scale();
+    const RewardUserDelegate& reward = NotifyReward();
+    if (reward) reward();
 }
 
 void Ads_Manager::EnableNoAdLoaded() {

@@ -12,15 +12,15 @@ void RewardedOffer::Ask(int code) {
     // The broker keeps the callback of the video it puts on screen. Clearing it for the length
     // of this call tells whether this request stored one; otherwise the earlier one comes back
     // untouched (its copies share one grant).
-    Ads_Manager::RewardUserDelegate earlier = Ads_Manager::NotifyReward;
-    Ads_Manager::NotifyReward = nullptr;
+    Ads_Manager::RewardUserDelegate earlier = Ads_Manager::NotifyReward();
+    Ads_Manager::NotifyReward() = nullptr;
     panel->setvalue(code);
-    if (!Ads_Manager::NotifyReward) {
-        Ads_Manager::NotifyReward = earlier;
+    if (!Ads_Manager::NotifyReward()) {
+        Ads_Manager::NotifyReward() = earlier;
         return;
     }
-    Ads_Manager::NotifyReward = Ads_Manager::RewardUserDelegate(
-        [hook = Ads_Manager::NotifyReward, grants = onRewarded, path = game_object().path()] {
+    Ads_Manager::NotifyReward() = Ads_Manager::RewardUserDelegate(
+        [hook = Ads_Manager::NotifyReward(), grants = onRewarded, path = game_object().path()] {
             hook();
             engine::log_info("Rewarded offer '" + path + "' grants its reward");
             for (const engine::HandlerBinding& grant : grants) engine::run_binding(grant);

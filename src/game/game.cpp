@@ -103,7 +103,6 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     if (options_.installation.empty()) options_.installation = options_.assets_dir / "installation" / "default.json";
     register_game_types();
     register_script_commands();
-    reset_class_wide_state();
     world::host_options() = world::HostOptions{options_.draws_world, options_.shared_builds ? options_.shared_builds->tiles : nullptr,
                                                options_.shared_builds ? options_.shared_builds->columns : nullptr};
 

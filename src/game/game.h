@@ -56,9 +56,6 @@ void register_game_types();
 // the driver's own, registered once for the process (later calls return at once; safe from any
 // thread). A game registers them when it is built, as it does its types.
 void register_script_commands();
-// The ad manager's class-wide fields of the calling thread back to their first-use values. Every
-// other type's class-wide fields are per-game values (platform/game_local.h) and need no reset.
-void reset_class_wide_state();
 
 // A game owns everything it runs on: its runtime, services, log sinks, installation and the rest
 // of its per-game values (platform/game_local.h), the class-wide fields of the game's types among

@@ -32,10 +32,4 @@ void register_game_types() {
     std::call_once(registered, register_all_types);
 }
 
-// The ad manager's class-wide fields are still the thread's: a thread that runs the game again
-// (the simulator, tests) starts each run from their first-use values, as a fresh process would.
-// Every other type's class-wide fields are per-game values (platform/game_local.h), new with
-// each game.
-void reset_class_wide_state() { Ads_Manager::reset_static_state(); }
-
 }  // namespace brickyard

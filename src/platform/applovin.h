@@ -8,6 +8,7 @@
 // thread.
 #pragma once
 
+#include "platform/ad_format.h"
 #include "platform/installed_service.h"
 
 #include <cstddef>
@@ -142,6 +143,30 @@ struct SdkEvents {
     RewardedEvents rewarded;
     FullScreenEvents app_open;
 };
+
+// The events of a format: both banner units share the banner events; a format that is not
+// full-screen has none of its own and reads as the interstitial's (callers pass full-screen ones).
+inline AdViewEvents& view_events(SdkEvents& events, platform::AdFormat format) {
+    return format == platform::AdFormat::Mrec ? events.mrec : events.banner;
+}
+inline FullScreenEvents& full_screen_events(SdkEvents& events, platform::AdFormat format) {
+    if (format == platform::AdFormat::Rewarded) return events.rewarded;
+    if (format == platform::AdFormat::AppOpen) return events.app_open;
+    return events.interstitial;
+}
+
+// The SDK's AdInfo::ad_format text of a format: "BANNER", "MREC", "INTER", "REWARDED", "APPOPEN".
+constexpr std::string_view format_code(platform::AdFormat format) {
+    switch (format) {
+    case platform::AdFormat::Banner:
+    case platform::AdFormat::Banner2: return "BANNER";
+    case platform::AdFormat::Mrec: return "MREC";
+    case platform::AdFormat::Interstitial: return "INTER";
+    case platform::AdFormat::Rewarded: return "REWARDED";
+    case platform::AdFormat::AppOpen: return "APPOPEN";
+    }
+    return "BANNER";
+}
 
 class Sdk {
 public:

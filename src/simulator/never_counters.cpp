@@ -37,12 +37,13 @@ NeverCounts count_nevers(const std::vector<SessionEvent>& stream) {
             else ++n.reward_without_watch;
         } else if (e.kind == ev::kAd) {
             const auto ad = ev::split_ad_name(e.name);
-            if (!ad || !ev::is_full_screen_format(ad->format)) continue;
+            if (!ad || !platform::is_full_screen(ad->format)) continue;
             if (ad->event == "shown") {
                 if (on_screen > 0) ++n.two_full_screen_ads;
                 if (consent_up) ++n.ad_over_consent;
-                if (ad->format == "appopen" && same_moment(e.time, last_ad_return)) ++n.app_open_after_ad;
-                if (ad->format == "rewarded") reward.fill(RewardState::NoVideo);
+                if (ad->format == platform::AdFormat::AppOpen && same_moment(e.time, last_ad_return))
+                    ++n.app_open_after_ad;
+                if (ad->format == platform::AdFormat::Rewarded) reward.fill(RewardState::NoVideo);
                 ++on_screen;
             } else if (ad->event == "closed") {
                 if (on_screen > 0) --on_screen;

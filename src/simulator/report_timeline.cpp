@@ -7,13 +7,24 @@
 namespace brickyard::sim {
 
 const std::vector<TimelineRow>& timeline_rows() {
-    static const std::vector<TimelineRow> kRows = {
-        {"applovin banner", 70, 130, 180, false},      {"applovin banner2", 100, 149, 237, false},
-        {"applovin mrec", 60, 179, 113, false},        {"applovin interstitial", 220, 20, 60, true},
-        {"applovin rewarded", 255, 140, 0, true},      {"applovin appopen", 148, 0, 211, true},
-        {"admob banner", 0, 139, 139, false},          {"admob interstitial", 178, 34, 34, true},
-        {"admob appopen", 199, 21, 133, true},
-    };
+    using platform::AdFormat;
+    using platform::AdNetwork;
+    static const std::vector<TimelineRow> kRows = [] {
+        std::vector<TimelineRow> rows = {
+            {AdNetwork::Applovin, AdFormat::Banner, 70, 130, 180, {}},
+            {AdNetwork::Applovin, AdFormat::Banner2, 100, 149, 237, {}},
+            {AdNetwork::Applovin, AdFormat::Mrec, 60, 179, 113, {}},
+            {AdNetwork::Applovin, AdFormat::Interstitial, 220, 20, 60, {}},
+            {AdNetwork::Applovin, AdFormat::Rewarded, 255, 140, 0, {}},
+            {AdNetwork::Applovin, AdFormat::AppOpen, 148, 0, 211, {}},
+            {AdNetwork::Admob, AdFormat::Banner, 0, 139, 139, {}},
+            {AdNetwork::Admob, AdFormat::Interstitial, 178, 34, 34, {}},
+            {AdNetwork::Admob, AdFormat::AppOpen, 199, 21, 133, {}},
+        };
+        for (TimelineRow& row : rows)
+            row.label = std::string(platform::network_name(row.network)) + " " + std::string(platform::format_name(row.format));
+        return rows;
+    }();
     return kRows;
 }
 
@@ -37,7 +48,7 @@ std::vector<TimelineMark> timeline_of(const std::vector<SessionEvent>& events, d
         const auto ad = parse_ad_event(e);
         if (!ad) continue;
         if (ad->event == "impression") ticks.push_back({ad->row, e.time, e.time, true});
-        if (!timeline_rows()[ad->row].full_screen) continue;
+        if (!timeline_rows()[ad->row].full_screen()) continue;
         if (ad->event == "shown") open.push_back({ad->row, e.time});
         if (ad->event == "closed" || ad->event == "display_failed")
             for (auto it = open.rbegin(); it != open.rend(); ++it)
@@ -55,12 +66,15 @@ std::vector<TimelineMark> timeline_of(const std::vector<SessionEvent>& events, d
 
 std::optional<std::size_t> full_screen_format_index(std::size_t row) {
     const TimelineRow& r = timeline_rows()[row];
-    if (!r.full_screen) return std::nullopt;
-    // The label is "network format".
-    const std::string format = std::string(r.label).substr(std::string(r.label).find(' ') + 1);
     for (std::size_t i = 0; i < kFullScreenFormats.size(); ++i)
-        if (format == kFullScreenFormats[i]) return i;
+        if (r.format == kFullScreenFormats[i]) return i;
     return std::nullopt;
+}
+
+const TimelineRow& format_row(platform::AdFormat format) {
+    for (const TimelineRow& row : timeline_rows())
+        if (row.network == platform::AdNetwork::Applovin && row.format == format) return row;
+    return timeline_rows().front();
 }
 
 std::string css_colour(const TimelineRow& row) {

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ad_format.h"
 #include "simulator/session_record.h"
 
 namespace brickyard::sim {
 
 struct TimelineRow {
-    const char* label;     // "applovin interstitial"
+    platform::AdNetwork network;
+    platform::AdFormat format;
     std::uint8_t r, g, b;
-    bool full_screen;
+    std::string label;     // "applovin interstitial"
+    bool full_screen() const { return platform::is_full_screen(format); }
 };
 
 // The rows, top to bottom.
@@ -40,8 +43,10 @@ std::optional<AdEventName> parse_ad_event(const SessionEvent& e);
 // Bars first (in show order), then ticks. An ad still on screen at the end runs to `seconds`.
 std::vector<TimelineMark> timeline_of(const std::vector<SessionEvent>& events, double seconds);
 
-// The full-screen rows' formats in the distribution of ad times: "interstitial", "rewarded", "appopen".
-constexpr std::array<const char*, 3> kFullScreenFormats = {"interstitial", "rewarded", "appopen"};
+// The full-screen formats in the distribution of ad times: every one of the ad vocabulary.
+using platform::kFullScreenFormats;
+// The colour of a full-screen format there: its AppLovin row's.
+const TimelineRow& format_row(platform::AdFormat format);
 std::optional<std::size_t> full_screen_format_index(std::size_t row);
 
 // "#dc143c"

@@ -1,5 +1,6 @@
 // A headless runtime holding one ad manager and its remote configuration holder, with the two
-// SDKs replaced by the scripted fakes, a manual wall clock and a captured log.
+// SDKs replaced by the scripted fakes, a manual wall clock and a captured log. Each test is a
+// game of its own: its per-game values (the broker's class-wide fields among them) start fresh.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@ namespace ads_test {
 class AdsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        Ads_Manager::reset_static_state();
         register_ads_types();
         runtime = std::make_unique<engine::Runtime>(engine::RuntimeOptions{assets_dir, 1});
         app = std::make_shared<engine::ScriptedApplication>();
@@ -52,7 +52,6 @@ protected:
         engine::remove_log_sink(log);
         applovin::set_service(nullptr);
         admob::set_service(nullptr);
-        Ads_Manager::reset_static_state();
     }
 
     // Creates the manager (its creation runs now) and runs the first frame (its start).
@@ -107,9 +106,9 @@ protected:
     }
     std::size_t mark() const { return log->size(); }
 
-    // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
     // First: the fixture's runtime, sinks and class-wide fields are its own values, new for each test.
     platform::OwnGameLocals own;
+    // Where the runtime finds scenes; a test with scenes of its own sets it before SetUp.
     std::filesystem::path assets_dir = BRICKYARD_ASSETS_DIR;
     std::unique_ptr<engine::Runtime> runtime;
     std::shared_ptr<engine::ScriptedApplication> app;

@@ -20,7 +20,7 @@ TEST_F(AdsManagerTest, MemoryGateOpensAbove1024) {
         const std::size_t from = mark();
         create_manager(memory);
         EXPECT_EQ(lines(from), Lines{line});
-        EXPECT_EQ(Ads_Manager::adsStatus, memory > 1024 ? AdType::Ads : AdType::NoAds);
+        EXPECT_EQ(Ads_Manager::adsStatus(), memory > 1024 ? AdType::Ads : AdType::NoAds);
         EXPECT_EQ(app->sleep_timeout(), engine::kSleepNever);
     }
 }
@@ -30,7 +30,7 @@ TEST_F(AdsManagerTest, SecondManagerDestroysItselfAndKeepsTheFirst) {
     engine::GameObject* second_object = runtime->create_root("Duplicate");
     second_object->add_component<Ads_Manager>();
     step();
-    EXPECT_EQ(Ads_Manager::instance.get(), &first);
+    EXPECT_EQ(Ads_Manager::instance().get(), &first);
     EXPECT_EQ(runtime->find_path("Duplicate"), nullptr);
 }
 
@@ -118,8 +118,9 @@ TEST_F(AdsManagerTest, AdaptiveBannerIsTopCentreAndNeverMoves) {
     EXPECT_EQ(lovin->count("create_banner lovin-banner 1"), 1u);
     EXPECT_EQ(lovin->count("create_banner lovin-banner2"), 0u);
     const std::size_t from = mark();
-    manager->ResetBannerPos(applovin::AdViewPosition::BottomLeft);
-    manager->ResetBanner2Pos(applovin::AdViewPosition::BottomLeft);
+    const int bottom_left = static_cast<int>(applovin::AdViewPosition::BottomLeft);
+    EXPECT_TRUE(engine::call_handler(*manager, "ResetBannerPos", bottom_left));
+    EXPECT_TRUE(engine::call_handler(*manager, "ResetBanner2Pos", bottom_left));
     EXPECT_TRUE(lines(from).empty());
 }
 
@@ -171,22 +172,23 @@ TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardThenRunsInGameAppOp
     holder->OpenAdBeforeInter = false;
     applovin_ready();
     int grants = 0;
-    Ads_Manager::NotifyReward = Ads_Manager::RewardUserDelegate([&] { ++grants; });
-    Ads_Manager::interReward = true;
+    Ads_Manager::NotifyReward() = Ads_Manager::RewardUserDelegate([&] { ++grants; });
+    Ads_Manager::interReward() = true;
     lovin->ready.insert("lovin-inter");
     lovin->ready.insert("lovin-appopen");
     engine::set_time_scale(0);
     manager->ShowInterstitial();
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
     const std::size_t from = mark();
     lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
     EXPECT_EQ(lines(from), (Lines{"Give Reward On Inter Dismissed", "Interstitial dismissed", "Load Inters AppLovin",
                                   "AppOpen AppLovin Show Call", "Ready To Show AppOpen AppLovin"}));
     EXPECT_EQ(grants, 1);
-    EXPECT_FALSE(Ads_Manager::interReward);
-    EXPECT_EQ(engine::time_scale(), 1.0f);
+    EXPECT_FALSE(Ads_Manager::interReward());
+    // The game had frozen time when the ad took the screen: the dismissal gives that back.
+    EXPECT_EQ(engine::time_scale(), 0.0f);
     // The dismissal took back the interstitial's mark; the app-open it showed sets its own.
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
     EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
 }
 
@@ -202,16 +204,16 @@ TEST_F(AdsManagerTest, InterstitialDismissalSaysRewardOnlyWhenOneIsPaid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int grants = 0;
-        Ads_Manager::NotifyReward = c.stored ? Ads_Manager::RewardUserDelegate([&] { ++grants; }) : nullptr;
-        if (c.spent) Ads_Manager::NotifyReward();
+        Ads_Manager::NotifyReward() = c.stored ? Ads_Manager::RewardUserDelegate([&] { ++grants; }) : nullptr;
+        if (c.spent) Ads_Manager::NotifyReward()();
         grants = 0;
-        Ads_Manager::interReward = true;
+        Ads_Manager::interReward() = true;
         const std::size_t from = mark();
         lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
         const auto seen = lines(from);
         EXPECT_EQ(static_cast<std::size_t>(std::count(seen.begin(), seen.end(), "Give Reward On Inter Dismissed")), c.lines);
         EXPECT_EQ(grants, static_cast<int>(c.lines));
-        EXPECT_FALSE(Ads_Manager::interReward);
+        EXPECT_FALSE(Ads_Manager::interReward());
     }
 }
 
@@ -299,7 +301,7 @@ TEST_F(OneFullScreenAdTest, RewardedStartedAsAnInterstitialClosesKeepsItsOwnFocu
     manager->ShowRewardedVideo(nullptr);
     const std::size_t from = mark();
     lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
     EXPECT_EQ(lovin->count("show_app_open"), 0u);
     EXPECT_EQ(lines(from).back(), "Full-screen ad on screen (AppLovin rewarded): ShowAppOpenAd2 dropped");
 
@@ -309,7 +311,7 @@ TEST_F(OneFullScreenAdTest, RewardedStartedAsAnInterstitialClosesKeepsItsOwnFocu
     run_for(11);
     runtime->set_focus(true);
     step();
-    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
     EXPECT_EQ(lovin->count("show_app_open"), 0u);
 }
 
@@ -349,10 +351,34 @@ TEST_F(AdsManagerTest, RewardGrantedOnceAcrossRewardEventsAndDismissal) {
     lovin->events().rewarded.on_received_reward.raise("lovin-rewarded", applovin::Reward{"coins", 1}, applovin::AdInfo{});
     lovin->events().rewarded.on_received_reward.raise("lovin-rewarded", applovin::Reward{"coins", 1}, applovin::AdInfo{});
     lovin->events().rewarded.on_hidden.raise("lovin-rewarded", applovin::AdInfo{});
-    Ads_Manager::interReward = true;
+    Ads_Manager::interReward() = true;
     lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
     EXPECT_EQ(grants, 1);
     EXPECT_EQ(log->count("Rewarded ad received reward"), 2u);
+}
+
+// The slots live inside the broker: a network event that arrives after the broker has gone (an
+// AppLovin event, an AdMob load completing, a loaded AdMob ad closing) is dropped without a line.
+TEST_F(AdsManagerTest, NetworkEventsAfterTheBrokerIsGoneAreDropped) {
+    set_online(true);
+    create_manager();
+    holder->AdInter = holder->AdAppopen = holder->AdBanner = true;
+    manager->isAdmobInter = manager->isAdmobAppOpen = true;
+    admob_ready();
+    applovin_ready();
+    ASSERT_FALSE(mobile->app_open_loads.empty());
+    ASSERT_EQ(mobile->interstitial_loads.size(), 1u);
+    const auto loaded = mobile->fill_app_open();   // its callbacks lead into its slot
+
+    engine::destroy(&manager->game_object());
+    step();
+    const std::size_t from = mark();
+    lovin->events().interstitial.on_loaded.raise("lovin-inter", applovin::AdInfo{});
+    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+    lovin->events().banner.on_loaded.raise("lovin-banner", applovin::AdInfo{});
+    loaded->close();
+    mobile->fill_interstitial();
+    EXPECT_TRUE(lines(from).empty());
 }
 
 TEST_F(AdsManagerTest, NoAdNoticeStaysOneSecondAfterTheLastRequest) {
@@ -395,17 +421,17 @@ protected:
 TEST_F(AppOpenTest, FocusReturnsAreSpacedByTenSeconds) {
     focus_return();
     EXPECT_EQ(first_ad->shows, 1);
-    const engine::WallTime stamp = Ads_Manager::TimeForAppOpenAds;
+    const engine::WallTime stamp = Ads_Manager::TimeForAppOpenAds();
     focus_return();   // the ad's own: it closes
     first_ad->close();
     run_for(8);
     focus_return();
     EXPECT_EQ(first_ad->shows, 1);
-    EXPECT_EQ(Ads_Manager::TimeForAppOpenAds, stamp);
+    EXPECT_EQ(Ads_Manager::TimeForAppOpenAds(), stamp);
     run_for(3);
     focus_return();
     EXPECT_EQ(first_ad->shows, 2);
-    EXPECT_GT(Ads_Manager::TimeForAppOpenAds, stamp);
+    EXPECT_GT(Ads_Manager::TimeForAppOpenAds(), stamp);
 }
 
 TEST_F(AppOpenTest, AnAppOpenIsNotFollowedByAnotherOnItsOwnFocusReturn) {
@@ -425,15 +451,15 @@ TEST_F(AppOpenTest, AnAppOpenIsNotFollowedByAnotherOnItsOwnFocusReturn) {
         step();
         if (!close_first) first_ad->close();
         EXPECT_EQ(first_ad->shows, shows);
-        EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
+        EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
     }
 }
 
 TEST_F(AppOpenTest, FocusReturnAfterAnotherAdIsConsumed) {
-    Ads_Manager::OppenApp_Not_Shown = true;
+    Ads_Manager::OppenApp_Not_Shown() = true;
     focus_return();
     EXPECT_EQ(first_ad->shows, 0);
-    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown);
+    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
 }
 
 TEST_F(AppOpenTest, SwitchedOffStillMovesTheStamp) {
@@ -441,7 +467,7 @@ TEST_F(AppOpenTest, SwitchedOffStillMovesTheStamp) {
     run_for(20);
     focus_return();
     EXPECT_EQ(first_ad->shows, 0);
-    EXPECT_NEAR(ads_time::seconds_between(Ads_Manager::TimeForAppOpenAds, engine::utc_now()), 0.0, 0.1);
+    EXPECT_NEAR(ads_time::seconds_between(Ads_Manager::TimeForAppOpenAds(), engine::utc_now()), 0.0, 0.1);
 }
 
 TEST_F(AppOpenTest, LoadedAdExpiresAfterFourHours) {
@@ -449,7 +475,7 @@ TEST_F(AppOpenTest, LoadedAdExpiresAfterFourHours) {
     clock->advance(4 * 3600 + 60);
     EXPECT_FALSE(manager->IsAppOpenAdAvailable());
     const std::size_t from = mark();
-    manager->ShowAdmobAppOpenAd();
+    engine::call_handler(*manager, "ShowAdmobAppOpenAd");
     EXPECT_EQ(lines(from), (Lines{"GG >> Admob: AppOpen Ad:ShowCall", "GG >> Admob: AppOpen Ad: No Ad Loaded",
                                   "GG >> Admob: AppOpen Ad : LoadRequest"}));
     EXPECT_TRUE(first_ad->destroyed);
@@ -461,7 +487,7 @@ TEST_F(AppOpenTest, FocusPathShowsSlotThreeOnlyAfterSlotTwoTheAfterAdPathOnItsOw
     holder->InGameAppOpen3 = true;
     holder->FirstAppOpen3 = false;
     manager->ADMOB_ID.ADMOB_AppOpen_AD_ID3 = "admob-appopen-3";
-    manager->LoadAdmobAppOpenAd3();
+    engine::call_handler(*manager, "LoadAdmobAppOpenAd3");
     ASSERT_EQ(mobile->app_open_loads.back().unit, "admob-appopen-3");
     const auto third_ad = mobile->fill_app_open();
 

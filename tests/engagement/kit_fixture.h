@@ -27,7 +27,6 @@ class KitTest : public ::testing::Test {
 protected:
     KitTest() {
         brickyard::register_game_types();
-        brickyard::reset_class_wide_state();
         engine::add_log_sink(log_);
         runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{BRICKYARD_ASSETS_DIR, seed_});
         clock_ = std::make_shared<engine::ManualWallClock>(
@@ -39,7 +38,6 @@ protected:
     ~KitTest() override {
         runtime_.reset();
         engine::remove_log_sink(log_);
-        brickyard::reset_class_wide_state();
     }
 
     void load(const std::string& scene = "EngagementTest") {

@@ -68,6 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "B", "call": "Recorder.Ping"}]}]}]})", "path 'B' does not resolve"},
         BadScene{R"({"objects": [{"name": "A", "children": [{"active": true}]}]})", "/objects/0/children/0: an object needs a \"name\" string"}));
 
+// A game needs its first scene: an empty build list is refused when it is read, naming the file,
+// instead of starting a game with nothing to open.
+TEST_F(EngineTest, AnEmptyBuildListIsRefused) {
+    write("scenes/build_list.json", "[]");
+    try {
+        runtime_->load_build_list();
+        FAIL() << "an empty build list was taken";
+    } catch (const engine::SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), (assets_ / "scenes" / "build_list.json").string() +
+                                             ": the build list is empty (it needs at least the first scene)");
+    }
+}
+
 // A binding to a handler its target cannot run costs that binding only: a warning names the
 // file, the JSON path and the object; the button's other bindings and the scene still work.
 TEST_F(EngineTest, BindingsToHandlersTheTargetLacksAreSkippedWithAWarning) {
@@ -105,4 +118,42 @@ TEST_F(EngineTest, MissingSceneFileAtRunTimeKeepsTheCurrentScene) {
     EXPECT_NE(engine::find_object("Here"), nullptr);
     engine::load_scene(9);
     EXPECT_TRUE(log_->contains("Scene with build index 9 is not in the build list"));
+}
+
+namespace {
+
+// Handlers bound to callables: three parts under numbered names, one taking an int.
+class Parts : public engine::Component {
+public:
+    int counts[3] = {0, 0, 0};
+    int added = 0;
+
+    static void bind(engine::TypeBinder<Parts>& b) {
+        static constexpr const char* kSuffix[3] = {"", "2", "3"};
+        for (int n = 0; n < 3; ++n) b.handler(std::string("Bump") + kSuffix[n], [n](Parts& p) { ++p.counts[n]; });
+        b.handler("Add", [](Parts& p, int v) { p.added += v; });
+    }
+};
+
+}  // namespace
+
+TEST_F(EngineTest, CallableHandlersReachTheirPartByNameFromCallsAndButtons) {
+    const engine::TypeInfo& type = engine::register_type<Parts>("Parts");
+    ASSERT_NE(type.handler("Bump3"), nullptr);
+    EXPECT_FALSE(type.handler("Bump3")->takes_int);
+    EXPECT_TRUE(type.handler("Add")->takes_int);
+
+    write("scenes/Parts.json", R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Parts"}], "children": [
+            {"name": "Go", "components": [{"type": "Button", "onClick": [
+                {"target": "Canvas", "call": "Parts.Bump2"},
+                {"target": "Canvas", "call": "Parts.Add", "arg": 5}]}]}]}]})");
+    runtime_->set_build_list({"Parts"});
+    runtime_->load_scene_now(0);
+    auto* parts = engine::find_object("Canvas")->get_component<Parts>();
+    EXPECT_TRUE(engine::find_object("Canvas/Go")->get_component<engine::Button>()->click());
+    EXPECT_TRUE(engine::call_handler(*parts, "Bump3"));
+    EXPECT_TRUE(engine::call_handler(*parts, "Add", 2));
+    EXPECT_EQ((std::vector<int>{parts->counts[0], parts->counts[1], parts->counts[2]}), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(parts->added, 7);
 }

@@ -1,7 +1,7 @@
 // The per-type registry: each component type describes itself once, in a static
 // bind(TypeBinder<T>&), with its settings (fields a scene may set) and its handlers (no
-// argument or one int) under their exact names. Scene files, button bindings, delayed calls
-// and the script driver all go through it.
+// argument or one int; a member function or a callable of the component) under their exact
+// names. Scene files, button bindings, delayed calls and the script driver all go through it.
 //
 //   void Splash::bind(engine::TypeBinder<Splash>& b) {
 //       b.setting("scene", &Splash::scene);
@@ -172,6 +172,25 @@ public:
         return *this;
     }
 
+    // A number a scene may set only from `low` to `high` (sizes that memory and time grow with:
+    // a view distance, a radius, a count); a value outside is refused with the file and JSON
+    // path, as a value of the wrong type is.
+    template <class C, class M>
+        requires std::is_base_of_v<C, T> && std::is_arithmetic_v<M>
+    TypeBinder& setting(std::string name, M C::*member, M low, M high) {
+        info_.settings[std::move(name)] = SettingInfo{
+            [member, low, high](Component& c, const SettingValue& v) {
+                M value{};
+                read_setting(v, value);
+                if (!(value >= low && value <= high))
+                    throw SettingError("expected a value from " + describe_setting(low) + " to " + describe_setting(high) +
+                                       ", seen " + describe_setting(value));
+                static_cast<T&>(c).*member = value;
+            },
+            [member](const Component& c) { return describe_setting(static_cast<const T&>(c).*member); }};
+        return *this;
+    }
+
     template <class C>
         requires std::is_base_of_v<C, T>
     TypeBinder& handler(std::string name, void (C::*fn)()) {
@@ -192,6 +211,25 @@ public:
     TypeBinder& handler(std::string name, void (C::*fn)(E)) {
         info_.handlers[std::move(name)] =
             HandlerInfo{true, [fn](Component& c, int arg) { (static_cast<T&>(c).*fn)(static_cast<E>(arg)); }};
+        return *this;
+    }
+
+    // A handler that is a callable of the component (and of an int), for a name bound straight
+    // to a part of the component: .handler("LoadAdmobAppOpenAd2", [](Ads_Manager& m) { ... }).
+    template <class F>
+        requires(!std::is_member_function_pointer_v<F> && std::is_invocable_v<const F&, T&>)
+    TypeBinder& handler(std::string name, F fn) {
+        info_.handlers[std::move(name)] =
+            HandlerInfo{false, [fn = std::move(fn)](Component& c, int) { fn(static_cast<T&>(c)); }};
+        return *this;
+    }
+
+    template <class F>
+        requires(!std::is_member_function_pointer_v<F> && !std::is_invocable_v<const F&, T&> &&
+                 std::is_invocable_v<const F&, T&, int>)
+    TypeBinder& handler(std::string name, F fn) {
+        info_.handlers[std::move(name)] =
+            HandlerInfo{true, [fn = std::move(fn)](Component& c, int arg) { fn(static_cast<T&>(c), arg); }};
         return *this;
     }
 

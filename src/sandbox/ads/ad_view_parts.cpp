@@ -4,27 +4,9 @@
 
 namespace sandbox {
 
-namespace {
-
-std::string_view network_title(AdNetwork network) { return network == AdNetwork::Admob ? "AdMob" : "AppLovin"; }
-
-std::string_view format_title(AdFormat format) {
-    switch (format) {
-        case AdFormat::Banner: return "banner";
-        case AdFormat::Banner2: return "banner 2";
-        case AdFormat::Mrec: return "medium rectangle";
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::AppOpen: return "app-open";
-    }
-    return "ad";
-}
-
-}  // namespace
-
 std::string ad_title(AdNetwork network, AdFormat format, const std::string& filler) {
-    const std::string_view name = network_title(network);
-    std::string title = std::string(name) + " " + std::string(format_title(format));
+    const std::string_view name = platform::network_title(network);
+    std::string title = std::string(name) + " " + std::string(platform::format_title(format));
     // The network's own demand ("AppLovin", "AdMob Network") would repeat the name.
     if (!filler.empty() && !filler.starts_with(name)) title += " — " + filler;
     return title;

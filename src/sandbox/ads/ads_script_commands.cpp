@@ -24,9 +24,17 @@ AdNetwork network_arg(const std::string& word) {
     throw ScriptFailure("unknown ad network '" + word + "' (admob or applovin)");
 }
 
+// "banner, banner2, ... or appopen": every format's spelling.
+std::string format_words() {
+    std::string words;
+    for (std::size_t f = 0; f < kAdFormatCount; ++f)
+        words += (f == 0 ? "" : f + 1 == kAdFormatCount ? " or " : ", ") + std::string(platform::kAdFormatNames[f]);
+    return words;
+}
+
 AdFormat format_arg(const std::string& word) {
     if (auto f = parse_format(word)) return *f;
-    throw ScriptFailure("unknown ad format '" + word + "' (banner, banner2, mrec, interstitial, rewarded or appopen)");
+    throw ScriptFailure("unknown ad format '" + word + "' (" + format_words() + ")");
 }
 
 // Waits and latencies: up to a day.

@@ -1,6 +1,5 @@
 #include "sandbox/ads/behaviour_profile.h"
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -14,9 +13,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, kAdNetworkCount> kNetworkNames{"admob", "applovin"};
-constexpr std::array<std::string_view, kAdFormatCount> kFormatNames{"banner", "banner2", "mrec",
-                                                                    "interstitial", "rewarded", "appopen"};
+using platform::kAdFormatNames;
+using platform::kAdNetworkNames;
 
 [[noreturn]] void fail(std::string_view source, const std::string& path, const std::string& what) {
     throw ProfileError(std::string(source) + ": " + path + ": " + what);
@@ -110,19 +108,14 @@ NetworkBehaviour read_network(const json& j, std::string_view source, const std:
     return n;
 }
 
-// The formats each network serves: a profile gives every one of them a behaviour and no other.
-constexpr std::array<AdFormat, 3> kAdmobFormats{AdFormat::Banner, AdFormat::Interstitial, AdFormat::AppOpen};
-constexpr std::array<AdFormat, 6> kApplovinFormats{AdFormat::Banner, AdFormat::Banner2, AdFormat::Mrec,
-                                                   AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::AppOpen};
-
 // A network or format the profile leaves out would never start or never fill, with nothing in
 // the log to say why: refuse it here instead, naming where it is missing.
 void require_complete(const json& root, std::string_view source) {
     for (std::size_t n = 0; n < kAdNetworkCount; ++n) {
         const auto network = static_cast<AdNetwork>(n);
-        const std::string at = "$." + std::string(kNetworkNames[n]);
-        if (!root.contains(kNetworkNames[n])) fail(source, at, "missing (every network needs a behaviour)");
-        const json& j = root[std::string(kNetworkNames[n])];
+        const std::string at = "$." + std::string(kAdNetworkNames[n]);
+        if (!root.contains(kAdNetworkNames[n])) fail(source, at, "missing (every network needs a behaviour)");
+        const json& j = root[std::string(kAdNetworkNames[n])];
         if (network == AdNetwork::Admob) {
             if (!j.contains("adapters") || j["adapters"].empty())
                 fail(source, at + ".adapters", "no adapters (the network would never start)");
@@ -134,13 +127,11 @@ void require_complete(const json& root, std::string_view source) {
         }
         if (!j.contains("formats")) fail(source, at + ".formats", "missing");
         const json& formats = j["formats"];
-        const auto served = [&](AdFormat f) {
-            if (network == AdNetwork::Admob) return std::find(kAdmobFormats.begin(), kAdmobFormats.end(), f) != kAdmobFormats.end();
-            return std::find(kApplovinFormats.begin(), kApplovinFormats.end(), f) != kApplovinFormats.end();
-        };
+        // A profile gives every format the network serves a behaviour, and no other.
+        const auto served = [&](AdFormat f) { return platform::serves(network, f); };
         for (std::size_t f = 0; f < kAdFormatCount; ++f) {
             const auto format = static_cast<AdFormat>(f);
-            const std::string key(kFormatNames[f]);
+            const std::string key(kAdFormatNames[f]);
             if (served(format) && !formats.contains(key)) fail(source, at + ".formats." + key, "missing (a format the network serves)");
             if (!served(format) && formats.contains(key)) fail(source, at + ".formats." + key, "not a format this network serves");
         }
@@ -148,21 +139,6 @@ void require_complete(const json& root, std::string_view source) {
 }
 
 }  // namespace
-
-std::string_view network_name(AdNetwork network) { return kNetworkNames[static_cast<std::size_t>(network)]; }
-std::string_view format_name(AdFormat format) { return kFormatNames[static_cast<std::size_t>(format)]; }
-
-std::optional<AdNetwork> parse_network(std::string_view text) {
-    for (std::size_t i = 0; i < kNetworkNames.size(); ++i)
-        if (kNetworkNames[i] == text) return static_cast<AdNetwork>(i);
-    return std::nullopt;
-}
-
-std::optional<AdFormat> parse_format(std::string_view text) {
-    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
-        if (kFormatNames[i] == text) return static_cast<AdFormat>(i);
-    return std::nullopt;
-}
 
 BehaviourProfile parse_profile(std::string_view json_text, std::string_view source) {
     bounded_json::Problem problem;
@@ -200,11 +176,10 @@ std::optional<double> BehaviourProfile::usd_rate(std::string_view currency) cons
 }
 
 BehaviourProfile load_profile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProfileError(path.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_profile(text.str(), path.string());
+    std::string why;
+    const std::optional<std::string> text = bounded_json::read_file(path, bounded_json::kMaxFileBytes, why);
+    if (!text) throw ProfileError(path.string() + ": " + why);
+    return parse_profile(*text, path.string());
 }
 
 }  // namespace sandbox

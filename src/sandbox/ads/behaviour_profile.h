@@ -13,23 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ad_format.h"
+
 namespace sandbox {
 
-enum class AdNetwork { Admob, Applovin };
-constexpr std::size_t kAdNetworkCount = 2;
-
-enum class AdFormat { Banner, Banner2, Mrec, Interstitial, Rewarded, AppOpen };
-constexpr std::size_t kAdFormatCount = 6;
-
-// Script and profile spellings: "admob", "applovin"; "banner", "banner2", "mrec",
-// "interstitial", "rewarded", "appopen".
-std::string_view network_name(AdNetwork network);
-std::string_view format_name(AdFormat format);
-std::optional<AdNetwork> parse_network(std::string_view text);
-std::optional<AdFormat> parse_format(std::string_view text);
-constexpr bool is_full_screen(AdFormat f) {
-    return f == AdFormat::Interstitial || f == AdFormat::Rewarded || f == AdFormat::AppOpen;
-}
+// The networks and formats are the ad vocabulary every ad layer shares (platform/ad_format.h);
+// its spellings are the profile's keys and the script commands' words.
+using platform::AdFormat;
+using platform::AdNetwork;
+using platform::format_name;
+using platform::is_full_screen;
+using platform::kAdFormatCount;
+using platform::kAdNetworkCount;
+using platform::network_name;
+using platform::parse_format;
+using platform::parse_network;
 
 struct ProfileError : std::runtime_error {
     using std::runtime_error::runtime_error;

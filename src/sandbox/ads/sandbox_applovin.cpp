@@ -7,18 +7,6 @@ namespace sandbox {
 using applovin::ErrorCode;
 using applovin::ErrorInfo;
 
-std::string applovin_format_text(AdFormat format) {
-    switch (format) {
-        case AdFormat::Banner:
-        case AdFormat::Banner2: return "BANNER";
-        case AdFormat::Mrec: return "MREC";
-        case AdFormat::Interstitial: return "INTER";
-        case AdFormat::Rewarded: return "REWARDED";
-        case AdFormat::AppOpen: return "APPOPEN";
-    }
-    return "BANNER";
-}
-
 SandboxAppLovin::SandboxAppLovin(NetworkBehaviour behaviour, std::shared_ptr<AdStage> stage, std::uint64_t seed,
                                  std::function<bool()> online)
     : behaviour_(std::move(behaviour)), stage_(std::move(stage)), dice_(seed), online_(std::move(online)) {}
@@ -45,33 +33,11 @@ void SandboxAppLovin::initialize_sdk() {
     });
 }
 
-applovin::FullScreenEvents& SandboxAppLovin::full_screen_events(AdFormat format) {
-    if (format == AdFormat::Rewarded) return events_.rewarded;
-    if (format == AdFormat::AppOpen) return events_.app_open;
-    return events_.interstitial;
-}
-
-applovin::AdViewEvents& SandboxAppLovin::view_events(AdFormat format) {
-    return format == AdFormat::Mrec ? events_.mrec : events_.banner;
-}
-
-std::map<std::string, SandboxAppLovin::FullScreenUnit>& SandboxAppLovin::full_screen_units(AdFormat format) {
-    if (format == AdFormat::Rewarded) return rewarded_;
-    if (format == AdFormat::AppOpen) return app_opens_;
-    return interstitials_;
-}
-
-const std::map<std::string, SandboxAppLovin::FullScreenUnit>& SandboxAppLovin::full_screen_units(AdFormat format) const {
-    if (format == AdFormat::Rewarded) return rewarded_;
-    if (format == AdFormat::AppOpen) return app_opens_;
-    return interstitials_;
-}
-
 applovin::AdInfo SandboxAppLovin::draw_info(AdFormat format, const std::string& unit) {
     const FormatBehaviour& b = behaviour_.format(format);
     applovin::AdInfo info;
     info.ad_unit_identifier = unit;
-    info.ad_format = applovin_format_text(format);
+    info.ad_format = std::string(applovin::format_code(format));
     info.network_name = dice_[format].pick(b.fillers, "AppLovin");
     info.revenue = dice_[format].in(b.revenue_usd);
     return info;
@@ -124,7 +90,7 @@ void SandboxAppLovin::show(AdFormat format, const std::string& unit) {
                                        code == ErrorCode::AlreadyShowing ? "already_showing" : "not_ready");
         applovin::AdInfo info;
         info.ad_unit_identifier = unit;
-        info.ad_format = applovin_format_text(format);
+        info.ad_format = std::string(applovin::format_code(format));
         post([format, unit, info, error = ErrorInfo{code, std::move(message)}](SandboxAppLovin& s) {
             s.full_screen_events(format).on_display_failed.raise(unit, error, info);
         });

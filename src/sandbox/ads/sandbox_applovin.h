@@ -2,6 +2,8 @@
 // behaviour profile and a seeded dice; every event is posted to the main-thread queue.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,10 +82,16 @@ private:
         applovin::AdInfo info;
     };
 
-    applovin::FullScreenEvents& full_screen_events(AdFormat format);
-    applovin::AdViewEvents& view_events(AdFormat format);
-    std::map<std::string, FullScreenUnit>& full_screen_units(AdFormat format);
-    const std::map<std::string, FullScreenUnit>& full_screen_units(AdFormat format) const;
+    applovin::FullScreenEvents& full_screen_events(AdFormat format) {
+        return applovin::full_screen_events(events_, format);
+    }
+    applovin::AdViewEvents& view_events(AdFormat format) { return applovin::view_events(events_, format); }
+    std::map<std::string, FullScreenUnit>& full_screen_units(AdFormat format) {
+        return full_screen_units_[static_cast<std::size_t>(format)];
+    }
+    const std::map<std::string, FullScreenUnit>& full_screen_units(AdFormat format) const {
+        return full_screen_units_[static_cast<std::size_t>(format)];
+    }
     void load(AdFormat format, const std::string& unit);
     bool ready(AdFormat format, const std::string& unit) const;
     void show(AdFormat format, const std::string& unit);
@@ -107,11 +115,9 @@ private:
     bool initialized_ = false;
     std::string sdk_key_;
     std::map<std::string, AdFormat> unit_formats_;
-    std::map<std::string, FullScreenUnit> interstitials_, rewarded_, app_opens_;
+    // Per format (the full-screen ones are used), unit → its state.
+    std::array<std::map<std::string, FullScreenUnit>, kAdFormatCount> full_screen_units_;
     std::map<std::string, ViewUnit> views_;
 };
-
-// The SDK's ad format text for a format: "BANNER", "MREC", "INTER", "REWARDED", "APPOPEN".
-std::string applovin_format_text(AdFormat format);
 
 }  // namespace sandbox

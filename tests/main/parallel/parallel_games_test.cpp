@@ -69,7 +69,7 @@ TEST(ParallelGames, TwoLiveGamesOnTwoThreadsSeeOnlyTheirOwnLogServicesClassField
         step.arrive_and_wait();   // both games are up
 
         engine::log_info("marker of game " + std::to_string(k));
-        Ads_Manager::OppenApp_Not_Shown = k == 0;
+        Ads_Manager::OppenApp_Not_Shown() = k == 0;
         ad_consent::set_notice_showing(k == 1);
         engine::settings().set_int("probe", 100 + k);
         engine::set_global_float("_ProbeValue", static_cast<float>(k));
@@ -82,7 +82,7 @@ TEST(ParallelGames, TwoLiveGamesOnTwoThreadsSeeOnlyTheirOwnLogServicesClassField
         s.ads = sandbox::AdSandbox::current();
         s.own_marker = game.capture()->contains("marker of game " + std::to_string(k));
         s.other_marker = game.capture()->contains("marker of game " + std::to_string(1 - k));
-        s.not_shown = Ads_Manager::OppenApp_Not_Shown;
+        s.not_shown = Ads_Manager::OppenApp_Not_Shown();
         s.consent_notice = ad_consent::notice_showing();
         s.probe = engine::settings().get_int("probe");
         s.shader_value = engine::get_global_float(engine::shader_property_id("_ProbeValue"));
