@@ -8,7 +8,8 @@ namespace {
 
 void choose(int& slot, int choice, int choices, const char* what, const engine::Component& by) {
     if (choice < 0 || choice >= choices) {
-        engine::log_warning(std::string("no ") + what + " " + std::to_string(choice) + ": the choice is kept", &by.game_object());
+        engine::log_warning(std::string("no ") + what + " " + std::to_string(choice) + ": the choice is kept",
+                            &by.game_object());
         return;
     }
     slot = choice;

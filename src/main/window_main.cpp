@@ -273,7 +273,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // a pause, a verdict, a full-screen ad or a held Alt lets it go, so every button on screen
         // can be clicked.
         const bool in_level = levels::is_level_scene(runtime.active_scene_name());
-        const render::LookState look{state.focused, world && world->camera() && in_level, runtime.time_scale() > 0, (SDL_GetModState() & KMOD_ALT) != 0};
+        const render::LookState look{state.focused, world && world->camera() && in_level, runtime.time_scale() > 0,
+                                     (SDL_GetModState() & KMOD_ALT) != 0};
         window->set_pointer_captured(render::holds_pointer_for_look(look, frame, {float(w), float(h)}));
         state.overlay.place_marker(world);
         world_renderer.sync(world);

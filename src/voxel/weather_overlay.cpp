@@ -46,9 +46,8 @@ void WeatherOverlay::set_kind(int weather) {
 
 int WeatherOverlay::drops_shown() const {
     if (kind == None) return 0;
-    return static_cast<int>(std::count_if(drops_.begin(), drops_.end(), [](const Drop& d) {
-        return d.rect && d.rect->game_object().active_self();
-    }));
+    return static_cast<int>(std::count_if(drops_.begin(), drops_.end(),
+                                          [](const Drop& d) { return d.rect && d.rect->game_object().active_self(); }));
 }
 
 float WeatherOverlay::next_unit() {
@@ -109,7 +108,7 @@ void WeatherOverlay::update() {
         engine::Vector2 p = rect->anchoredPosition;
         p.y -= d.speed * dt;
         if (kind == Rain) {
-            p.x -= d.speed * 0.12f * dt;   // a little wind
+            p.x -= d.speed * 0.12f * dt;  // a little wind
         } else {
             d.sway += dt * 1.7f;
             p.x += std::sin(d.sway) * 35 * dt;

@@ -38,8 +38,8 @@ protected:
 private:
     struct Drop {
         engine::Ref<engine::RectTransform> rect;
-        float speed = 0;   // canvas units a second, downwards
-        float sway = 0;    // phase of a flake's side drift
+        float speed = 0;  // canvas units a second, downwards
+        float sway = 0;   // phase of a flake's side drift
     };
 
     void build();

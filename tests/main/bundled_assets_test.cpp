@@ -63,7 +63,7 @@ TEST(BundledAssets, TheLevelsEndTheBuildListAndDifferFromGamePlayOnlyInSeedGoalA
         EXPECT_EQ(build_list[first + level - 1], name);
         EXPECT_TRUE(levels::is_level_scene(name));
         nlohmann::json scene = read_scene(name);
-        seeds.insert(take_setting(scene, "WorldPreview", "seed").dump());   // none written: seed 1
+        seeds.insert(take_setting(scene, "WorldPreview", "seed").dump());  // none written: seed 1
         goals.insert(take_setting(scene, "LevelRules", "goalPlacements").dump());
         foes.insert(take_setting(scene, "BrickwiseDemos.Demo", "numberOfFoes").dump());
         nlohmann::json base = first_level;
@@ -75,6 +75,6 @@ TEST(BundledAssets, TheLevelsEndTheBuildListAndDifferFromGamePlayOnlyInSeedGoalA
     EXPECT_EQ(goals.size(), static_cast<std::size_t>(levels::kLevelCount));
     EXPECT_EQ(foes.size(), static_cast<std::size_t>(levels::kLevelCount));
     EXPECT_FALSE(levels::is_level_scene("MainMenu"));
-    EXPECT_EQ(levels::scene_of_level(0), "GamePlay");   // no level stored yet
+    EXPECT_EQ(levels::scene_of_level(0), "GamePlay");  // no level stored yet
     EXPECT_EQ(levels::scene_of_level(9), levels::scene_of_level(levels::kLevelCount));
 }

@@ -64,7 +64,8 @@ TEST_F(WeatherOverlayTest, RainFallsOnGameTimeAndStartsAgainAboveTheTop) {
     ASSERT_NE(tint, nullptr);
     EXPECT_TRUE(tint->active_self());
     EXPECT_FALSE(tint->get_component<engine::Image>()->raycastTarget);
-    for (engine::RectTransform* d : drops()) EXPECT_FALSE(d->game_object().get_component<engine::Image>()->raycastTarget);
+    for (engine::RectTransform* d : drops())
+        EXPECT_FALSE(d->game_object().get_component<engine::Image>()->raycastTarget);
 
     const std::vector<float> before = heights();
     frames(1);

@@ -38,7 +38,8 @@ void LevelSetup::bind(engine::TypeBinder<LevelSetup>& b) {
 }
 
 void LevelSetup::awake() {
-    if (engine::settings().has_key(StoredKeys::Modes)) mode = mode_of_stored(engine::settings().get_int(StoredKeys::Modes));
+    if (engine::settings().has_key(StoredKeys::Modes))
+        mode = mode_of_stored(engine::settings().get_int(StoredKeys::Modes));
     weather = SessionChoices::weather();
     timeOfDay = SessionChoices::timeOfDay();
     character = SessionChoices::character();
@@ -54,7 +55,7 @@ void LevelSetup::awake() {
         if (engine::GameObject* g = goal.get()) g->set_active(false);
     }
     if (WeatherOverlay* overlay = weatherOverlay.get(); overlay && weather != SessionChoices::kNotChosen)
-        overlay->kind = weather == SessionChoices::Rainy ? WeatherOverlay::Rain
+        overlay->kind = weather == SessionChoices::Rainy   ? WeatherOverlay::Rain
                         : weather == SessionChoices::Snowy ? WeatherOverlay::Snow
                                                            : WeatherOverlay::None;
     if (engine::GameObject* h = hand.get(); h && character != SessionChoices::kNotChosen) {

@@ -36,9 +36,9 @@ public:
     engine::Ref<LevelRules> rules;
     engine::Ref<BrickwiseDemos::Demo> demo;
     engine::Ref<WeatherOverlay> weatherOverlay;
-    engine::Ref<engine::GameObject> goal;              // the HUD's goal read-out, hidden without a goal
-    engine::Ref<engine::GameObject> hand;              // an object with an Image
-    engine::Ref<engine::GameObject> nextLevelButton;   // hidden on the last level
+    engine::Ref<engine::GameObject> goal;             // the HUD's goal read-out, hidden without a goal
+    engine::Ref<engine::GameObject> hand;             // an object with an Image
+    engine::Ref<engine::GameObject> nextLevelButton;  // hidden on the last level
     float nightDarkness = 1;
     engine::Color masonColor{0.78f, 0.36f, 0.22f, 1};
     engine::Color scoutColor{0.3f, 0.62f, 0.3f, 1};
