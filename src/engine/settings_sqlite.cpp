@@ -5,9 +5,9 @@
 #include <chrono>
 #include <climits>
 #include <mutex>
-#include <ctime>
 #include <system_error>
 
+#include "platform/engine/date_time.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -26,15 +26,6 @@ constexpr const char* kSetUp =
 // INTEGER for ints, REAL for floats, TEXT for strings.
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)";
 constexpr const char* kRemove = "DELETE FROM settings WHERE key = ?1";
-
-std::string timestamp_now() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 std::filesystem::path with_suffix(const std::filesystem::path& file, const std::string& suffix) {
     return file.string() + suffix;
@@ -227,9 +218,9 @@ void SqliteSettings::close() {
 }
 
 bool SqliteSettings::move_aside(const std::string& reason) {
-    std::filesystem::path target = with_suffix(file_, ".corrupt-" + timestamp_now());
+    std::filesystem::path target = with_suffix(file_, ".corrupt-" + engine::utc_file_stamp());
     for (int n = 1; std::filesystem::exists(target); ++n)
-        target = with_suffix(file_, ".corrupt-" + timestamp_now() + "-" + std::to_string(n));
+        target = with_suffix(file_, ".corrupt-" + engine::utc_file_stamp() + "-" + std::to_string(n));
     std::error_code ec;
     std::filesystem::rename(file_, target, ec);
     if (ec) {

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "platform/engine/date_time.h"
 
 namespace world {
 namespace {
@@ -41,15 +42,6 @@ constexpr auto kCloseBound = 3000ms;
 bool is_corrupt(int code) {
     code &= 0xFF;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-std::string timestamp_now() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
 }
 
 uintmax_t size_or_zero(const std::string& file) {
@@ -142,8 +134,8 @@ void ChunkStore::open() {
 // Moves the file and its journal aside under matching names, so the moved copy opens as it was,
 // and keeps the log line naming them; when it cannot, nothing is written for the run.
 bool ChunkStore::move_aside(const std::string& reason) {
-    std::string target = path_ + ".corrupt-" + timestamp_now();
-    for (int n = 1; std::filesystem::exists(target); ++n) target = path_ + ".corrupt-" + timestamp_now() + "-" + std::to_string(n);
+    std::string target = path_ + ".corrupt-" + engine::utc_file_stamp();
+    for (int n = 1; std::filesystem::exists(target); ++n) target = path_ + ".corrupt-" + engine::utc_file_stamp() + "-" + std::to_string(n);
     std::error_code ec;
     std::filesystem::rename(path_, target, ec);
     if (ec) {
@@ -181,6 +173,8 @@ bool ChunkStore::open_writer(std::string& error) {
 void ChunkStore::close_connections() {
     {
         std::lock_guard lock(reader_mutex_);
+        if (select_) sqlite3_finalize(select_);
+        select_ = nullptr;
         if (reader_db_) sqlite3_close_v2(reader_db_);
         reader_db_ = nullptr;
     }
@@ -233,6 +227,10 @@ void ChunkStore::save(std::vector<std::pair<Int3, std::string>> records, uint64_
         // Without a file there is nothing more durable to wait for.
         if (path_.empty()) saved_ = handed_;
     }
+    {
+        std::lock_guard lock(reader_mutex_);
+        for (const auto& [chunk, record] : records) stored_.insert({chunk.x, chunk.y, chunk.z});
+    }
     work_.notify_one();
 }
 
@@ -274,22 +272,39 @@ bool ChunkStore::read(Int3 chunk, std::optional<std::string>& record, std::strin
             return false;
         }
     }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(reader_db_, "SELECT record FROM chunks WHERE cx = ?1 AND cy = ?2 AND cz = ?3", -1, &st, nullptr) !=
-        SQLITE_OK) {
+    if (!select_) {
         // A file the writer has not set up yet (another program made it, or holds it) has no chunks.
-        error = sqlite3_errmsg(reader_db_);
-        return error.starts_with("no such table");
+        if (sqlite3_prepare_v2(reader_db_, "SELECT cx, cy, cz FROM chunks", -1, &select_, nullptr) != SQLITE_OK) {
+            error = sqlite3_errmsg(reader_db_);
+            return error.starts_with("no such table");
+        }
+        int rc;
+        while ((rc = sqlite3_step(select_)) == SQLITE_ROW)
+            stored_.insert({sqlite3_column_int(select_, 0), sqlite3_column_int(select_, 1), sqlite3_column_int(select_, 2)});
+        sqlite3_finalize(select_);
+        select_ = nullptr;
+        if (rc != SQLITE_DONE) {
+            error = sqlite3_errmsg(reader_db_);
+            return false;
+        }
+        if (sqlite3_prepare_v2(reader_db_, "SELECT record FROM chunks WHERE cx = ?1 AND cy = ?2 AND cz = ?3", -1, &select_, nullptr) !=
+            SQLITE_OK) {
+            error = sqlite3_errmsg(reader_db_);
+            select_ = nullptr;
+            return false;
+        }
     }
-    sqlite3_bind_int(st, 1, chunk.x);
-    sqlite3_bind_int(st, 2, chunk.y);
-    sqlite3_bind_int(st, 3, chunk.z);
-    const int rc = sqlite3_step(st);
+    if (!stored_.count({chunk.x, chunk.y, chunk.z})) return true;
+    sqlite3_bind_int(select_, 1, chunk.x);
+    sqlite3_bind_int(select_, 2, chunk.y);
+    sqlite3_bind_int(select_, 3, chunk.z);
+    const int rc = sqlite3_step(select_);
     if (rc == SQLITE_ROW)
-        record.emplace(static_cast<const char*>(sqlite3_column_blob(st, 0)), static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        record.emplace(static_cast<const char*>(sqlite3_column_blob(select_, 0)), static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
     else if (rc != SQLITE_DONE)
         error = sqlite3_errmsg(reader_db_);
-    sqlite3_finalize(st);
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
 }
 
@@ -359,7 +374,7 @@ bool ChunkStore::commit(const std::map<Key, Pending>& batch, const std::map<Key,
         sqlite3_reset(st);
         return done;
     };
-    const std::string when = timestamp_now();
+    const std::string when = engine::utc_file_stamp();
     for (auto it = refused.begin(); ok && it != refused.end(); ++it) {
         bind_key(move, it->first);
         sqlite3_bind_text(move, 4, when.c_str(), -1, SQLITE_TRANSIENT);

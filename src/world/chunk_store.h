@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -32,6 +33,7 @@
 #include "platform/world/types.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace world {
 
@@ -90,7 +92,12 @@ private:
     std::string path_;
     sqlite3* writer_db_ = nullptr;   // the writer thread's (opened again after a failed open)
     sqlite3* reader_db_ = nullptr;   // opened at the first load that finds the file
-    std::mutex reader_mutex_;
+    sqlite3_stmt* select_ = nullptr;   // the reader's look-up, prepared once
+    // Every chunk with a record in the file: those there when the reader opened and those handed
+    // over since (no other program writes the file while the game holds its data directory), so
+    // a chunk that was never stored is answered without a read.
+    std::set<Key> stored_;
+    std::mutex reader_mutex_;   // the reader, its statement and stored_
 
     mutable std::mutex mutex_;
     std::condition_variable work_;
