@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "main/headless.h"
+#include "support/run_script.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ TEST(PlayerScriptCommands, FailuresSayWhatWasWrong) {
         const std::string script = c.script;
         const bool in_gameplay = script != "player jump\n" && script.rfind("load-scene", 0) != 0;
         std::ofstream(dir / "t.script") << (in_gameplay ? gameplay : std::string()) << script;
-        brickyard::GameOptions options;
-        options.data_dir = dir / "data";
-        options.console_log = false;
-        testing::internal::CaptureStderr();
-        const int code = brickyard::run_headless_script(options, dir / "t.script");
-        const std::string err = testing::internal::GetCapturedStderr();
+        const auto [code, err] = run_script(dir / "data", dir / "t.script");
         EXPECT_EQ(code, 1) << c.script;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }

@@ -19,6 +19,7 @@
 #include "platform/world/voxel_world.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
+#include "support/run_script.h"
 
 namespace {
 
@@ -86,12 +87,7 @@ frames 1
 expect active Canvas/CompletePanel
 expect pointer free
 )";
-    brickyard::GameOptions options;
-    options.data_dir = dir / "data";
-    options.console_log = false;
-    testing::internal::CaptureStderr();
-    const int code = brickyard::run_headless_script(options, dir / "t.script");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const auto [code, err] = run_script(dir / "data", dir / "t.script");
     EXPECT_EQ(code, 0) << err;
     std::filesystem::remove_all(dir);
 }

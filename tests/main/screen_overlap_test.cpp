@@ -24,6 +24,7 @@
 #include "render/text_cache.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
+#include "support/run_script.h"
 
 namespace {
 
@@ -124,12 +125,7 @@ TEST(ScreenOverlap, NothingOnAScreenCoversWhatThePlayerReadsOrPresses) {
     std::filesystem::create_directories(dir / "data");
     std::filesystem::copy_file(std::filesystem::path(BRICKYARD_TESTS_DIR) / "main/data/overlap.script", dir / "t.script");
     std::filesystem::copy_file(std::filesystem::path(BRICKYARD_TESTS_DIR) / "main/data/overlap_config.json", dir / "overlap_config.json");
-    brickyard::GameOptions options;
-    options.data_dir = dir / "data";
-    options.console_log = false;
-    testing::internal::CaptureStderr();
-    const int code = brickyard::run_headless_script(options, dir / "t.script");
-    const std::string err = testing::internal::GetCapturedStderr();
+    const auto [code, err] = run_script(dir / "data", dir / "t.script");
     EXPECT_EQ(code, 0) << err;
     std::filesystem::remove_all(dir);
 }

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "main/headless.h"
+#include "support/run_script.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ TEST(WorldScriptCommands, FailuresSayWhatWasWrong) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "data");
         std::ofstream(dir / "t.script") << c.script;
-        brickyard::GameOptions options;
-        options.data_dir = dir / "data";
-        options.console_log = false;
-        testing::internal::CaptureStderr();
-        const int code = brickyard::run_headless_script(options, dir / "t.script");
-        const std::string err = testing::internal::GetCapturedStderr();
+        const auto [code, err] = run_script(dir / "data", dir / "t.script");
         EXPECT_EQ(code, 1) << c.script;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
