@@ -31,11 +31,13 @@ void Ads_Manager::InitializeRewardedAds() {
 }
 
 void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
-    if (consent_notice_up()) return;
+    if (consent_pending()) return;
     if (!applovin_reachable()) {
         EnableNoAdLoaded();
         return;
     }
+    // The player's own click asks for it: it waits for the quiet time like every show.
+    if (held_for_click([this, _delegate] { ShowRewardedVideo(_delegate); })) return;
     ShowRequest request(*this, "ShowRewardedVideo");
     if (request.refused()) return;
     engine::log_info("Reward AppLovin Show Call");
@@ -53,7 +55,7 @@ void Ads_Manager::OnRewardedAdDismissedEvent() {
     engine::log_info("Rewarded ad dismissed");
     set_not_shown(lovin_rewarded_.last_show());
     lovin_rewarded_.load();
-    ShowAppOpenAd2();
+    // The close of an ad shows no app-open: the player is given back the game, not another ad.
 }
 
 void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const applovin::Reward&, const applovin::AdInfo&) {
