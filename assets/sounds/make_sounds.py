@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the game's sound clips (click, tick, jingle, typing, explosion, and four short music loops) as
+"""Writes the game's sound clips (click, tick, jingle, typing, explosion, hurt, and four short music loops) as
 16-bit mono WAV files.
 
 Run from anywhere: python3 assets/sounds/make_sounds.py. The output is fixed, so the files
@@ -102,6 +102,8 @@ def main():
     write("typing", typing)
     # A grenade going off: a noise burst with a low, fading rumble.
     write("explosion", mix(rumble(1.2, 0.9, 0.25), tone(55, 1.0, 0.35, attack=0.002, decay=0.3)))
+    # The player hit by a foe: a short, low buzz falling under a thud.
+    write("hurt", mix(rumble(0.25, 0.7, 0.06), tone(140, 0.25, 0.45, attack=0.002, decay=0.07)))
     # Music loops, each a few bars that repeat seamlessly (they end on silence).
     write("menu_music", loop(["C5", "E5", "G5", "E5", "A4", "C5", "E5", "C5", "F4", "A4", "C5", "A4", "G4", "B4", "D5", "-"],
                              ["C3", "A2", "F2", "G2"] * 2, 0.3))

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the UI's small pictures as RGBA PNG files: a disc and a ring (the on-screen joystick's
-knob and base) and a pointing hand (the hints). White, so an Image's colour tints them.
+knob and base), a pointing hand (the hints) and a loading spinner (a fading arc, so its turn
+shows). White, so an Image's colour tints them.
 
 Run from anywhere: python3 assets/ui/make_pictures.py. The output is fixed.
 """
@@ -44,6 +45,17 @@ def ring(x, y):
     return inside_outer * (1 - inside_inner) + 0.25 * inside_inner
 
 
+def spinner(x, y):
+    """A loading spinner: three quarters of the ring's band, fading from a bright head at the top
+    to nothing along its tail, so a turn shows."""
+    clamp = lambda v: max(0.0, min(1.0, v))
+    band = clamp(disc(x, y)) * (1 - clamp(disc(x, y, SIZE / 2 - 15)))
+    # Angle clockwise from the top, 0 at the head: the band fades out over 270 degrees.
+    angle = math.degrees(math.atan2(x - SIZE / 2, -(y - SIZE / 2))) % 360
+    behind = (360 - angle) % 360
+    return band * clamp(1 - behind / 270)
+
+
 def hand(x, y):
     """A pointing hand: a finger up from a rounded palm."""
     finger = min(6 - abs(x - 52), 1) if 14 <= y <= 76 else 0
@@ -58,6 +70,7 @@ def main():
     png("circle", disc)
     png("ring", ring)
     png("hand", hand)
+    png("spinner", spinner)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,7 @@ void Ads_Manager::update() {
 
 std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
     end_full_screen(slot);
+    if (on_screen_.empty()) engine::keep_time_scale_under_ad();
     const std::uint64_t show = ++class_wide().shows_;
     on_screen_.push_back({show, slot});
     return show;

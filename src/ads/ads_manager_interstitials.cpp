@@ -74,7 +74,7 @@ void Ads_Manager::OnInterstitialDismissedEvent() {
         }
     }
     engine::log_info("Interstitial dismissed");
-    engine::set_time_scale(1.0f);
+    engine::give_back_time_scale();
     lovin_interstitial_.load();
     clear_not_shown_of(lovin_interstitial_.last_show());
     // The close of an ad shows no app-open: the player is given back the game, not another ad.

@@ -60,7 +60,7 @@ void Ads_Manager::OnRewardedAdDismissedEvent() {
 
 void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const applovin::Reward&, const applovin::AdInfo&) {
     engine::log_info("Rewarded ad received reward");
-    engine::set_time_scale(1.0f);
+    engine::give_back_time_scale();
     const RewardUserDelegate& reward = NotifyReward();
     if (reward) reward();
 }

@@ -1,5 +1,6 @@
 #include "app/ads_consent_first_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -48,12 +49,28 @@ void AdsConsentFirstController::UserSplashScreen() {
     if (userSplash) userSplash->set_active(true);
     if (consentadPanel) consentadPanel->set_active(false);
     ad_consent::set_notice_showing(false);
-    if (fillBar && ProgressTxt) {
+    if (fillBar && !splash_running_) start_fill_ = fillBar->fillAmount;
+    splash_running_ = true;
+    splash_elapsed_ = 0;
+    show_progress();
+    invoke("MainMenu", kSplashSeconds);
+}
+
+void AdsConsentFirstController::show_progress() {
+    if (!fillBar) return;
+    fillBar->fillAmount = start_fill_ + (1 - start_fill_) * std::min(1.0f, splash_elapsed_ / kSplashSeconds);
+    if (ProgressTxt) {
         char text[16];
         std::snprintf(text, sizeof text, "%02ld%%", std::lround(fillBar->fillAmount * 100.0f));
         ProgressTxt->text = text;
     }
-    invoke("MainMenu", 5.0f);
+}
+
+// Scaled time, as the scheduled move to the loading screen: the bar is full when it comes.
+void AdsConsentFirstController::update() {
+    if (!splash_running_) return;
+    splash_elapsed_ += engine::delta_time();
+    show_progress();
 }
 
 void AdsConsentFirstController::MainMenu() { engine::load_scene(1); }

@@ -1,5 +1,6 @@
 // The first screen: the consent notice on first start, else the user splash that moves on to
-// the first loading screen after 5 s. While the notice is up no full-screen ad is shown; the
+// the first loading screen after 5 s, its bar filling from the fill the scene gave it to full
+// over those 5 s (the percentage follows). While the notice is up no full-screen ad is shown; the
 // networks hear the consent the player gave ("ConsentAd"), and hear it again on OK.
 #pragma once
 
@@ -29,5 +30,14 @@ public:
 protected:
     void awake() override;
     void start() override;
+    void update() override;
     void on_destroy() override;
+
+private:
+    void show_progress();
+
+    static constexpr float kSplashSeconds = 5;
+    bool splash_running_ = false;
+    float splash_elapsed_ = 0;
+    float start_fill_ = 0;
 };

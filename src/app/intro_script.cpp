@@ -13,7 +13,23 @@ void panels(engine::Ref<engine::GameObject>& hide, engine::Ref<engine::GameObjec
 
 }  // namespace
 
+// The stored key that says the player has seen the intro once.
+constexpr const char* kIntroSeen = "IntroSeen";
+
+void IntroScript::start() {
+    if (skipButton) skipButton->set_active(engine::settings().get_int(kIntroSeen) == 1);
+    engine::settings().set_int(kIntroSeen, 1);
+}
+
 void IntroScript::update() { counter_.update(); }
+
+void IntroScript::SkipIntro() {
+    if (counter_.running()) return;
+    if (skipButton) skipButton->set_active(false);
+    for (engine::Ref<engine::GameObject>* panel : {&IntroPanal, &IntroPanal1, &IntroPanal2, &IntroPanal3, &IntroPanal4, &IntroPanal5})
+        panels(*panel, nullptr);
+    InroPanal6OkFun();
+}
 
 void IntroScript::InroPanalOkFun() { panels(IntroPanal, &IntroPanal1); }
 void IntroScript::InroPanal1OkFun() { panels(IntroPanal1, &IntroPanal2); }
@@ -23,6 +39,7 @@ void IntroScript::InroPanal4OkFun() { panels(IntroPanal4, &IntroPanal5); }
 void IntroScript::InroPanal5OkFun() { panels(IntroPanal5, nullptr); }
 
 void IntroScript::InroPanal6OkFun() {
+    if (skipButton) skipButton->set_active(false);
     panels(IntroPanal6, &LoadingPanal);
     LoadingCounter::Setup setup;
     setup.duration = countDuration;
@@ -48,6 +65,7 @@ void IntroScript::bind(engine::TypeBinder<IntroScript>& b) {
         .setting("fillBar", &IntroScript::fillBar)
         .setting("loadingText", &IntroScript::loadingText)
         .setting("rotationSpeed", &IntroScript::rotationSpeed)
+        .setting("skipButton", &IntroScript::skipButton)
         .setting("countDuration", &IntroScript::countDuration);
     b.handler("InroPanalOkFun", &IntroScript::InroPanalOkFun)
         .handler("InroPanal1OkFun", &IntroScript::InroPanal1OkFun)
@@ -55,7 +73,8 @@ void IntroScript::bind(engine::TypeBinder<IntroScript>& b) {
         .handler("InroPanal3OkFun", &IntroScript::InroPanal3OkFun)
         .handler("InroPanal4OkFun", &IntroScript::InroPanal4OkFun)
         .handler("InroPanal5OkFun", &IntroScript::InroPanal5OkFun)
-        .handler("InroPanal6OkFun", &IntroScript::InroPanal6OkFun);
+        .handler("InroPanal6OkFun", &IntroScript::InroPanal6OkFun)
+        .handler("SkipIntro", &IntroScript::SkipIntro);
 }
 
 void AutoType::awake() {

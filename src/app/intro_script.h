@@ -1,5 +1,6 @@
 // The intro: seven story panels, each closed by its OK button, then a loading screen that
-// leads to "MainMenu". AutoType types a panel's text and reveals its OK button when done.
+// leads to "MainMenu". The first time the intro plays it cannot be skipped; from the next time
+// on ("IntroSeen" stored as 1) skipButton shows, and SkipIntro goes straight to the loading screen. AutoType types a panel's text and reveals its OK button when done.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ public:
     engine::Ref<engine::Text> loadingText;
     float rotationSpeed = 180;
     float countDuration = 5;
+    engine::Ref<engine::GameObject> skipButton;
 
     void InroPanalOkFun();
     void InroPanal1OkFun();
@@ -31,12 +33,14 @@ public:
     // Only hides panel 5: the scene's panel-5 button shows panel 6 itself.
     void InroPanal5OkFun();
     void InroPanal6OkFun();
+    void SkipIntro();
 
     bool countingDone() const { return counter_.counting_done(); }
 
     static void bind(engine::TypeBinder<IntroScript>& b);
 
 protected:
+    void start() override;
     void update() override;
 
 private:

@@ -35,18 +35,26 @@ void SoundManager::awake() {
 
 void SoundManager::on_enable() {
     if (registered().get() != this) return;
-    scene_loaded_ = engine::on_scene_loaded([this](const std::string&, int) { PlayMusicForCurrentScene(); });
+    scene_loaded_ = engine::on_scene_loaded([this](const std::string&, int) {
+        apply_stored_settings();
+        PlayMusicForCurrentScene();
+    });
 }
 
 void SoundManager::on_disable() { scene_loaded_.reset(); }
 
 void SoundManager::start() {
     if (registered().get() != this) return;
-    if (engine::settings().get_int(PreferenceKeys::sound) > 0) {
-        if (bgMusic) bgMusic->mute = true;
-        if (sound) sound->mute = true;
-    }
+    apply_stored_settings();
     PlayMusicForCurrentScene();
+}
+
+// The stored "music" and "sound" keys, each on its own source, before any music of a scene
+// starts: a player who turned the music off never hears it, whether or not the settings panel
+// has been opened since the launch.
+void SoundManager::apply_stored_settings() {
+    if (bgMusic) bgMusic->mute = engine::settings().get_int(PreferenceKeys::music) > 0;
+    if (sound) sound->mute = engine::settings().get_int(PreferenceKeys::sound) > 0;
 }
 
 void SoundManager::PlayMusicForCurrentScene() {

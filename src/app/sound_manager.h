@@ -1,5 +1,6 @@
 // The app's one sound component: survives scene changes, restarts the right music on every
-// scene load, plays sound effects on sources of their own, and obeys the stored "sound" key.
+// scene load, plays sound effects on sources of their own, and obeys the stored "sound" and
+// "music" keys from the first frame of every scene.
 #pragma once
 
 #include <memory>
@@ -47,6 +48,7 @@ protected:
 private:
     static engine::Ref<SoundManager>& registered() { return platform::game_local<ClassWide>().registered; }
     void adopt();
+    void apply_stored_settings();
     void check_clips() const;
     engine::Routine remove_after(engine::Ref<engine::AudioSource> source, float seconds);
 

@@ -10,6 +10,8 @@ void show(engine::Ref<engine::GameObject>& object, bool visible) {
     if (object) object->set_active(visible);
 }
 
+bool shown(const engine::Ref<engine::GameObject>& object) { return object && object->active_self(); }
+
 }  // namespace
 
 void UIManager::start() {
@@ -42,9 +44,18 @@ void UIManager::OffChangeBtn() {
     show(BuildBtnOn, true);
 }
 
+bool UIManager::verdict_shown() const { return shown(failPanel) || shown(completePanel); }
+bool UIManager::paused() const { return shown(pausePanel); }
+
+// Each panel freezes game time before it shows, so the interstitial its trigger opens takes the
+// screen from a frozen game and gives it back frozen.
+
+// A verdict panel stays the only panel: pausing behind it would freeze nothing new and leave two
+// panels to close.
 void UIManager::PauseGame() {
-    show(pausePanel, true);
+    if (verdict_shown()) return;
     engine::set_time_scale(0);
+    show(pausePanel, true);
 }
 
 void UIManager::ResumeGame() {
@@ -52,17 +63,20 @@ void UIManager::ResumeGame() {
     engine::set_time_scale(1);
 }
 
+// A level has one verdict, reached while it runs: not a second one, and none behind the pause
+// panel, where the level stands frozen.
 void UIManager::FailGame() {
-    show(failPanel, true);
+    if (verdict_shown() || paused()) return;
     engine::set_time_scale(0);
+    show(failPanel, true);
 }
 
 void UIManager::CompleteGame() {
-    // A completed level counts once for the quests, however often its panel is asked for again.
-    const bool already_complete = completePanel && completePanel->active_self();
-    show(completePanel, true);
+    if (verdict_shown() || paused()) return;
     engine::set_time_scale(0);
-    if (!already_complete) Quillon::report_quest_goal(Quillon::QuestManager::QuestGoals::COMPLETE_MISSION);
+    show(completePanel, true);
+    // One verdict per level, so a completed level counts once for the quests.
+    Quillon::report_quest_goal(Quillon::QuestManager::QuestGoals::COMPLETE_MISSION);
 }
 
 void UIManager::RestartGame() {

@@ -28,11 +28,19 @@ public:
     void GoHome();
     void NextLevel();
 
+    // The level has failed or completed: its rules stop, and no other panel opens over the
+    // verdict. Only restart, home or next level leave it (they load a scene).
+    bool level_over() const { return verdict_shown(); }
+
     static void bind(engine::TypeBinder<UIManager>& b);
 
 protected:
     void start() override;
     void fixed_update() override;
+
+private:
+    bool verdict_shown() const;
+    bool paused() const;
 };
 
 // Keys of the gameplay scene until the level rules arrive: Escape pauses, F fails the level,

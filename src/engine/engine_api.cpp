@@ -14,6 +14,8 @@ float delta_time() { return Runtime::current().delta_time(); }
 float unscaled_delta_time() { return Runtime::current().unscaled_delta_time(); }
 float time_scale() { return Runtime::current().time_scale(); }
 void set_time_scale(float scale) { Runtime::current().set_time_scale(scale); }
+void keep_time_scale_under_ad() { Runtime::current().keep_time_scale_under_ad(); }
+void give_back_time_scale() { Runtime::current().give_back_time_scale(); }
 double game_time() { return Runtime::current().game_time(); }
 double unscaled_time() { return Runtime::current().unscaled_time(); }
 long frame_count() { return Runtime::current().frame_count(); }

@@ -118,6 +118,8 @@ public:
     float unscaled_delta_time() const { return unscaled_delta_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+    void keep_time_scale_under_ad() { time_scale_under_ad_ = time_scale_; }
+    void give_back_time_scale() { time_scale_ = time_scale_under_ad_; }
     double game_time() const { return game_time_; }
     double unscaled_time() const { return unscaled_time_; }
     // The player's latest click, in unscaled time (see engine::last_click_time()).
@@ -214,6 +216,7 @@ private:
     bool quit_requested_ = false;
 
     float delta_ = 0, unscaled_delta_ = 0, time_scale_ = 1;
+    float time_scale_under_ad_ = 1;
     double game_time_ = 0, unscaled_time_ = 0, fixed_accumulator_ = 0;
     double last_click_time_ = -1e9;
     long frame_ = 0;

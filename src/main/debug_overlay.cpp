@@ -1,14 +1,51 @@
 #include "main/debug_overlay.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
 #include "platform/world/settings.h"
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
 
 namespace brickyard {
+
+namespace {
+
+bool overlaps(const render::PixelRect& a, const render::PixelRect& b) {
+    return std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x) > 1 && std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y) > 1;
+}
+
+// A text, a button or an icon: what the player reads or presses. Plain backdrops do not count.
+bool matters(const render::UiItem& item) {
+    if (item.kind == render::UiItemKind::Text) {
+        const auto* text = item.object->get_component<engine::Text>();
+        return text && !text->text.empty();
+    }
+    const auto* image = item.object->get_component<engine::Image>();
+    return item.object->get_component<engine::Button>() || (image && !image->sprite.empty());
+}
+
+}  // namespace
+
+render::PixelRect place_overlay_panel(const render::UiFrame& frame, engine::Vector2 window, engine::Vector2 panel) {
+    const float margin = std::max(6.0f, window.y / 100);
+    const float left = margin, right = window.x - panel.x - margin;
+    std::vector<render::PixelRect> places;
+    // Tops as fractions of the height from the top; the right side first, where the scenes keep
+    // little near the top.
+    for (float top : {0.2f, 0.35f, 0.5f, 0.65f})
+        for (float x : {right, left}) places.push_back({x, window.y * (1 - top) - panel.y, panel.x, panel.y});
+    for (const render::PixelRect& place : places) {
+        const bool free = std::none_of(frame.items.begin(), frame.items.end(),
+                                       [&](const render::UiItem& item) { return matters(item) && overlaps(item.rect, place); });
+        if (free) return place;
+    }
+    return places.front();
+}
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/engine/math.h"
 #include "platform/engine/ref.h"
+#include "render/ui_layout.h"
 #include "voxel/debug/debug_position.h"
 
 namespace world {
@@ -17,6 +19,11 @@ class VoxelWorld;
 }
 
 namespace brickyard {
+
+// Where the overlay's panel of this size goes in a window of these pixels (origin bottom left):
+// the first of a few places at the screen's sides (right, a fifth of the height down, first)
+// that covers no text, button or icon of the frame; the first place when each covers something.
+render::PixelRect place_overlay_panel(const render::UiFrame& frame, engine::Vector2 window, engine::Vector2 panel);
 
 // What the world renderer drew in the frame.
 struct DrawFigures {

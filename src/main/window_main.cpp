@@ -150,7 +150,11 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
         input.mouse_down[0] = input.mouse_held[0] = false;
         return true;
     }
-    if (left && e.type == SDL_MOUSEBUTTONDOWN) pointer.press(ui, input.mouse);
+    if (left && e.type == SDL_MOUSEBUTTONDOWN) {
+        // A press on a button or slider is the UI's: it does not also dig in the world behind.
+        if (render::control_at(ui, input.mouse)) input.mouse_down[0] = input.mouse_held[0] = false;
+        pointer.press(ui, input.mouse);
+    }
     if (left && e.type == SDL_MOUSEBUTTONUP) {
         if (joystick.dragging())
             joystick.release();
@@ -266,9 +270,12 @@ int run_window(GameOptions options, const PlayRequest& request) {
         int w = window->pixel_width(), h = window->pixel_height();
         render::build_ui_frame(runtime.roots(), {float(w), float(h)}, frame);
         world::VoxelWorld* world = world::VoxelWorld::instance();
-        // Mouse look holds the pointer while the game runs; a pause (Escape) lets it go.
-        window->set_pointer_captured(state.focused && world && world->camera() && runtime.time_scale() > 0 &&
-                                     runtime.active_scene_name() == kPointerScene);
+        // Mouse look holds the pointer only while the player is in the world with nothing over it:
+        // a pause, a verdict, a full-screen ad or a held Alt lets it go, so every button on screen
+        // can be clicked.
+        const render::LookState look{state.focused, world && world->camera() && runtime.active_scene_name() == kPointerScene,
+                                     runtime.time_scale() > 0, (SDL_GetModState() & KMOD_ALT) != 0};
+        window->set_pointer_captured(render::holds_pointer_for_look(look, frame, {float(w), float(h)}));
         state.overlay.place_marker(world);
         world_renderer.sync(world);
         world_renderer.look().clock = float(runtime.unscaled_time());
@@ -298,13 +305,17 @@ int run_window(GameOptions options, const PlayRequest& request) {
             outline_renderer.draw(outlines, *camera, w, h);
         }
         ui.draw(frame, pointer, w, h);
-        if (state.overlay.shown())
-            ui.draw_text_panel(state.overlay.text(frame_seconds,
-                                                  {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls,
-                                                   drawn.triangles, drawn.camera_inside_solid},
-                                                  world),
-                               // Below the scene's help line, at the left.
-                               std::max(14, h / 45), std::max(12, h / 50), h * 3 / 20, w, h);
+        if (state.overlay.shown()) {
+            const std::string lines = state.overlay.text(
+                frame_seconds,
+                {drawn.chunks_drawn, drawn.chunks_resident, drawn.draw_calls, drawn.triangles, drawn.camera_inside_solid},
+                world);
+            const int size = std::max(14, h / 45);
+            // At a side of the screen where it covers none of the scene's texts and buttons.
+            const render::PixelRect panel = place_overlay_panel(frame, {float(w), float(h)}, ui.text_panel_size(lines, size));
+            const int pad = size / 2;
+            ui.draw_text_panel(lines, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
+        }
 
         if (screenshot_frame) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));

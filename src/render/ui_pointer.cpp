@@ -1,6 +1,7 @@
 #include "render/ui_pointer.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace render {
 
@@ -10,6 +11,22 @@ using engine::Slider;
 float slider_value_at(const Slider& slider, const PixelRect& rect, float x) {
     float t = rect.w > 0 ? std::clamp((x - rect.x) / rect.w, 0.0f, 1.0f) : 0.0f;
     return slider.minValue + (slider.maxValue - slider.minValue) * t;
+}
+
+bool window_covered(const UiFrame& frame, engine::Vector2 window_pixels) {
+    // Half a pixel of slack: a stretched rectangle's edges are computed in floats.
+    const engine::Vector2 corners[] = {{0.5f, 0.5f},
+                                       {window_pixels.x - 0.5f, 0.5f},
+                                       {0.5f, window_pixels.y - 0.5f},
+                                       {window_pixels.x - 0.5f, window_pixels.y - 0.5f}};
+    return std::any_of(frame.targets.begin(), frame.targets.end(), [&](const UiHitTarget& target) {
+        return std::all_of(std::begin(corners), std::end(corners), [&](engine::Vector2 c) { return target.contains(c); });
+    });
+}
+
+bool holds_pointer_for_look(const LookState& state, const UiFrame& frame, engine::Vector2 window_pixels) {
+    return state.focused && state.world_view && state.time_running && !state.alt_held &&
+           !window_covered(frame, window_pixels);
 }
 
 void UiPointer::move(const UiFrame& frame, engine::Vector2 point) {

@@ -129,6 +129,12 @@ UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int
     return stats_;
 }
 
+engine::Vector2 UiRenderer::text_panel_size(const std::string& text, int pixel_size) {
+    const auto [w, h] = texts_.measure(text, pixel_size, 0);
+    const float pad = float(pixel_size) * 0.5f;
+    return {float(w) + 2 * pad, float(h) + 2 * pad};
+}
+
 void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height) {
     const GlTexture* t = texts_.get(text, pixel_size, 0, TextHAlign::Left);
     if (!t) return;

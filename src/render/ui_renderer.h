@@ -31,6 +31,8 @@ public:
     // A block of lines (split at line breaks) in white on a dark panel, the text's top left
     // corner `left` and `top` pixels from the window's; for the debug overlay, over the rest.
     void draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height);
+    // The size in pixels of the panel draw_text_panel draws for this text (its lines and margin).
+    engine::Vector2 text_panel_size(const std::string& text, int pixel_size);
 
 private:
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);

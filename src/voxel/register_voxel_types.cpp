@@ -4,6 +4,7 @@
 #include "voxel/debug/debug_position.h"
 #include "voxel/demos/demo.h"
 #include "voxel/demos/foe_controller.h"
+#include "voxel/demos/foe_markers.h"
 #include "voxel/demos/grenade_exploder.h"
 #include "voxel/demos/grenade_thrower.h"
 #include "voxel/free_fly_camera.h"
@@ -32,6 +33,7 @@ void register_voxel_types() {
     engine::register_type<world::PhysicsBody>("PhysicsBody");
     engine::register_type<BrickwiseDemos::Demo>("BrickwiseDemos.Demo");
     engine::register_type<BrickwiseDemos::FoeController>("BrickwiseDemos.FoeController");
+    engine::register_type<BrickwiseDemos::FoeMarkers>("BrickwiseDemos.FoeMarkers");
     engine::register_type<BrickwiseDemos::GrenadeExploder>("BrickwiseDemos.GrenadeExploder");
     engine::register_type<BrickwiseDemos::GrenadeThrower>("BrickwiseDemos.GrenadeThrower");
     player::register_player_types();

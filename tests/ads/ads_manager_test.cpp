@@ -185,7 +185,8 @@ TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardAndShowsNoAppOpen) 
     EXPECT_EQ(lines(from), (Lines{"Give Reward On Inter Dismissed", "Interstitial dismissed", "Load Inters AppLovin"}));
     EXPECT_EQ(grants, 1);
     EXPECT_FALSE(Ads_Manager::interReward());
-    EXPECT_EQ(engine::time_scale(), 1.0f);
+    // The game had frozen time when the ad took the screen: the dismissal gives that back.
+    EXPECT_EQ(engine::time_scale(), 0.0f);
     EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
     EXPECT_TRUE(manager->full_screen_on_screen().empty());
     EXPECT_EQ(lovin->count("show_app_open lovin-appopen"), 0u);

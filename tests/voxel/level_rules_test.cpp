@@ -1,5 +1,6 @@
 // The level rules and the player's building on a real engine runtime and a small world with a
-// floor: a live foe within reach fails the level once (a disabled or distant one does not), a
+// floor: a live foe within reach costs health, shown with a flash, and fails the level once at
+// zero (a disabled or distant one does not, nor any while time is frozen), a
 // fall below the fall-out height fails it, the goal's placements complete it, and placing or
 // digging a torch adds or removes its point light; the inventory bar follows the number keys and
 // the mouse wheel.
@@ -108,20 +109,55 @@ protected:
     LevelRules* rules_ = nullptr;
 };
 
-TEST_F(LevelRulesTest, AFoeWithinReachFailsTheLevelOnce) {
+TEST_F(LevelRulesTest, AFoeWithinReachCostsHealthAndFailsTheLevelOnceAtZero) {
     ASSERT_TRUE(player_->in_world());
+    engine::GameObject* health = runtime_->create_root("Health");
+    health->add_component<engine::Text>();
+    engine::GameObject* flash = runtime_->create_root("Flash");
+    flash->set_active(false);
+    rules_->healthText = health;
+    rules_->hurtFlash = flash;
+    rules_->health = 100;
+    rules_->foeDamage = 50;
+    rules_->hitCooldown = 0.5f;
+    rules_->flashSeconds = 0.2f;
     // The player's box spans x 8.2 .. 8.8: a foe 1.2 beyond its face is out of reach, a disabled
     // one at 0.5 does not count.
     foe_at({10.0f, 11.5f, 8.5f});
     foe_at({9.3f, 11.5f, 8.5f})->set_enabled(false);
     frames(3);
-    EXPECT_EQ(screens_->fails, 0);
+    EXPECT_EQ(rules_->health, 100);
+    EXPECT_EQ(health->get_component<engine::Text>()->text, "Health 100");
     foe_at({9.7f, 11.5f, 8.5f});
     frames(3);
+    EXPECT_EQ(rules_->health, 50);
+    EXPECT_EQ(health->get_component<engine::Text>()->text, "Health 50");
+    EXPECT_TRUE(flash->active_self());
+    EXPECT_EQ(screens_->fails, 0);
+    frames(15);   // 0.25 s: the flash is over, the cooldown is not
+    EXPECT_FALSE(flash->active_self());
+    EXPECT_EQ(rules_->health, 50);
+    frames(18);
+    EXPECT_EQ(rules_->health, 0);
     EXPECT_EQ(screens_->fails, 1);
     EXPECT_TRUE(rules_->level_over());
-    frames(3);
+    frames(60);
     EXPECT_EQ(screens_->fails, 1) << "one call, however long the foe stays";
+    EXPECT_EQ(rules_->health, 0);
+}
+
+TEST_F(LevelRulesTest, AFrozenLevelReachesNoVerdict) {
+    // Behind a panel (time scale 0) a foe in reach costs nothing; once time runs it does.
+    rules_->foeDamage = 100;
+    runtime_->set_time_scale(0);
+    foe_at({9.7f, 11.5f, 8.5f});
+    frames(3);
+    EXPECT_EQ(rules_->health, 100);
+    EXPECT_EQ(screens_->fails, 0);
+    EXPECT_FALSE(rules_->level_over());
+    runtime_->set_time_scale(1);
+    frames(2);
+    EXPECT_EQ(screens_->fails, 1);
 }
 
 TEST_F(LevelRulesTest, AFallBelowTheFallOutHeightFailsTheLevel) {

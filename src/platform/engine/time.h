@@ -14,6 +14,12 @@ constexpr float fixed_delta_time() { return 0.02f; }
 float time_scale();
 // 0 freezes scaled time: timed routines, delayed calls and physics steps stand still.
 void set_time_scale(float scale);
+// A full-screen ad took the screen: keeps the scale the game had then (the ad broker calls this
+// for the first ad of a stack). give_back_time_scale(), when the ad has gone, sets that scale
+// again, so a game the player had paused stays paused behind a closed ad. Before any ad took
+// the screen the kept scale is 1.
+void keep_time_scale_under_ad();
+void give_back_time_scale();
 // Scaled seconds since the engine started.
 double game_time();
 double unscaled_time();

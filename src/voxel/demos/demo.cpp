@@ -3,6 +3,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
 #include "platform/world/chunk.h"
 #include "platform/world/settings.h"
 #include "platform/world/voxel_world.h"
@@ -11,7 +12,11 @@
 namespace BrickwiseDemos {
 
 void Demo::bind(engine::TypeBinder<Demo>& b) {
-    b.setting("foeTemplate", &Demo::foeTemplate).setting("numberOfFoes", &Demo::numberOfFoes).handler("InitializeGame", &Demo::InitializeGame);
+    b.setting("foeTemplate", &Demo::foeTemplate)
+        .setting("numberOfFoes", &Demo::numberOfFoes)
+        .setting("waitForTutorial", &Demo::waitForTutorial)
+        .setting("returningPlayerDelay", &Demo::returningPlayerDelay)
+        .handler("InitializeGame", &Demo::InitializeGame);
 }
 
 world::VoxelWorld* Demo::live_env() const {
@@ -54,9 +59,20 @@ void Demo::InitializeGame() {
     start_routine(CreateFoes());
 }
 
+// The stored key the first-run tutorial writes 1 to when its last step is done.
+bool Demo::tutorial_done() const { return engine::settings().get_int("TutorialCompleted") == 1; }
+
 engine::Routine Demo::CreateFoes() {
     int k = 0;
     if (numberOfFoes <= 0) co_return;
+    if (waitForTutorial) {
+        if (tutorial_done()) {
+            co_await engine::WaitForSeconds{returningPlayerDelay};
+        } else {
+            co_await engine::WaitUntil{[this] { return tutorial_done(); }};
+        }
+        engine::log_info("Foes start coming", &game_object());
+    }
     for (;;) {
         co_await engine::WaitForSeconds{1};
         const float x = engine::random_value() * 50 - 25;

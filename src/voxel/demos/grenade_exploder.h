@@ -1,6 +1,7 @@
 // BrickwiseDemos.GrenadeExploder: when the grenade's physics body (the world::PhysicsBody on its
 // object) first touches anything, it blasts the voxels around it, plays its explosion sound,
-// bursts into particles and removes the grenade. Later contacts do nothing. A grenade without
+// bursts into particles and removes the grenade; every foe within the blast's radius is
+// destroyed. Later contacts do nothing. A grenade without
 // a body, or whose body the world refused (thrown from inside solid voxels), warns naming the
 // object and its template file; a refused one is removed. Called on the main thread.
 #pragma once
@@ -29,6 +30,7 @@ protected:
     void update() override;
 
 private:
+    void destroy_foes_in_blast();
     std::string template_file() const;
     bool has_body_ = false;
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/audio.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/time.h"
 #include "platform/engine/ui.h"
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
@@ -30,6 +33,13 @@ void LevelRules::bind(engine::TypeBinder<LevelRules>& b) {
         .setting("fallOutHeight", &LevelRules::fallOutHeight)
         .setting("foeReach", &LevelRules::foeReach)
         .setting("goalPlacements", &LevelRules::goalPlacements)
+        .setting("healthText", &LevelRules::healthText)
+        .setting("hurtFlash", &LevelRules::hurtFlash)
+        .setting("health", &LevelRules::health)
+        .setting("foeDamage", &LevelRules::foeDamage)
+        .setting("hitCooldown", &LevelRules::hitCooldown)
+        .setting("flashSeconds", &LevelRules::flashSeconds)
+        .setting("hurtSound", &LevelRules::hurtSound)
         .setting("foeType", &LevelRules::foeType);
 }
 
@@ -41,6 +51,29 @@ bool LevelRules::foe_within_reach(const PlayerController& p) const {
                if (!c.is_active_and_enabled() || c.type_name() != foeType) return false;
                return distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
            }) != nullptr;
+}
+
+void LevelRules::take_hit() {
+    health = std::max(0, health - foeDamage);
+    next_hit_at_ = engine::game_time() + hitCooldown;
+    engine::log_info("The player was hit by a foe: health " + std::to_string(health), &game_object());
+    show_health();
+    if (engine::GameObject* flash = hurtFlash.get()) {
+        flash->set_active(true);
+        flash_until_ = engine::game_time() + flashSeconds;
+    }
+    if (!hurtSound.empty() && engine::settings().get_int("sound") <= 0) {
+        auto* source = game_object().get_component<engine::AudioSource>();
+        if (!source) source = game_object().add_component<engine::AudioSource>();
+        source->play_one_shot(hurtSound);
+    }
+}
+
+void LevelRules::show_health() {
+    engine::GameObject* o = healthText.get();
+    if (!o || shown_health_ == health) return;
+    shown_health_ = health;
+    if (auto* text = o->get_component<engine::Text>()) text->text = "Health " + std::to_string(health);
 }
 
 void LevelRules::end_level(const char* handler, const std::string& why) {
@@ -66,11 +99,16 @@ void LevelRules::update() {
                          std::to_string(std::min(shown_placements_, goalPlacements)) + "/" +
                          std::to_string(goalPlacements) + ")";
     }
-    if (over_) return;
+    show_health();
+    if (engine::GameObject* flash = hurtFlash.get(); flash && flash->active_self() && engine::game_time() >= flash_until_)
+        flash->set_active(false);
+    // Behind the pause, fail or complete panel the level stands frozen and reaches no verdict.
+    if (over_ || engine::time_scale() <= 0) return;
     if (p->body().feet().y < fallOutHeight) {
         end_level("FailGame", "Level failed: the player fell out of the world");
-    } else if (foe_within_reach(*p)) {
-        end_level("FailGame", "Level failed: a foe reached the player");
+    } else if (foe_within_reach(*p) && engine::game_time() >= next_hit_at_) {
+        take_hit();
+        if (health <= 0) end_level("FailGame", "Level failed: the foes took all the player's health");
     } else if (p->placed_count() >= goalPlacements) {
         end_level("CompleteGame", "Level complete: " + std::to_string(goalPlacements) + " voxels placed");
     }

@@ -228,17 +228,17 @@ bool check_torchlit(const Image& on, const Image& off) {
     return dark_ok && lit_ok && same_view;
 }
 
-// The overlay sits at the left below the help line: a dark panel with white lines on it.
+// The overlay sits at the right, a fifth of the height down: a dark panel with white lines on it.
 bool check_debug(const Image& on, const Image& off) {
     if (on.width != off.width || on.height != off.height) {
         std::printf("FAIL the two pictures differ in size\n");
         return false;
     }
-    const int x1 = on.width * 2 / 5, y0 = on.height * 16 / 100, y1 = on.height * 36 / 100;
+    const int x0 = on.width * 3 / 5, x1 = on.width, y0 = on.height * 22 / 100, y1 = on.height * 40 / 100;
     long white_on = 0, white_off = 0, rest = 0, n = 0;
     double rest_on = 0, rest_off = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < x1; ++x, ++n) {
+        for (int x = x0; x < x1; ++x, ++n) {
             Rgb a = on.at(x, y), b = off.at(x, y);
             bool wa = a.r > 235 && a.g > 235 && a.b > 235, wb = b.r > 235 && b.g > 235 && b.b > 235;
             white_on += wa;
