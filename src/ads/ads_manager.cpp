@@ -36,10 +36,13 @@ bool Ads_Manager::full_screen_blocks(std::string_view operation) const {
     return true;
 }
 
-bool Ads_Manager::held_for_click(std::function<void()> show) {
+bool Ads_Manager::click_too_recent() const {
     // Only a request of the outside waits; the steps of one already running belong to it.
-    if (show_depth_ > 0) return false;
-    if (engine::unscaled_time() - engine::last_click_time() >= kClickQuietSeconds) return false;
+    return show_depth_ == 0 && engine::unscaled_time() - engine::last_click_time() < kClickQuietSeconds;
+}
+
+bool Ads_Manager::held_for_click(std::function<void()> show) {
+    if (!click_too_recent()) return false;
     if (held_shows_.empty()) engine::log_info("Full-screen ad held: the player clicked less than 0.5 s ago");
     held_shows_.push_back(std::move(show));
     return true;
@@ -64,6 +67,12 @@ std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
 
 void Ads_Manager::end_full_screen(SlotId slot) {
     std::erase_if(on_screen_, [slot](const OnScreen& s) { return s.slot == slot; });
+    // The app came back to the front while the ad was up: that return is taken now, with the
+    // ad gone, so it consumes the mark as a return after the ad does (and shows nothing).
+    if (on_screen_.empty() && returned_under_ad_) {
+        returned_under_ad_ = false;
+        consume_not_shown();
+    }
 }
 
 std::vector<SlotId> Ads_Manager::full_screen_on_screen() const {

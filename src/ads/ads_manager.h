@@ -277,6 +277,8 @@ private:
     static void set_not_shown(std::uint64_t owner);
     // Clears it, unless a later ad set it: a dismissal only takes back its own.
     static void clear_not_shown_of(std::uint64_t owner);
+    // The focus return's use of the mark: true when it was set (the return shows nothing).
+    static bool consume_not_shown();
 
     // True (and logged) while the consent notice is up or its question has not been answered:
     // full-screen shows stop there.
@@ -286,6 +288,7 @@ private:
     // A request of the outside that comes within kClickQuietSeconds of the last click is kept
     // (`show`, to run again once the time has passed) and true is returned.
     bool held_for_click(std::function<void()> show);
+    bool click_too_recent() const;
     std::shared_ptr<void> configuration_applied_;
 
     bool flag(bool RemoteConfigurationSetting::*key) const;
@@ -333,6 +336,8 @@ private:
 
     std::vector<OnScreen> on_screen_;
     int show_depth_ = 0;
+    // The app regained focus while a full-screen ad was on screen; its close takes that return.
+    bool returned_under_ad_ = false;
     // Requests waiting for the quiet time after a click, oldest first.
     std::vector<std::function<void()>> held_shows_;
 };

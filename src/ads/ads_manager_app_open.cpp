@@ -130,14 +130,13 @@ void Ads_Manager::on_application_focus(bool has_focus) {
     engine::set_audio_paused(false);
     if (state.firstOpen) return;
     // A return while a full-screen ad is still up (the player left the app and came back during
-    // it, or the ad's close event is still on its way) keeps the mark for the return after it.
-    if (full_screen_ad_on_screen()) return;
-    if (state.OppenApp_Not_Shown) {
-        // Consumed by the return it was set for; one set since the focus went (an ad started
-        // in the frame another closed) waits for its own return.
-        if (state.not_shown_at_ < state.focus_lost_at_) state.OppenApp_Not_Shown = false;
+    // it, or the ad's close event is still on its way) shows nothing and keeps the mark: the ad's
+    // close consumes it (end_full_screen).
+    if (full_screen_ad_on_screen()) {
+        returned_under_ad_ = true;
         return;
     }
+    if (consume_not_shown()) return;
     if (!isDealayCompleteForAppOpenAds()) return;
     if (!flag(&RCS::InGameAppOpen)) return;
     show_focus_app_open();
@@ -157,6 +156,15 @@ void Ads_Manager::show_focus_app_open() {
         show_admob_app_open(2);
         if (flag(&RCS::InGameAppOpen3)) show_admob_app_open(3);
     }
+}
+
+bool Ads_Manager::consume_not_shown() {
+    ClassWide& state = class_wide();
+    if (!state.OppenApp_Not_Shown) return false;
+    // Consumed by the return it was set for; one set since the focus went (an ad started in the
+    // frame another closed) waits for its own return.
+    if (state.not_shown_at_ < state.focus_lost_at_) state.OppenApp_Not_Shown = false;
+    return true;
 }
 
 bool Ads_Manager::isDealayCompleteForAppOpenAds() {

@@ -36,8 +36,14 @@ void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
         EnableNoAdLoaded();
         return;
     }
-    // The player's own click asks for it: it waits for the quiet time like every show.
-    if (held_for_click([this, _delegate] { ShowRewardedVideo(_delegate); })) return;
+    // The player's own click asks for it: it waits for the quiet time like every show. Its
+    // reward is stored now, as a show stores it, so that the one who asked may wrap it
+    // (RewardedOffer); the waiting show takes the reward stored when it runs.
+    if (click_too_recent()) {
+        NotifyReward() = std::move(_delegate);
+        held_for_click([this] { ShowRewardedVideo(NotifyReward()); });
+        return;
+    }
     ShowRequest request(*this, "ShowRewardedVideo");
     if (request.refused()) return;
     engine::log_info("Reward AppLovin Show Call");

@@ -476,8 +476,7 @@ TEST_F(AppOpenTest, FocusReturnsAreSpacedByTenSeconds) {
 
 TEST_F(AppOpenTest, AnAppOpenIsNotFollowedByAnotherOnItsOwnFocusReturn) {
     // The focus return may come before the ad's close event (as the sandbox delivers them) or
-    // after it; either way the return from an app-open shows none, however long it was up. A
-    // return that comes while it is still up keeps the mark for the next one.
+    // after it; either way the return from an app-open shows none, however long it was up.
     for (bool close_first : {false, true}) {
         SCOPED_TRACE(close_first ? "close event first" : "focus return first");
         run_for(11);
@@ -490,11 +489,7 @@ TEST_F(AppOpenTest, AnAppOpenIsNotFollowedByAnotherOnItsOwnFocusReturn) {
         if (close_first) first_ad->close();
         runtime->set_focus(true);
         step();
-        if (!close_first) {
-            first_ad->close();
-            EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
-            focus_return();
-        }
+        if (!close_first) first_ad->close();
         EXPECT_EQ(first_ad->shows, shows);
         EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
     }
