@@ -1,6 +1,6 @@
 // Tells the player when progress is not being saved (a full disk, a read-only or locked store):
-// the reason the store gives is shown on `statusText`, whose object is hidden again as soon as
-// every change is durable.
+// the reason the settings store or the live world's chunk store gives is shown on `statusText`,
+// whose object is hidden again as soon as every change is durable.
 #pragma once
 
 #include <string>

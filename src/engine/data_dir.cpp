@@ -35,21 +35,28 @@ std::filesystem::path prepare_data_dir(const std::filesystem::path& override_dir
 namespace engine {
 
 // flock() locks belong to the open file, so a second lock in the same process is refused as well.
+// The directory itself is locked beside the file "lock": the file can be deleted or replaced while
+// a game runs (a second game would then lock a new file), the directory it lives in cannot be
+// while it is the same data directory. The file keeps the owner's process id for the message.
 DataDirLock::DataDirLock(const std::filesystem::path& data_dir) {
+    dir_fd_ = ::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const std::filesystem::path file = data_dir / "lock";
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        char owner[32] = {};
-        ssize_t n = ::pread(fd_, owner, sizeof owner - 1, 0);
-        std::string pid = n > 0 ? std::string(owner, static_cast<std::size_t>(n)) : std::string();
-        pid.erase(pid.find_last_not_of(" \n") + 1);
-        ::close(fd_);
-        fd_ = -1;
+    const bool busy = (dir_fd_ >= 0 && ::flock(dir_fd_, LOCK_EX | LOCK_NB) != 0) || (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0);
+    if (busy) {
+        std::string pid;
+        if (fd_ >= 0) {
+            char owner[32] = {};
+            ssize_t n = ::pread(fd_, owner, sizeof owner - 1, 0);
+            if (n > 0) pid.assign(owner, static_cast<std::size_t>(n));
+            pid.erase(pid.find_last_not_of(" \n") + 1);
+        }
+        release();
         throw DataDirBusy("another game is running on the data directory " + data_dir.string() +
                           (pid.empty() ? "" : " (process " + pid + ")") + "; close it first");
     }
+    if (fd_ < 0) return;
     const std::string pid = std::to_string(::getpid()) + "\n";
     // The id is only for the message a second game prints; the lock holds without it.
     if (::ftruncate(fd_, 0) == 0) {
@@ -57,8 +64,12 @@ DataDirLock::DataDirLock(const std::filesystem::path& data_dir) {
     }
 }
 
-DataDirLock::~DataDirLock() {
+void DataDirLock::release() {
     if (fd_ >= 0) ::close(fd_);
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    fd_ = dir_fd_ = -1;
 }
+
+DataDirLock::~DataDirLock() { release(); }
 
 }  // namespace engine

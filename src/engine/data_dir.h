@@ -23,8 +23,9 @@ struct DataDirBusy : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An exclusive lock on a data directory (its file "lock", holding the owner's process id), held
-// while the object lives, so that two games never write one store and lose each other's updates.
+// An exclusive lock on a data directory (the directory itself, and its file "lock", holding the
+// owner's process id), held while the object lives, so that two games never write one store and
+// lose each other's updates; deleting the file while a game runs does not let a second one in.
 // A second game on the same directory, in this process or another, gets DataDirBusy. In a
 // folder where the lock file cannot be made nothing can be saved either, so no lock is needed.
 class DataDirLock {
@@ -35,7 +36,9 @@ public:
     DataDirLock& operator=(const DataDirLock&) = delete;
 
 private:
+    void release();
     int fd_ = -1;
+    int dir_fd_ = -1;
 };
 
 }  // namespace engine

@@ -118,4 +118,13 @@ bool set_date_time_locale(const std::string& name) {
     return time_locale().set(name);
 }
 
+std::string utc_file_stamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
 }  // namespace engine

@@ -21,11 +21,10 @@ struct CurrentInstallation {
 }  // namespace
 
 Installation Installation::load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InstallationError("installation file " + path.string() + " cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path.string());
+    std::string why;
+    const std::optional<std::string> text = bounded_json::read_file(path, bounded_json::kMaxFileBytes, why);
+    if (!text) throw InstallationError("installation file " + path.string() + " " + why);
+    return parse(*text, path.string());
 }
 
 Installation Installation::parse(std::string_view json_text, const std::string& origin) {

@@ -120,6 +120,7 @@ void Runtime::load_build_list() {
         if (!doc[i].is_string()) throw SceneError(file.string() + ": /" + std::to_string(i) + ": expected a scene name");
         names.push_back(doc[i].get<std::string>());
     }
+    if (names.empty()) throw SceneError(file.string() + ": the build list is empty (it needs at least the first scene)");
     set_build_list(std::move(names));
 }
 

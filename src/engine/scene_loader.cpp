@@ -88,15 +88,14 @@ thread_local int include_depth = 0;
 class ParsedFiles {
 public:
     std::shared_ptr<const json> get(const std::filesystem::path& file, bounded_json::Problem& problem) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream read;
-        if (in) read << in.rdbuf();
-        if (!in || in.bad()) {
+        std::string why;
+        std::optional<std::string> read = bounded_json::read_file(file, bounded_json::kMaxFileBytes, why);
+        if (!read) {
             problem = {};
-            problem.reason = "cannot be read";
+            problem.reason = why;
             return nullptr;
         }
-        std::string text = read.str();
+        std::string text = std::move(*read);
         const std::string key = file.lexically_normal().string();
         {
             std::lock_guard lock(mutex_);
@@ -114,11 +113,10 @@ public:
     // A data file ({"$file": ...}): read and parsed as it always was (its errors keep their
     // wording), and kept like the others.
     std::shared_ptr<const json> data_file(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return nullptr;
-        std::ostringstream read;
-        read << in.rdbuf();
-        std::string text = read.str();
+        std::string why;
+        std::optional<std::string> read = bounded_json::read_file(file, bounded_json::kMaxFileBytes, why);
+        if (!read) return nullptr;
+        std::string text = std::move(*read);
         const std::string key = "data:" + file.lexically_normal().string();
         {
             std::lock_guard lock(mutex_);

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <climits>
 #include <mutex>
-#include <ctime>
 #include <system_error>
 
+#include "platform/engine/date_time.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -26,15 +26,6 @@ constexpr const char* kSetUp =
 // INTEGER for ints, REAL for floats, TEXT for strings.
 constexpr const char* kUpsert = "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)";
 constexpr const char* kRemove = "DELETE FROM settings WHERE key = ?1";
-
-std::string timestamp_now() {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 std::filesystem::path with_suffix(const std::filesystem::path& file, const std::string& suffix) {
     return file.string() + suffix;
@@ -75,7 +66,22 @@ SqliteSettings::SqliteSettings(const std::filesystem::path& data_dir, SqliteSett
     const bool exists = std::filesystem::exists(file_, ec) || ec;
     bool create = !exists;
     if (exists) {
-        if (!ec && std::filesystem::file_size(file_, ec) == 0 && !ec)
+        const bool empty = !ec && std::filesystem::file_size(file_, ec) == 0 && !ec;
+        std::error_code wal_ec;
+        const uintmax_t wal_size = std::filesystem::file_size(with_suffix(file_, "-wal"), wal_ec);
+        // SQLite takes a 0-byte file for an empty database and throws away the write-ahead log,
+        // which may hold every value: such a pair is kept as found.
+        if (empty && !wal_ec && wal_size > 0) {
+            if (!move_aside("the file is empty (0 bytes) beside a write-ahead log of " + std::to_string(wal_size) + " bytes"))
+                return;
+            std::string error = open_writer(true);
+            if (!error.empty()) {
+                close();
+                stop_saving("the settings store " + file_.string() + " cannot be written (" + error + ")");
+            }
+            return;
+        }
+        if (empty)
             log_warning("Settings store " + file_.string() +
                         " is empty (0 bytes): it is not a store the game wrote, or the game wrote nothing yet.");
         Outcome read = read_existing();
@@ -212,9 +218,9 @@ void SqliteSettings::close() {
 }
 
 bool SqliteSettings::move_aside(const std::string& reason) {
-    std::filesystem::path target = with_suffix(file_, ".corrupt-" + timestamp_now());
+    std::filesystem::path target = with_suffix(file_, ".corrupt-" + engine::utc_file_stamp());
     for (int n = 1; std::filesystem::exists(target); ++n)
-        target = with_suffix(file_, ".corrupt-" + timestamp_now() + "-" + std::to_string(n));
+        target = with_suffix(file_, ".corrupt-" + engine::utc_file_stamp() + "-" + std::to_string(n));
     std::error_code ec;
     std::filesystem::rename(file_, target, ec);
     if (ec) {
@@ -225,12 +231,16 @@ bool SqliteSettings::move_aside(const std::string& reason) {
     }
     // The journal files go with the database under the matching names, so the moved copy opens
     // as it was.
+    std::string moved = target.string();
     for (const char* journal : {"-wal", "-shm"}) {
         std::filesystem::path from = with_suffix(file_, journal);
-        if (std::filesystem::exists(from)) std::filesystem::rename(from, with_suffix(target, journal), ec);
+        if (std::filesystem::exists(from)) {
+            std::filesystem::rename(from, with_suffix(target, journal), ec);
+            moved += ", " + with_suffix(target, journal).string();
+        }
     }
-    log_warning("Settings store " + file_.string() + " could not be read (" + reason +
-                "); moved it to " + target.string() + " and started with empty settings.");
+    log_warning("Settings store " + file_.string() + " could not be read (" + reason + "); moved it to " + moved +
+                " and started with empty settings.");
     return true;
 }
 

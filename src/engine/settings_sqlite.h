@@ -5,12 +5,14 @@
 // - a store SQLite reports as corrupt or not a database, or that fails its integrity check, or
 //   whose settings table lacks the key and value columns (not a store the game wrote), is moved
 //   aside to settings.db.corrupt-<timestamp> (with its -wal and -shm) and a fresh one starts;
+//   so is a 0-byte file beside a non-empty -wal, which SQLite would open as empty and whose log
+//   it would throw away;
 // - a store locked by another program is waited for (the busy timeout), then left as it is: the
 //   session runs on empty settings and writes nothing to it;
 // - a store that cannot be read is left as it is, likewise;
 // - a store that was read but cannot be written (read-only file or file system, full disk) keeps
 //   serving what was read; changes stay pending and are retried (see platform/engine/settings.h);
-// - a 0-byte file opens as an empty store, with a warning line.
+// - a 0-byte file with no write-ahead log opens as an empty store, with a warning line.
 // Each of these states is one "Progress will not be saved: ..." line and not_saved_reason().
 // Pending changes are only ever written to a store whose values were read at open, so a session
 // that started on nothing never overwrites a store it could not read.

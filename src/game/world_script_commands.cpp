@@ -1,5 +1,6 @@
 #include "game/world_script_commands.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ using Args = engine::ScriptArgs;
 
 // Frames that `world settle` may run before it gives up: 60 s at the driver's rate.
 constexpr double kSettleSeconds = 60;
+// How long `expect edits-saved` waits for the chunk store, in real time (the store's writer
+// works beside the frames): a lock of a few seconds is retried and lands well within it.
+constexpr std::chrono::seconds kEditsSavedBound{20};
 
 // Coordinates this far out are no voxel of any world.
 constexpr double kFarthest = 1e9;
@@ -86,6 +90,14 @@ void register_world_script_commands() {
         world::VoxelWorld& w = live_world(context);
         need_loaded(w, args);
         w.damage_voxel(position(args), engine::int_arg(args[3], "expected damage points above 0, seen", 1));
+    });
+    engine::register_script_command("expect edits-saved", "expect edits-saved", [](ScriptContext& context, const Args& args) {
+        args.need(0);
+        world::VoxelWorld& w = live_world(context);
+        if (!w.wait_edits_saved_for(kEditsSavedBound))
+            throw ScriptFailure(std::to_string(w.edits_saved()) + " of " + std::to_string(w.edits_made()) +
+                                " world edits are saved (waited at most " + std::to_string(kEditsSavedBound.count()) +
+                                " s): " + w.store_error());
     });
     engine::register_script_command("expect voxel", "expect voxel X Y Z NAME|none",
                                     [](ScriptContext& context, const Args& args) {

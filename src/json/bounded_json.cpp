@@ -1,6 +1,13 @@
 #include "json/bounded_json.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -118,6 +125,33 @@ std::optional<Json> parse_as(std::string_view text, Problem& problem, int max_de
     return std::nullopt;
 }
 
+std::string cannot_read() { return std::string("cannot be read (") + std::strerror(errno) + ")"; }
+
+// Reads to the end, at most one byte past `max_bytes`: the file may grow while it is read.
+std::optional<std::string> read_to_end(int fd, std::size_t expected, std::size_t max_bytes, std::string& why) {
+    std::string out(std::min(expected, max_bytes) + 1, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == out.size()) {
+            if (done > max_bytes) {
+                why = "is larger than " + std::to_string(max_bytes) + " bytes";
+                return std::nullopt;
+            }
+            out.resize(std::min(max_bytes + 1, out.size() * 2));
+        }
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = cannot_read();
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    out.resize(done);
+    return out;
+}
+
 }  // namespace
 
 std::string Problem::describe() const {
@@ -135,16 +169,40 @@ std::optional<nlohmann::ordered_json> parse_ordered(std::string_view text, Probl
     return parse_as<nlohmann::ordered_json>(text, problem, max_depth);
 }
 
-std::optional<nlohmann::json> parse_file(const std::filesystem::path& file, Problem& problem, int max_depth) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        problem = {};
-        problem.reason = "cannot be read";
+std::optional<std::string> read_file(const std::filesystem::path& file, std::size_t max_bytes, std::string& why) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = cannot_read();
         return std::nullopt;
     }
-    return parse(text.str(), problem, max_depth);
+    struct ::stat st{};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) != 0) {
+        why = cannot_read();
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = std::string("is not a regular file (") +
+              (S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device" : "a socket") + ")";
+    } else if (static_cast<uintmax_t>(st.st_size) > max_bytes) {
+        why = "is larger than " + std::to_string(max_bytes) + " bytes (" + std::to_string(st.st_size) + ")";
+    } else {
+        text = read_to_end(fd, static_cast<std::size_t>(st.st_size), max_bytes, why);
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<nlohmann::json> parse_file(const std::filesystem::path& file, Problem& problem, int max_depth) {
+    std::string why;
+    const std::optional<std::string> text = read_file(file, kMaxFileBytes, why);
+    if (!text) {
+        problem = {};
+        problem.reason = why;
+        return std::nullopt;
+    }
+    return parse(*text, problem, max_depth);
 }
 
 }  // namespace bounded_json

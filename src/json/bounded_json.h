@@ -33,7 +33,18 @@ struct Problem {
 std::optional<nlohmann::json> parse(std::string_view text, Problem& problem, int max_depth = kMaxDepth);
 std::optional<nlohmann::ordered_json> parse_ordered(std::string_view text, Problem& problem, int max_depth = kMaxDepth);
 
-// Reads the whole file first; a file that cannot be read is the reason "cannot be read".
+// The most a JSON data file or payload may hold (scenes, templates, installation, voxel data,
+// ad profile, touch kit, remote payloads and their cache): the largest shipped file is 140 kB.
+constexpr std::size_t kMaxFileBytes = 4u << 20;
+
+// The whole of a regular file of at most `max_bytes`, read without blocking on the open (a FIFO
+// is refused, never waited for); else nullopt and `why`: "cannot be read (...)", "is a directory",
+// "is not a regular file (a FIFO)", "is larger than 4194304 bytes". Used by every loader of
+// outside files, JSON or not.
+std::optional<std::string> read_file(const std::filesystem::path& file, std::size_t max_bytes, std::string& why);
+
+// Reads the whole file first (see read_file, at most kMaxFileBytes); a file that cannot be read
+// is the reason "cannot be read" or what read_file said.
 std::optional<nlohmann::json> parse_file(const std::filesystem::path& file, Problem& problem, int max_depth = kMaxDepth);
 
 }  // namespace bounded_json

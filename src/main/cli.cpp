@@ -162,7 +162,9 @@ int run_cli(int argc, char** argv) {
     double after = 0;
     CLI::App* play = app.add_subcommand("play", "Play in a window; without a display, run the headless tour");
     play_args.add_to(*play, "the per-user data directory (the tour: a fresh temporary one)");
-    play->add_option("--scene", request.first_scene, "Open this scene of the build list first")->type_name("NAME");
+    play->add_option("--scene", request.first_scene, "Open this scene of the build list first")
+        ->type_name("NAME")
+        ->check(CLI::Validator([](std::string& name) { return name.empty() ? std::string("a scene name is needed") : std::string(); }, ""));
     CLI::Option* screenshot = play->add_option("--screenshot", request.screenshot, "Write a PNG of the window and quit")->type_name("FILE");
     CLI::Option* after_option =
         play->add_option("--after", after, "Seconds of game time before the screenshot (the run steps 1/60 s a frame)")->type_name("SECONDS")->check(number_in(0, true, 1e6, "seconds"));

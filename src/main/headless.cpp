@@ -11,6 +11,7 @@
 #include "engine/wall_clocks.h"
 #include "game/interrupt.h"
 #include "game/temp_dir.h"
+#include "json/bounded_json.h"
 #include "sandbox/ads/ad_sandbox.h"
 
 namespace brickyard {
@@ -62,9 +63,11 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
 }  // namespace
 
 int run_headless_script(GameOptions options, const std::filesystem::path& script) {
-    // Checked before anything is made: a mistyped script name leaves no folder behind.
-    if (!std::ifstream(script)) {
-        std::cerr << "brickyard: cannot read the script " << script.string() << "\n";
+    // Checked before anything is made: a mistyped script name (or a directory, a device, a FIFO)
+    // leaves no folder behind. The driver reads and checks every line before the first frame.
+    std::string why;
+    if (!bounded_json::read_file(script, engine::ScriptDriver::kMaxScriptBytes, why)) {
+        std::cerr << "brickyard: the script " << script.string() << " " << why << "\n";
         return 1;
     }
     options.headless = true;

@@ -1,8 +1,7 @@
 #include "render/picture_cache.h"
 
-#include <stb_image.h>
-
 #include "platform/engine/log.h"
+#include "render/picture_file.h"
 
 namespace render {
 
@@ -21,15 +20,12 @@ const GlTexture* PictureCache::get(const std::string& sprite) {
     auto it = pictures_.find(sprite);
     if (it == pictures_.end()) {
         std::filesystem::path path = path_of(sprite);
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+        std::string why;
         std::optional<GlTexture> picture;
-        if (pixels) {
-            picture = upload_rgba(pixels, w, h, w);
-            stbi_image_free(pixels);
-        } else {
-            engine::log_error("cannot read picture '" + path.string() + "': " + stbi_failure_reason());
-        }
+        if (std::optional<PictureFile> file = read_picture(path, why))
+            picture = upload_rgba(file->rgba.data(), file->width, file->height, file->width);
+        else
+            engine::log_error("cannot read picture '" + path.string() + "': it " + why);
         it = pictures_.emplace(sprite, picture).first;
     }
     return it->second ? &*it->second : nullptr;

@@ -1,4 +1,5 @@
-// Pictures for images, loaded once from PNG (or any format stb_image reads) under assets/.
+// Pictures for images, loaded once from PNG (or any format stb_image reads) under assets/,
+// within the bounds of render/picture_file.h.
 // Main thread, context current.
 #pragma once
 

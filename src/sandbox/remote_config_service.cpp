@@ -107,7 +107,15 @@ Outcome read_http(CloudRemoteConfig::Shared& shared, const std::string& source, 
             shared.cancel_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
         }
     });
-    auto result = client.Get(address->path, params, httplib::Headers{});
+    // A reply larger than a payload may be is cut off as it arrives, never held or cached whole.
+    std::string body;
+    bool too_large = false;
+    auto receive = [&body, &too_large](const char* data, size_t length) {
+        too_large = body.size() + length > bounded_json::kMaxFileBytes;
+        if (!too_large) body.append(data, length);
+        return !too_large;
+    };
+    auto result = client.Get(address->path, params, httplib::Headers{}, receive);
     {
         std::lock_guard lock(shared.cancel_mutex);
         done = true;
@@ -116,6 +124,8 @@ Outcome read_http(CloudRemoteConfig::Shared& shared, const std::string& source, 
     watcher.join();
 
     if (cancelled) return {std::nullopt, "the fetch was cancelled"};
+    if (too_large)
+        return {std::nullopt, "the reply is larger than a payload may be (" + std::to_string(bounded_json::kMaxFileBytes) + " bytes)"};
     if (expired || (!result && std::chrono::steady_clock::now() >= ends_at))
         return {std::nullopt, "no complete reply within the fetch deadline of " + seconds_text(deadline)};
     if (!result) {
@@ -130,15 +140,16 @@ Outcome read_http(CloudRemoteConfig::Shared& shared, const std::string& source, 
     }
     if (result->status < 200 || result->status > 299)
         return {std::nullopt, "the source answered with HTTP status " + std::to_string(result->status)};
-    return {result->body, {}};
+    return {std::move(body), {}};
 }
 
+// A file source is read whole, at most the size of a payload; one that is not a regular file (a
+// FIFO would block the fetch past its deadline) is refused at once.
 Outcome read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot read the source file " + path.string()};
-    std::stringstream text;
-    text << in.rdbuf();
-    return {text.str(), {}};
+    std::string why;
+    std::optional<std::string> text = bounded_json::read_file(path, bounded_json::kMaxFileBytes, why);
+    if (!text) return {std::nullopt, "the source file " + path.string() + " " + why};
+    return {std::move(text), {}};
 }
 
 std::string lower_trimmed(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/application_scripted.h"
 #include "engine/installation.h"
 #include "engine/wall_clocks.h"
 #include "json/bounded_json.h"
@@ -105,6 +106,16 @@ Prepared prepare(const SessionSetup& setup) {
 
 double draw(sandbox::AdDice& dice, sim::Range r) { return r.min + (r.max - r.min) * dice.unit(); }
 
+// Both draws are made whatever the model says, so a player keeps its device across configurations.
+sim::PlayerDevice draw_device(const SessionSetup& setup, const sim::PlayerModel& model) {
+    sandbox::AdDice dice = sim::stream(setup.seed, setup.player, 0, Purpose::Device);
+    sim::PlayerDevice device;
+    device.offline = dice.unit() < model.offline;
+    device.memory_mb = static_cast<int>(std::floor(draw(dice, {model.memory_mb.min, model.memory_mb.max + 1})));
+    device.memory_mb = std::min(device.memory_mb, static_cast<int>(model.memory_mb.max));
+    return device;
+}
+
 // Chance that something with `per_minute` happens within `seconds`.
 double chance_within(double per_minute, double seconds) { return 1 - std::exp(-per_minute * seconds / 60); }
 
@@ -172,7 +183,7 @@ bool carries(const engine::GameObject& object, std::string_view type_name) {
 class Session {
 public:
     Session(const Prepared& inputs, const SessionSetup& setup, std::size_t session, double start_day)
-        : in_(inputs), setup_(setup), decide_(sim::stream(setup.seed, setup.player, session, Purpose::Decisions)),
+        : in_(inputs), setup_(setup), device_(draw_device(setup, inputs.model)), decide_(sim::stream(setup.seed, setup.player, session, Purpose::Decisions)),
           view_(sim::stream(setup.seed, setup.player, session, Purpose::AdViewing)),
           leave_(sim::stream(setup.seed, setup.player, session, Purpose::Leaving)) {
         record_.configuration = setup.configuration;
@@ -198,6 +209,11 @@ public:
         game.manual_clock()->advance(record_.start_day * 86400);
         if (record_.session == 0)
             for (const auto& [key, value] : setup_.setting_overrides) rt.settings().set_int(key, static_cast<int>(value.get<double>()));
+        // The player's device, through the same seams as the script commands `network none` and `memory MB`.
+        if (engine::ScriptedApplication* app = game.scripted_application()) {
+            if (device_.offline) app->set_reachability(engine::NetworkReachability::NotReachable);
+            app->set_memory_mb(device_.memory_mb);
+        }
 
         auto watcher = std::make_shared<RewardWatcher>(rt, [this](std::string_view name, std::string detail) {
             emit(ev::kReward, std::string(name), std::move(detail));
@@ -209,13 +225,14 @@ public:
         sandbox::AdSandbox* ads = sandbox::AdSandbox::current();
         if (!ads) throw std::runtime_error("the game started no sandbox ad networks");
         stage_ = &ads->stage();
+        rt_ = &rt;
         stage_->self_close = true;
         stage_->recorder = [this](const AdEventRecord& r) { on_ad_event(r); };
 
         const double dt = setup_.frame_seconds;
         next_action_ = draw(decide_, in_.model.think_seconds);
+        observe_screens();
         while (now_ < seconds) {
-            observe_screens(rt);
             if (stage_->full_screen_showing()) {
                 watch_ad();
             } else if (now_ >= next_action_) {
@@ -238,6 +255,8 @@ public:
                 analytics_impressions = local->written_count("ad_impression");
         record_.measures.emplace_back("sinks.analytics_ad_impression", analytics_impressions);
         record_.measures.emplace_back("sinks.attribution_records", ads->attribution().record_count());
+        record_.measures.emplace_back("device.offline", device_.offline ? 1 : 0);
+        record_.measures.emplace_back("device.memory_mb", device_.memory_mb);
         return std::move(record_);
     }
 
@@ -252,11 +271,15 @@ private:
         now_ += dt;
         game.manual_clock()->advance(dt);
         rt.step(dt);
+        observe_screens();
         if (setup_.after_frame) setup_.after_frame(game);
     }
 
     void on_ad_event(const AdEventRecord& r) {
         const bool full_screen = sandbox::is_full_screen(r.format);
+        // What the screen shows at the moment the ad covers it (the consent notice may have
+        // gone or come within this frame).
+        if (full_screen && r.kind == AdEventKind::Shown) observe_screens();
         // The stage gives the app's focus to the first full-screen ad and takes it back from
         // the last; this runs before the stage changes its stack.
         if (full_screen && r.kind == AdEventKind::Shown && !stage_->full_screen_showing())
@@ -277,7 +300,10 @@ private:
         }
     }
 
-    void observe_screens(engine::Runtime& rt) {
+    // Records a scene or consent-notice change; called whenever the game may have made one (a
+    // frame, a press, an ad about to cover the screen), so each is stamped when it happened.
+    void observe_screens() {
+        engine::Runtime& rt = *rt_;
         if (rt.active_scene_index() != scene_index_) {
             scene_index_ = rt.active_scene_index();
             scene_ = rt.active_scene_name();
@@ -313,18 +339,23 @@ private:
 
     void go_away(Game& game, double session_end) {
         engine::Runtime& rt = game.runtime();
-        emit(ev::kPlayer, "leave");
+        emit(ev::kPlayer, std::string(ev::kLeave));
         emit(ev::kFocus, std::string(ev::kLost), std::string(ev::kByPlayer));
         rt.set_focus(false);
         step(game, setup_.frame_seconds);
+        if (setup_.after_leaving) setup_.after_leaving(game);
         // The app does not run while it is away; only the clocks move on.
         const double away = std::min(draw(leave_, in_.model.away_seconds), std::max(0.0, session_end - now_));
         now_ += away;
         game.manual_clock()->advance(away);
         if (now_ >= session_end) return;
-        emit(ev::kPlayer, "return");
-        emit(ev::kFocus, std::string(ev::kGained), std::string(ev::kByPlayer));
-        rt.set_focus(true);
+        emit(ev::kPlayer, std::string(ev::kReturn));
+        // Back to a full-screen ad that opened as the player left: the ad is in front, and its
+        // close gives the app its focus back.
+        if (!stage_->full_screen_showing()) {
+            emit(ev::kFocus, std::string(ev::kGained), std::string(ev::kByPlayer));
+            rt.set_focus(true);
+        }
         next_action_ = now_ + draw(decide_, in_.model.think_seconds);
     }
 
@@ -465,13 +496,16 @@ private:
         const bool offer = carries(b.button->game_object(), "RewardedOffer");
         emit(ev::kPlayer, std::string(offer ? ev::kAcceptOffer : "press"), b.path);
         b.button->click();
+        observe_screens();
     }
 
     const Prepared& in_;
     const SessionSetup& setup_;
+    const sim::PlayerDevice device_;
     sandbox::AdDice decide_, view_, leave_;
     sim::SessionRecord record_;
     sandbox::AdStage* stage_ = nullptr;
+    engine::Runtime* rt_ = nullptr;
     double now_ = 0;
     double next_action_ = 0;
     std::vector<VisibleButton> buttons_;

@@ -52,14 +52,17 @@ struct SessionSetup {
     sim::Overrides player_overrides;      // "ads.close_early" -> 0.3
     sim::Overrides setting_overrides;     // "InterInterval" -> 1, written at the install (session 0)
 
-    // Test seams: after every frame, and just before the player presses a button.
+    // Test seams: after every frame, after the frame in which the player left the app (before
+    // it is away), and just before the player presses a button.
     std::function<void(Game&)> after_frame;
+    std::function<void(Game&)> after_leaving;
     std::function<void(const engine::Button&)> before_press;
 };
 
 // A record's measures are those of sim/session_measures.h, then "sinks.analytics_ad_impression"
 // and "sinks.attribution_records" (what reached the app's outside services, to check against
-// "paid_impressions.applovin" that every paid AppLovin impression reached both once).
+// "paid_impressions.applovin" that every paid AppLovin impression reached both once), then the
+// player's device: "device.offline" (0 or 1) and "device.memory_mb".
 //
 // Every session of `setup.player`, on one data directory. Throws sim::InputError,
 // sim::PlayerModelError or sandbox::ProfileError for bad inputs before the first session, and

@@ -44,6 +44,8 @@ const std::vector<FieldSpec>& specs() {
         {"ads", "tap", FieldKind::Probability, &PlayerModel::tap_ad, 1},
         {"leaving", "per_minute", FieldKind::Rate, &PlayerModel::leave_per_minute, 60},
         {"leaving", "away_seconds", FieldKind::Range, &PlayerModel::away_seconds, 7 * 86400},
+        {"device", "offline", FieldKind::Probability, &PlayerModel::offline, 1},
+        {"device", "memory_mb", FieldKind::Range, &PlayerModel::memory_mb, 1 << 20, true},
     };
     return table;
 }

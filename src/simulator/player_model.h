@@ -1,6 +1,7 @@
 // How a simulated player behaves: how many sessions it plays and how far apart, how long each
 // lasts, how it walks the screens, how often it pauses, fails or completes a level, accepts a
-// rewarded offer, closes an ad early and leaves the app. Read from a JSON data file (the bundled
+// rewarded offer, closes an ad early and leaves the app; and its device (offline or not, its
+// memory). Read from a JSON data file (the bundled
 // one is assets/simulator/player.json); every field is required and checked.
 #pragma once
 
@@ -52,6 +53,16 @@ struct PlayerModel {
 
     double leave_per_minute = 0.12;     // leaving.per_minute: leaves the app (home button, a call)
     Range away_seconds{5, 120};         // leaving.away_seconds
+
+    // Drawn once per player (its device stream), the same in every configuration.
+    double offline = 0.03;              // device.offline: the player's device has no connection
+    Range memory_mb{768, 8192};         // device.memory_mb: the device's memory in MB (whole numbers)
+};
+
+// One player's device as drawn from its random streams.
+struct PlayerDevice {
+    bool offline = false;
+    int memory_mb = 4096;
 };
 
 // The kind of a field as the data file writes it.

@@ -18,6 +18,7 @@ enum class Purpose : std::uint64_t {
     Leaving,        // leaving the app and how long for (per session)
     Game,           // the game's own engine random and the sandbox networks (per session; each
                     // network splits it further by format)
+    Device,         // the player's device: offline or not, its memory (per player)
 };
 
 // splitmix64 steps over the four inputs: a change of any gives an unrelated stream.

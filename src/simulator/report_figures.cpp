@@ -126,14 +126,23 @@ RunFigures FigureCollector::finish() {
             }
         }
 
-        // The representative session: the median by revenue (the lower one of an even count),
-        // ties in job order.
+        // The representative session: the baseline's median by revenue (the lower one of an
+        // even count, ties in job order); every other configuration shows the same player's
+        // same session, so their timelines compare (its own median when it has no such session).
         if (!mine.empty()) {
             std::vector<std::size_t> order = mine;
             std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return run_.sessions[a].measure(kRevenue).value_or(0) < run_.sessions[b].measure(kRevenue).value_or(0);
             });
             f.representative = order[(order.size() - 1) / 2];
+            if (c > 0 && run_.configurations.front().sessions > 0) {
+                const SessionRecord& shown = run_.sessions[run_.configurations.front().representative].record;
+                for (std::size_t i : mine)
+                    if (run_.sessions[i].record.player == shown.player && run_.sessions[i].record.session == shown.session) {
+                        f.representative = i;
+                        break;
+                    }
+            }
         }
         run_.configurations.push_back(std::move(f));
     }

@@ -49,7 +49,8 @@ struct ConfigurationFigures {
     std::size_t sessions = 0, players = 0;
     double player_days = 0, seconds = 0;
     std::map<std::string, MeasureFigures> measures;
-    std::size_t representative = 0;                     // index into RunFigures::sessions: the median-revenue session
+    std::size_t representative = 0;                     // index into RunFigures::sessions: the baseline's median-revenue
+                                                        // session's player and session, in this configuration
     // Show times of full-screen ads over all sessions, per kFullScreenFormats entry.
     std::array<std::vector<double>, kFullScreenFormats.size()> show_times;
     const MeasureFigures* find(const std::string& name) const;

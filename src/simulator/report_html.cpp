@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "simulator/report_html_charts.h"
+
 namespace brickyard::sim {
 
 namespace {
@@ -15,7 +17,10 @@ std::string num(double v, int digits = 1) {
     return text;
 }
 
-constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:1.5em;color:#222;max-width:1100px}
+// The page fits a window 1,400 px wide: the widest chart is 1,180 px, and a table wider than the
+// page scrolls inside its own box.
+constexpr const char* kStyle = R"(body{font-family:sans-serif;margin:1.5em;color:#222;max-width:1300px}
+.wide{overflow-x:auto;max-width:100%}svg{max-width:100%;height:auto}
 table{border-collapse:collapse;margin:0.5em 0}th,td{border:1px solid #bbb;padding:3px 8px;text-align:right}
 td.name,th.name{text-align:left}tr.fails{color:#888}.verdict{font-weight:bold}
 details table{font-size:85%}details td,details th{white-space:nowrap}figure{margin:1em 0}figcaption{font-size:90%;color:#444}svg text{font-family:sans-serif}
@@ -43,7 +48,8 @@ void write_interval_chart(std::ostream& out, const RunFigures& run, const std::s
         const ConfigurationFigures& f = run.configurations[c];
         const MeasureFigures* m = f.find(measure);
         const int y = kTop + static_cast<int>(c) * kRow;
-        out << "<text x=\"4\" y=\"" << y + 15 << "\" font-size=\"12\">" << html_escape(f.configuration.name) << "</text>\n";
+        out << "<text x=\"4\" y=\"" << y + 15 << "\" font-size=\"12\"><title>" << html_escape(f.configuration.name) << "</title>"
+            << html_escape(fit_label(f.configuration.name, 48)) << "</text>\n";
         if (!m || m->players.n == 0) continue;
         const Summary& s = m->players;
         const double x0 = x(0), x1 = x(s.mean);
@@ -80,12 +86,41 @@ void write_interval_chart(std::ostream& out, const RunFigures& run, const std::s
         << html_escape(unit + "; bar: mean, whisker: 95 % interval") << "</text>\n</svg>\n";
 }
 
-// One configuration's chart: its representative session's timeline above the distribution of
-// full-screen ad show times over all its sessions.
-void write_configuration_chart(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x) {
+constexpr int kBins = 20;
+
+// Full-screen ads shown per session and minute of session time, per format and bin.
+std::array<std::array<double, kBins>, kFullScreenFormats.size()> show_rates(const RunFigures& run, const ConfigurationFigures& f) {
+    const double bin_seconds = std::max(1.0, run.longest_session) / kBins;
+    std::array<std::array<double, kBins>, kFullScreenFormats.size()> rates{};
+    const double per = f.sessions ? 1.0 / (static_cast<double>(f.sessions) * bin_seconds / 60) : 0;
+    for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k) {
+        for (double t : f.show_times[k]) rates[k][std::min<int>(kBins - 1, static_cast<int>(t / bin_seconds))] += 1;
+        for (double& r : rates[k]) r *= per;
+    }
+    return rates;
+}
+
+// The tallest stacked bin over every configuration: their histograms share this scale.
+double tallest_bin(const RunFigures& run) {
+    double top = 0;
+    for (const ConfigurationFigures& f : run.configurations) {
+        const auto rates = show_rates(run, f);
+        for (int b = 0; b < kBins; ++b) {
+            double sum = 0;
+            for (const auto& format : rates) sum += format[b];
+            top = std::max(top, sum);
+        }
+    }
+    return top > 0 ? top : 1;
+}
+
+// One configuration's chart: the timeline of the player and session every configuration shows,
+// above the distribution of full-screen ad show times over all its sessions on the scale `top`
+// that every configuration's distribution shares.
+void write_configuration_chart(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x, double top) {
     const ConfigurationFigures& f = run.configurations[c];
     const auto& rows = timeline_rows();
-    constexpr int kLabel = 170, kPlot = 800, kRow = 18, kTop = 44, kBins = 20, kHist = 110;
+    constexpr int kLabel = 170, kPlot = 800, kRow = 18, kTop = 44, kHist = 110;
     const int rows_height = static_cast<int>(rows.size()) * kRow;
     const int hist_top = kTop + rows_height + 62;
     const int height = hist_top + kHist + 70;
@@ -97,10 +132,14 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
     std::string title = f.configuration.name + " — run seed " + std::to_string(x.seed);
     if (has_session) {
         const KeptSession& s = run.sessions[f.representative];
-        title += "; median-revenue session: player " + std::to_string(s.record.player) + ", session " + std::to_string(s.record.session) +
+        title += "; player " + std::to_string(s.record.player) + ", session " + std::to_string(s.record.session) +
                  " (seed " + std::to_string(s.seed) + "), revenue " + short_number(s.measure("revenue").value_or(0)) + " " + x.currency;
     }
-    out << "<figure>\n<svg class=\"config-chart\" data-configuration=\"" << c << "\" role=\"img\" width=\"" << width << "\" height=\""
+    out << "<figure>\n<svg class=\"config-chart\" data-configuration=\"" << c << "\" data-histogram-top=\"" << html_escape(short_number(top))
+        << "\" data-player=\"" << (has_session ? std::to_string(run.sessions[f.representative].record.player) + "/" +
+                                                     std::to_string(run.sessions[f.representative].record.session)
+                                               : std::string("none"))
+        << "\" role=\"img\" width=\"" << width << "\" height=\""
         << height << "\" viewBox=\"0 0 " << width << " " << height << "\">\n";
     out << "<title>" << html_escape(title) << "</title>\n";
     out << "<text x=\"4\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" << html_escape(title) << "</text>\n";
@@ -139,17 +178,7 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
 
     // Distribution: full-screen ads shown per session and minute, per bin of session time.
     const double bin_seconds = span / kBins;
-    std::array<std::array<double, kBins>, kFullScreenFormats.size()> counts{};
-    for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k)
-        for (double t : f.show_times[k]) counts[k][std::min<int>(kBins - 1, static_cast<int>(t / bin_seconds))] += 1;
-    const double per = f.sessions ? 1.0 / (static_cast<double>(f.sessions) * bin_seconds / 60) : 0;
-    double top = 0;
-    for (int b = 0; b < kBins; ++b) {
-        double sum = 0;
-        for (std::size_t k = 0; k < counts.size(); ++k) sum += counts[k][b] * per;
-        top = std::max(top, sum);
-    }
-    if (top <= 0) top = 1;
+    const auto rates = show_rates(run, f);
     std::array<std::string, kFullScreenFormats.size()> format_colours;
     for (std::size_t k = 0; k < kFullScreenFormats.size(); ++k) format_colours[k] = css_colour(format_row(kFullScreenFormats[k]));
     out << "<text x=\"4\" y=\"" << hist_top - 8 << "\" font-size=\"12\" font-weight=\"bold\">"
@@ -157,8 +186,8 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
         << "</text>\n";
     for (int b = 0; b < kBins; ++b) {
         double base = 0;
-        for (std::size_t k = 0; k < counts.size(); ++k) {
-            const double v = counts[k][b] * per;
+        for (std::size_t k = 0; k < rates.size(); ++k) {
+            const double v = rates[k][b];
             if (v <= 0) continue;
             const double h = v / top * kHist;
             out << "<rect x=\"" << num(xt(b * bin_seconds) + 1) << "\" y=\"" << num(hist_top + kHist - (base + h)) << "\" width=\""
@@ -187,7 +216,9 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
             << "\"/><text x=\"" << lx + 14 << "\" y=\"" << hist_top + kHist + 49 << "\" font-size=\"11\">" << platform::format_name(kFullScreenFormats[k])
             << "</text>\n";
     }
-    out << "</svg>\n<figcaption>" << html_escape(title) << "</figcaption>\n</figure>\n";
+    out << "</svg>\n<figcaption>" << html_escape(title + " (every configuration's timeline shows this player and session: "
+                                                  "the baseline's median-revenue one)")
+        << "</figcaption>\n</figure>\n";
 }
 
 // Every measure of one configuration, folded away: sessions' mean, median, p95 and interval,
@@ -195,7 +226,7 @@ void write_configuration_chart(std::ostream& out, const RunFigures& run, std::si
 void write_measure_table(std::ostream& out, const RunFigures& run, std::size_t c, const ReportContext& x) {
     const ConfigurationFigures& f = run.configurations[c];
     auto interval = [](const Interval& i) { return "[" + short_number(i.low) + ", " + short_number(i.high) + "]"; };
-    out << "<details><summary>" << html_escape(f.configuration.name) << "</summary>\n<table>\n<tr><th class=\"name\">measure</th>"
+    out << "<details><summary>" << html_escape(f.configuration.name) << "</summary>\n<div class=\"wide\"><table>\n<tr><th class=\"name\">measure</th>"
         << "<th>unit</th><th>mean</th><th>median</th><th>p95</th><th>95 % interval</th><th>first sessions</th><th>later sessions</th>"
         << "<th>vs baseline, paired</th></tr>\n";
     std::vector<std::string> names = run.measure_names;
@@ -212,7 +243,85 @@ void write_measure_table(std::ostream& out, const RunFigures& run, std::size_t c
             << (m->vs_baseline ? html_escape(short_number(m->vs_baseline->mean) + " " + interval(m->vs_baseline->ci)) : "")
             << "</td></tr>\n";
     }
-    out << "</table>\n</details>\n";
+    out << "</table></div>\n</details>\n";
+}
+
+// The never-counters, display failures and paid impressions against what reached the outside
+// services, per configuration in exact counts over all its sessions.
+void write_checks(std::ostream& out, const RunFigures& run) {
+    out << "<h2>Faults and checks</h2>\n";
+    auto names_with = [&](const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const std::string& n : run.measure_names)
+            if (n.rfind(prefix, 0) == 0) names.push_back(n);
+        return names;
+    };
+    // `fault`: any count above 0 is a fault, written in red.
+    auto chart_of = [&](const std::string& title, const std::vector<std::string>& series, const std::string& nothing,
+                        bool fault) {
+        BarChart chart{title, "count over all sessions", series, {}, false};
+        for (std::size_t c = 0; c < run.configurations.size(); ++c) {
+            BarRow row{run.configurations[c].configuration.name, {}, {}, false};
+            double total = 0;
+            std::string parts;
+            for (const std::string& n : series) {
+                const double v = session_total(run, c, n);
+                row.values.push_back(v);
+                total += v;
+                if (v != 0) parts += (parts.empty() ? "" : ", ") + n.substr(n.find('.') + 1) + " " + exact_number(v);
+            }
+            row.note = total == 0 ? nothing : exact_number(total) + ": " + parts;
+            row.alarm = fault && total != 0;
+            chart.rows.push_back(std::move(row));
+        }
+        write_bar_chart(out, chart);
+    };
+    chart_of("Never-counters (must be 0)", names_with("never."), "none", true);
+    chart_of("Display failures by cause", names_with("display_failures."), "none", false);
+
+    const std::string paid = "paid_impressions.applovin", analytics = "sinks.analytics_ad_impression",
+                      attribution = "sinks.attribution_records";
+    const auto& names = run.measure_names;
+    if (std::find(names.begin(), names.end(), analytics) == names.end()) return;
+    BarChart chart{"Paid AppLovin impressions against the records the revenue reports read", "count over all sessions",
+                   {"paid impressions", "analytics ad_impression events", "attribution records"}, {}, true};
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) {
+        const double p = session_total(run, c, paid), a = session_total(run, c, analytics), t = session_total(run, c, attribution);
+        auto gap = [](double v) { return v == 0 ? std::string("no gap") : "gap " + exact_number(v); };
+        chart.rows.push_back({run.configurations[c].configuration.name, {p, a, t},
+                              exact_number(p) + " paid; analytics " + exact_number(a) + " (" + gap(a - p) + "); attribution " +
+                                  exact_number(t) + " (" + gap(t - p) + ")",
+                              a != p || t != p});
+    }
+    write_bar_chart(out, chart);
+}
+
+// Revenue per player-day by network and format: the player means, stacked.
+void write_revenue_per_format(std::ostream& out, const RunFigures& run, const ReportContext& x) {
+    std::vector<std::string> series, names;
+    for (const std::string& n : player_day_measures(run.measure_names))
+        if (n.find('.') != std::string::npos) {
+            names.push_back(n);
+            series.push_back(n.substr(n.find('.') + 1));
+        }
+    if (names.empty()) return;
+    BarChart chart{"Revenue per player-day by network and format", x.currency + " per player-day, player mean", series, {}, false};
+    for (const ConfigurationFigures& f : run.configurations) {
+        BarRow row{f.configuration.name, {}, {}, false};
+        double total = 0;
+        std::string largest;
+        double most = 0;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const MeasureFigures* m = f.find(names[k]);
+            const double v = m && m->players.n ? m->players.mean : 0;
+            row.values.push_back(v);
+            total += v;
+            if (v > most) most = v, largest = series[k];
+        }
+        row.note = short_number(total) + " " + x.currency + (largest.empty() ? "" : "; most from " + largest + " " + short_number(most));
+        chart.rows.push_back(std::move(row));
+    }
+    write_bar_chart(out, chart);
 }
 
 }  // namespace
@@ -245,7 +354,7 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
     if (!x.columns.note.empty()) out << "<p>" << html_escape("Note: " + x.columns.note) << "</p>\n";
 
     out << "<h2>Ranking by " << html_escape(ranking.objective) << " (" << html_escape(measure_unit(ranking.objective, x.currency))
-        << "; " << (ranking.options.minimise ? "lower" : "higher") << " is better)</h2>\n<table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th><th>faults (never-counters)</th>";
+        << "; " << (ranking.options.minimise ? "lower" : "higher") << " is better)</h2>\n<div class=\"wide\"><table id=\"ranking\">\n<tr><th>rank</th><th class=\"name\">configuration</th><th>mean</th><th>95 % interval</th><th>vs baseline, paired (95 % interval)</th><th>faults (never-counters)</th>";
     for (const Limit& l : x.limits) out << "<th>" << html_escape(l.text) << "</th>";
     out << "</tr>\n";
     for (const RankedConfiguration& r : ranking.order) {
@@ -270,13 +379,15 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
                 << "</td>";
         out << "</tr>\n";
     }
-    out << "</table>\n";
+    out << "</table></div>\n";
     if (const std::string same = unchanged_sweep_note(run); !same.empty()) out << "<p>" << html_escape(same) << "</p>\n";
     out << "<p class=\"verdict\">" << html_escape(verdict_text(run, ranking, x)) << "</p>\n";
+    write_checks(out, run);
 
     out << "<h2>Revenue</h2>\n";
     write_interval_chart(out, run, ranking.objective, measure_unit(ranking.objective, x.currency), x.limits);
     if (ranking.objective != "revenue") write_interval_chart(out, run, "revenue", measure_unit("revenue", x.currency), x.limits);
+    write_revenue_per_format(out, run, x);
     out << "<h2>Annoyance</h2>\n";
     std::vector<std::string> annoyance = {"time_in_ads", "forced_ads_per_min"};
     for (const Limit& l : x.limits)
@@ -285,11 +396,26 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
     for (const std::string& m : annoyance)
         if (!run.configurations.empty() && run.configurations[0].find(m)) write_interval_chart(out, run, m, measure_unit(m, x.currency), x.limits);
 
+    out << "<h2>Paired differences to the baseline</h2>\n";
+    if (run.configurations.size() < 2) {
+        out << "<p>One configuration: nothing to compare with the baseline.</p>\n";
+    } else {
+        out << "<p>" << html_escape("Per player, this configuration's mean minus the baseline's (" + run.configurations[0].configuration.name +
+                                    "), with its 95 % interval; an interval clear of 0 is drawn in blue.")
+            << "</p>\n";
+        std::vector<std::string> paired = {ranking.objective};
+        for (const std::string& m : annoyance)
+            if (std::find(paired.begin(), paired.end(), m) == paired.end()) paired.push_back(m);
+        for (const std::string& m : paired)
+            if (run.configurations[0].find(m)) write_paired_chart(out, run, m, measure_unit(m, x.currency));
+    }
+
     out << "<h2>Every measure</h2>\n";
     for (std::size_t c = 0; c < run.configurations.size(); ++c) write_measure_table(out, run, c, x);
 
     out << "<h2>Timelines</h2>\n";
-    for (std::size_t c = 0; c < run.configurations.size(); ++c) write_configuration_chart(out, run, c, x);
+    const double top = tallest_bin(run);
+    for (std::size_t c = 0; c < run.configurations.size(); ++c) write_configuration_chart(out, run, c, x, top);
     out << "<p id=\"chart-check\" data-expected=\"" << run.configurations.size()
         << "\">Timeline charts drawn: <output id=\"chart-count\">none yet</output></p>\n";
     out << R"(<script>
@@ -299,8 +425,16 @@ void write_html_report(std::ostream& out, const RunFigures& run, const Ranking& 
     var box = chart.getBBox();
     if (box.width > 0 && box.height > 0 && chart.querySelectorAll('rect').length > 0) drawn += 1;
   });
+  var bars = 0;
+  document.querySelectorAll('svg.bar-chart, svg.paired-chart').forEach(function (chart) {
+    var box = chart.getBBox();
+    if (box.width > 0 && box.height > 0) bars += 1;
+  });
+  var check = document.getElementById('chart-check');
   document.getElementById('chart-count').textContent = String(drawn);
-  document.getElementById('chart-check').setAttribute('data-rendered', String(drawn));
+  check.setAttribute('data-rendered', String(drawn));
+  check.setAttribute('data-bar-charts', String(bars));
+  check.setAttribute('data-page-width', String(document.documentElement.scrollWidth));
 })();
 </script>
 </body>

@@ -154,7 +154,7 @@ NumberColumns choose_columns(double revenue_bound) {
 std::string measure_unit(const std::string& name, const std::string& currency) {
     if (name.rfind("revenue_per_player_day", 0) == 0) return currency + " per player-day";
     if (is_revenue(name)) return currency + " per session";
-    if (name == "time_in_ads") return "share of session time";
+    if (name == "time_in_ads" || name == "time_in_ads_away") return "share of session time";
     if (name.size() > 8 && name.compare(name.size() - 8, 8, "_per_min") == 0) return "per minute";
     if (name.rfind("time_to_", 0) == 0) return "s";
     return "per session";

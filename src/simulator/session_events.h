@@ -5,10 +5,12 @@
 //                  the filling network, or the cause of a display failure; value the revenue
 //                  of an impression in US dollars
 //   kind "focus"   name "lost" | "gained", detail "ad" (a full-screen ad took or gave it back)
-//                  or "player" (the player left or came back)
+//                  or "player" (the player left or came back; back to a full-screen ad that
+//                  opened as it left, the ad has the focus and its close gives it back)
 //   kind "reward"  name "hook" (the reward router's completion hook ran) | "grant" (a rewarded
 //                  offer paid its reward), detail the offer
 //   kind "screen"  name a scene ("MainMenu"), or "consent notice" with detail "up" | "gone"
+//                  stamped with the frame, press or ad show in which the game made the change
 //   kind "player"  name "press" | "accept offer" | "close early" | "tap ad" | "leave" |
 //                  "return" | "fail level" | "complete level", detail the button or panel
 #pragma once
@@ -39,6 +41,8 @@ inline constexpr std::string_view kUp = "up";
 inline constexpr std::string_view kGone = "gone";
 
 inline constexpr std::string_view kAcceptOffer = "accept offer";
+inline constexpr std::string_view kLeave = "leave";
+inline constexpr std::string_view kReturn = "return";
 
 }  // namespace brickyard::sim::events
 

@@ -36,13 +36,25 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
     std::map<std::string, double, std::less<>> revenue, impressions, slot_impressions, failures;
     double total_revenue = 0;
     int on_screen = 0;
-    double covered_since = 0, covered = 0;
+    bool away = false;
+    // Time with a full-screen ad on screen, split by whether the player was in the app; a
+    // segment ends whenever either changes.
+    double segment_start = 0, covered = 0, covered_away = 0;
+    auto end_segment = [&](double t) {
+        if (on_screen > 0) (away ? covered_away : covered) += std::max(0.0, t - segment_start);
+        segment_start = t;
+    };
     std::optional<double> last_close, first_forced;
     int asked = 0, forced = 0, b2b_asked = 0, b2b_forced = 0, offers_pending = 0, watched = 0, granted = 0;
 
     for (const SessionEvent& e : stream) {
         if (e.kind == ev::kPlayer && e.name == ev::kAcceptOffer) {
             ++offers_pending;
+            continue;
+        }
+        if (e.kind == ev::kPlayer && (e.name == ev::kLeave || e.name == ev::kReturn)) {
+            end_segment(e.time);
+            away = e.name == ev::kLeave;
             continue;
         }
         if (e.kind == ev::kReward) {
@@ -73,15 +85,17 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
                 if (!first_forced) first_forced = e.time;
             }
             if (on_screen > 0 || (last_close && e.time - *last_close < kBackToBackSeconds)) ++(is_asked ? b2b_asked : b2b_forced);
-            if (on_screen++ == 0) covered_since = e.time;
+            if (on_screen == 0) end_segment(e.time);
+            ++on_screen;
         } else if (ad->event == "closed" && on_screen > 0) {
-            if (--on_screen == 0) {
-                covered += e.time - covered_since;
+            if (on_screen == 1) {
+                end_segment(e.time);
                 last_close = e.time;
             }
+            --on_screen;
         }
     }
-    if (on_screen > 0) covered += std::max(0.0, seconds - covered_since);
+    end_segment(std::max(seconds, segment_start));
 
     const double minutes = seconds / 60;
     const NeverCounts never = count_nevers(stream);
@@ -106,6 +120,7 @@ std::vector<std::pair<std::string, double>> session_measures(const std::vector<S
     m.emplace_back("paid_impressions.applovin", applovin_paid);
     m.emplace_back("full_screen_ads", asked + forced);
     m.emplace_back("time_in_ads", seconds > 0 ? covered / seconds : 0.0);
+    m.emplace_back("time_in_ads_away", seconds > 0 ? covered_away / seconds : 0.0);
     m.emplace_back("ads.asked", asked);
     m.emplace_back("ads.forced", forced);
     m.emplace_back("forced_ads_per_min", minutes > 0 ? forced / minutes : 0.0);

@@ -7,7 +7,10 @@
 //   "impressions.<network>.<format>" for each format a network serves
 //   "paid_impressions.applovin"      AppLovin impressions (each one is reported to analytics
 //                                    and attribution)
-//   "time_in_ads"                    share of the session with a full-screen ad on screen
+//   "time_in_ads"                    share of the session with a full-screen ad on screen while
+//                                    the player is in the app
+//   "time_in_ads_away"               the same while the player is away (an ad that opened as it
+//                                    left stays on screen until it comes back)
 //   "full_screen_ads", "ads.asked", "ads.forced"
 //                                    full-screen ads shown; those the player asked for (a
 //                                    rewarded video after accepting an offer) and all others

@@ -343,8 +343,9 @@ int write_reports(const SimulateOptions& o, const Prepared& p, const sim::RunFig
         if (f.sessions == 0) continue;
         const sim::KeptSession& s = run.sessions[f.representative];
         const std::string name = file_for_configuration(c, run.configurations.size(), "timeline", ".png");
-        const std::string title = f.configuration.name + "  seed " + std::to_string(o.seed) + ", median-revenue session: player " +
-                                  std::to_string(s.record.player) + " session " + std::to_string(s.record.session) + " (seed " +
+        const std::string title = f.configuration.name + "  seed " + std::to_string(o.seed) +
+                                  ", the baseline's median-revenue player: player " + std::to_string(s.record.player) +
+                                  " session " + std::to_string(s.record.session) + " (seed " +
                                   std::to_string(s.seed) + ")";
         if (write_timeline_png(o.out / name, s.timeline, run.longest_session, title)) written.push_back(name);
         else std::cerr << "brickyard: cannot write " << (o.out / name).string() << "\n";

@@ -5,7 +5,7 @@
 void ParticleBurstPreview::bind(engine::TypeBinder<ParticleBurstPreview>& b) {
     b.setting("firstDelay", &ParticleBurstPreview::firstDelay)
         .setting("interval", &ParticleBurstPreview::interval)
-        .setting("count", &ParticleBurstPreview::count)
+        .setting("count", &ParticleBurstPreview::count, 0, 10000)
         .setting("intensity", &ParticleBurstPreview::intensity);
 }
 

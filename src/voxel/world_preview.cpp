@@ -11,7 +11,7 @@
 #include "voxel/rule_assets.h"
 
 void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
-    b.setting("viewDistance", &WorldPreview::viewDistance)
+    b.setting("viewDistance", &WorldPreview::viewDistance, 0, kMaxViewDistance)
         .setting("seed", &WorldPreview::seed)
         .setting("darkness", &WorldPreview::darkness)
         .setting("navigation", &WorldPreview::navigation);
@@ -37,7 +37,6 @@ void WorldPreview::awake() {
     settings.job_mark = [queue = engine::main_thread_queue()] { return queue->begin_work(); };
     world_ = std::make_unique<world::VoxelWorld>(*library_, settings);
     if (std::string notice = world_->take_store_notice(); !notice.empty()) engine::log_warning(notice, &game_object());
-    if (!world_->store_error().empty()) engine::log_warning(world_->store_error(), &game_object());
 }
 
 // Bodies in the world (grenades, dynamic voxels) move in the engine's physics steps.

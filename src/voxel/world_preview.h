@@ -19,6 +19,8 @@ public:
     WorldPreview();
     ~WorldPreview() override;
 
+    // Chunks around the anchor, at most kMaxViewDistance: 16 keeps 1,089 columns (over 200 MB of voxels).
+    static constexpr int kMaxViewDistance = 16;
     int viewDistance = 6;   // chunks
     int seed = 1;
     bool navigation = false;   // navigation meshes and a crowd for the world's agents

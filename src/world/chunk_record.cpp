@@ -63,27 +63,46 @@ std::string encode_chunk(const VoxelWorld::Impl& w, const Chunk& c) {
     return out;
 }
 
-bool decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record) {
-    if (record.size() < 6 || record.compare(0, 4, "BYC1") != 0) return false;
+std::string decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record) {
+    // The whole record is checked before the chunk is touched, in time proportional to the
+    // record's fixed parts: a record longer than its contents say is refused without a scan.
+    if (record.size() > kMaxChunkRecordBytes)
+        return "the record is " + std::to_string(record.size()) + " bytes, more than a record can be";
+    if (record.size() < 6 || record.compare(0, 4, "BYC1") != 0) return "not a chunk record (no BYC1 header)";
     Reader r{record, 4};
     const uint16_t names = r.u16();
-    std::vector<const VoxelDefinition*> palette{nullptr};
-    for (uint16_t i = 0; i < names && r.ok; ++i) {
+    if (names > kChunkVolume) return "it names " + std::to_string(names) + " definitions, more than a chunk can hold";
+    std::vector<std::string> palette_names;
+    for (uint16_t i = 0; i < names; ++i) {
         const uint8_t n = r.u8();
-        if (!r.need(n)) break;
-        const std::string name = record.substr(r.at, n);
+        if (!r.need(n)) return "it ends inside definition name " + std::to_string(i + 1) + " of " + std::to_string(names);
+        palette_names.push_back(record.substr(r.at, n));
         r.at += n;
+    }
+    if (!r.need(kChunkVolume * 3 + 2)) return "it ends before its voxels do";
+    const size_t body = r.at;
+    for (int i = 0; i < kChunkVolume; ++i) {
+        const uint16_t e = r.u16();
+        if (e > names) return "voxel " + std::to_string(i) + " names definition " + std::to_string(e) + " of " + std::to_string(names);
+    }
+    r.at += kChunkVolume;   // flags: any value is a flags byte
+    const uint16_t count = r.u16();
+    if (record.size() - r.at != static_cast<size_t>(count) * 6)
+        return "it holds " + std::to_string(record.size() - r.at) + " bytes after its voxels where " + std::to_string(count) +
+               " tints take " + std::to_string(count * 6);
+
+    std::vector<const VoxelDefinition*> palette{nullptr};
+    for (const std::string& name : palette_names) {
         VoxelDefinition* d = world.find_definition(name);
         if (!d) d = world.library().find_definition(name);
         // A definition the library no longer has leaves its voxels empty.
         if (d && d->type_index() == 0) world.register_definition(d);
         palette.push_back(d);
     }
-    if (!r.need(kChunkVolume * 3)) return false;
+    r.at = body;
     auto& voxels = WorldInternals::voxels(c);
     for (int i = 0; i < kChunkVolume; ++i) {
-        const uint16_t e = r.u16();
-        const VoxelDefinition* d = e < palette.size() ? palette[e] : nullptr;
+        const VoxelDefinition* d = palette[r.u16()];
         voxels[static_cast<size_t>(i)] = Voxel{};
         if (!d) continue;
         voxels[static_cast<size_t>(i)].type_index = d->type_index();
@@ -95,15 +114,15 @@ bool decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record) {
     }
     auto& tints = WorldInternals::tints(c);
     tints.clear();
-    const uint16_t count = r.u16();
-    for (uint16_t k = 0; k < count && r.need(6); ++k) {
+    r.u16();
+    for (uint16_t k = 0; k < count; ++k) {
         const uint16_t i = r.u16();
         Color32 t{r.u8(), r.u8(), r.u8(), r.u8()};
         if (i < kChunkVolume && voxels[i].type_index) tints.push_back({i, t});
     }
     WorldInternals::damage(c).clear();
     rebuild_rows(c, WorldInternals::impl(world).registry->class_of_type.get());
-    return true;
+    return {};
 }
 
 }  // namespace world

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/engine/log.h"
 #include "platform/game_local.h"
 #include "platform/world/chunk.h"
 #include "platform/world/definition.h"
@@ -98,6 +99,7 @@ struct WorldOps {
     static GenerationResult generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz);
     static void apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records);
     static void hand_off_edits(VoxelWorld& world);
+    static void report_store(VoxelWorld& world);
     static void unload_far(VoxelWorld& world);
     static void request_generation(VoxelWorld& world);
     static void light_columns(VoxelWorld& world);
@@ -144,8 +146,9 @@ VoxelWorld::~VoxelWorld() {
     impl_->pool.wait_idle();
     impl_->placeholders.reset();
     impl_->physics.reset();
-    // The store commits what it holds when it closes.
+    // The store commits what it holds (retrying for a bounded time) and checkpoints when it closes.
     WorldOps::hand_off_edits(*this);
+    if (std::string lost = impl_->store->close(); !lost.empty()) engine::log_warning(lost);
     VoxelWorld* self = this;
     instance_slot().compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
@@ -468,7 +471,15 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
     if (records.empty()) return;
     for (const auto& [cy, record] : records) {
         Chunk& c = *column.chunks[static_cast<size_t>(cy)];
-        if (!decode_chunk(world, c, record)) continue;
+        if (std::string refused = decode_chunk(world, c, record); !refused.empty()) {
+            // The chunk stays as generated; its record is kept aside in the store, never deleted.
+            const Int3 at = c.coord;
+            world.impl_->store->refuse(at, refused);
+            engine::log_warning("Chunk (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z) +
+                                ") of the world store cannot be decoded: " + refused +
+                                "; the chunk is generated again and its record kept aside in refused_chunks");
+            continue;
+        }
         c.above_surface = false;
     }
     const int height = static_cast<int>(column.chunks.size()) * 16;
@@ -505,6 +516,16 @@ void WorldOps::hand_off_edits(VoxelWorld& world) {
     }
     w.unsaved.clear();
     w.store->save(std::move(records), w.edits);
+}
+
+// The store's state as the player's log sees it: one line when edits stop being saved, with the
+// reason, and one when a commit after the failure made them durable again.
+void WorldOps::report_store(VoxelWorld& world) {
+    VoxelWorld::Impl& w = *world.impl_;
+    if (const std::string failure = w.store->take_failure(); !failure.empty())
+        engine::log_warning("Progress will not be saved: " + failure);
+    if (const uint64_t through = w.store->take_recovered())
+        engine::log_info("World edits are saved again: every edit up to " + std::to_string(through) + " is on disk.");
 }
 
 void WorldOps::insert_column(VoxelWorld& world, GenerationResult generated) {
@@ -1015,6 +1036,7 @@ void VoxelWorld::update(Vector3d anchor) {
     w.has_anchor = true;
     w.work_left = false;
     WorldOps::hand_off_edits(*this);
+    WorldOps::report_store(*this);
     // Results are taken once, before this update submits any job: a job submitted here lands
     // at the next update whether it finishes within this one or not, so a headless frame (which
     // waits for the world's jobs) meets the same world in every run.
@@ -1110,6 +1132,13 @@ void VoxelWorld::wait_edits_saved() {
     WorldOps::hand_off_edits(*this);
     impl_->store->wait_saved(impl_->edits);
     impl_->store_error = impl_->store->error();
+}
+
+bool VoxelWorld::wait_edits_saved_for(std::chrono::milliseconds bound) {
+    WorldOps::hand_off_edits(*this);
+    const bool saved = impl_->store->wait_saved_for(impl_->edits, bound);
+    WorldOps::report_store(*this);
+    return saved;
 }
 
 const std::string& VoxelWorld::store_error() const {

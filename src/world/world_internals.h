@@ -111,9 +111,13 @@ void mark_chunk_dirty(VoxelWorld::Impl& w, Chunk& chunk);
 // A voxel's type or light changed: its chunk and every chunk whose mesh border shows it, up
 // to `reach` voxels away.
 void mark_voxel_changed(VoxelWorld::Impl& w, Chunk& chunk, int index, int reach = 1);
-// The chunk store's record of a chunk, and its reading (false: not a record of ours).
+// The chunk store's record of a chunk, and its reading: empty when the chunk now holds the
+// record's voxels, else why the record was refused (the chunk is then left as it was).
 std::string encode_chunk(const VoxelWorld::Impl& w, const Chunk& c);
-bool decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record);
+std::string decode_chunk(VoxelWorld& world, Chunk& c, const std::string& record);
+// The longest record encode_chunk makes: every voxel of its own definition with a 255-byte name,
+// and a tint on each.
+constexpr size_t kMaxChunkRecordBytes = 6 + static_cast<size_t>(kChunkVolume) * 256 + kChunkVolume * 3 + 2 + kChunkVolume * 6;
 // Which registered types carry a render hook (hooks may be set after a world loads).
 void refresh_hooked(VoxelWorld::Impl& w);
 Column* find_column(VoxelWorld::Impl& w, int32_t cx, int32_t cz);

@@ -12,6 +12,10 @@
 #include "app/save_status.h"
 #include "app/small_behaviours.h"
 #include "app/sound_manager.h"
+#include "platform/world/definition.h"
+#include "platform/world/library.h"
+#include "platform/world/settings.h"
+#include "platform/world/voxel_world.h"
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/settings_memory.h"
@@ -377,6 +381,29 @@ TEST_F(ScreensTest, SaveStatusShowsWhyProgressIsNotSavedAndHidesWhenSavingResume
     EXPECT_TRUE(at("Status/Notice").active_self());
     EXPECT_EQ(text("Status/Notice"), "Progress will not be saved: the disk is full");
     failing.reason.clear();
+    frames(1);
+    EXPECT_FALSE(at("Status/Notice").active_self());
+}
+
+// The live world's chunk store counts as well: while its edits cannot be written the line shows
+// its reason, and it goes with the world.
+TEST_F(ScreensTest, SaveStatusShowsTheWorldStoresReason) {
+    scene(R"({"objects": [{"name": "Status", "components": [{"type": "SaveStatus", "statusText": "Status/Notice"}],
+        "children": [{"name": "Notice", "active": false, "components": [{"type": "Text"}]}]}]})");
+    frames(1);
+    world::VoxelLibrary library;
+    world::WorldSettings settings;
+    settings.terrain = world::TerrainKind::Empty;
+    settings.view_distance = 0;
+    settings.worker_threads = 1;
+    settings.chunk_store = "/nonexistent-brickyard-folder/world-1.db";
+    auto world = std::make_unique<world::VoxelWorld>(library, settings);
+    frames(1);
+    EXPECT_TRUE(at("Status/Notice").active_self());
+    EXPECT_TRUE(text("Status/Notice").starts_with("Progress will not be saved: the world store " + settings.chunk_store +
+                                                  " cannot be written"))
+        << text("Status/Notice");
+    world.reset();
     frames(1);
     EXPECT_FALSE(at("Status/Notice").active_self());
 }

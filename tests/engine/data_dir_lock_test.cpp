@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "engine/data_dir.h"
 #include "support/temp_dir.h"
 
@@ -35,6 +37,31 @@ TEST(DataDirLockTest, OneGamePerDataDirectory) {
         EXPECT_EQ(WEXITSTATUS(status), 7);
     }
     EXPECT_NO_THROW(engine::DataDirLock again(dir.path()));
+}
+
+// Deleting (or replacing) the file "lock" while a game runs used to let a second game lock a
+// new file and overwrite the first one's coins; the lock holds for the whole run.
+TEST(DataDirLockTest, DeletingTheLockFileDoesNotLetASecondGameIn) {
+    TempDir dir;
+    engine::DataDirLock first(dir.path());
+    for (bool replace : {false, true}) {
+        std::filesystem::remove(dir / "lock");
+        if (replace) write_file(dir / "lock", "");
+        EXPECT_THROW(engine::DataDirLock second(dir.path()), engine::DataDirBusy) << (replace ? "replaced" : "deleted");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                engine::DataDirLock other(dir.path());
+            } catch (const engine::DataDirBusy&) {
+                _exit(7);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7) << "another process, " << (replace ? "replaced" : "deleted");
+    }
 }
 
 }  // namespace

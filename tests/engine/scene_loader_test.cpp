@@ -68,6 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Button", "onClick": [{"target": "B", "call": "Recorder.Ping"}]}]}]})", "path 'B' does not resolve"},
         BadScene{R"({"objects": [{"name": "A", "children": [{"active": true}]}]})", "/objects/0/children/0: an object needs a \"name\" string"}));
 
+// A game needs its first scene: an empty build list is refused when it is read, naming the file,
+// instead of starting a game with nothing to open.
+TEST_F(EngineTest, AnEmptyBuildListIsRefused) {
+    write("scenes/build_list.json", "[]");
+    try {
+        runtime_->load_build_list();
+        FAIL() << "an empty build list was taken";
+    } catch (const engine::SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), (assets_ / "scenes" / "build_list.json").string() +
+                                             ": the build list is empty (it needs at least the first scene)");
+    }
+}
+
 // A binding to a handler its target cannot run costs that binding only: a warning names the
 // file, the JSON path and the object; the button's other bindings and the scene still work.
 TEST_F(EngineTest, BindingsToHandlersTheTargetLacksAreSkippedWithAWarning) {

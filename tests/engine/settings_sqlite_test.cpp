@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/log_sinks.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -215,41 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"BadPage", damage_page_two}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A small tmpfs of its own, mounted when the test runs as root.
-class SmallDisk {
-public:
-    explicit SmallDisk(const char* size) {
-        if (::geteuid() != 0) {
-            skipped_ = "needs root to mount a small tmpfs";
-            return;
-        }
-        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) != 0) {
-            skipped_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    const std::string& skipped() const { return skipped_; }
-    const std::filesystem::path& path() const { return dir_.path(); }
-    bool make_read_only() { return ::mount(nullptr, dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-    // Fills the file system with one file, so that the next page any store asks for fails.
-    void fill() {
-        std::ofstream filler(dir_.path() / "filler", std::ios::binary);
-        std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size())) filler.flush();
-    }
-    void free() { std::filesystem::remove(dir_.path() / "filler"); }
-
-private:
-    TempDir dir_;
-    bool mounted_ = false;
-    std::string skipped_;
-};
-
 // On a full disk a write is refused, not reported as stored: set returns false, the session
 // keeps the value, the store says why progress is not saved (once in the log), and every write
 // it did acknowledge is there after a restart. Once there is room, the pending values go in.
@@ -404,6 +370,43 @@ TEST(StoredSettingsFaultTest, EmptyFileOpensAsAnEmptyStoreAndSaysSo) {
     EXPECT_EQ(log.lines(engine::LogLevel::Warning),
               std::vector<std::string>{"Settings store " + (dir / "settings.db").string() +
                                        " is empty (0 bytes): it is not a store the game wrote, or the game wrote nothing yet."});
+    EXPECT_TRUE(store.set_int("Coins", 1));
+    EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 1);
+}
+
+// A game killed after storing Coins 5555, then its settings.db emptied: SQLite would take the
+// 0-byte file for an empty store and drop the write-ahead log that holds the value. The pair is
+// moved aside as found, with a line naming both files, and a fresh store starts.
+TEST(StoredSettingsFaultTest, EmptyFileBesideAWriteAheadLogIsMovedAsideWithIt) {
+    TempDir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqliteSettings store(dir.path());
+        if (!store.set_int("Coins", 5555)) _exit(3);
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string journal = read_file(dir / "settings.db-wal");
+    ASSERT_FALSE(journal.empty());
+    write_file(dir / "settings.db", "");
+    Captured log;
+    SqliteSettings store(dir.path());
+    std::filesystem::path moved;
+    for (const auto& name : names_in(dir.path()))
+        if (name.starts_with("settings.db.corrupt-") && name.ends_with("-wal")) moved = dir / name;
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(read_file(moved), journal);
+    const auto warnings = log.lines(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find((dir / "settings.db").string() + " could not be read (the file is empty (0 bytes) beside"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find(moved.string()), std::string::npos) << warnings[0];
+    EXPECT_EQ(store.not_saved_reason(), "");
     EXPECT_TRUE(store.set_int("Coins", 1));
     EXPECT_EQ(SqliteSettings(dir.path()).get_int("Coins"), 1);
 }

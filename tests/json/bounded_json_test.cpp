@@ -1,7 +1,11 @@
 #include "json/bounded_json.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -73,8 +77,44 @@ TEST(BoundedJsonTest, AcceptsDocumentsWithinTheBound) {
 TEST(BoundedJsonTest, FilesThatCannotBeReadSayWhy) {
     bounded_json::Problem problem;
     EXPECT_FALSE(bounded_json::parse_file("/nonexistent/brickyard.json", problem));
-    EXPECT_EQ(problem.reason, "cannot be read");
+    EXPECT_EQ(problem.reason, "cannot be read (No such file or directory)");
     EXPECT_EQ(problem.line, 0u);
+}
+
+// Outside files are read only when they are regular files within the bound: a device that never
+// ends (/dev/zero grew a game to 23.6 GB), a FIFO (which blocked the game forever) and a directory
+// are refused by what they are, at once; a file one byte over the bound is refused, one at the
+// bound is read whole.
+TEST(BoundedJsonTest, OnlyRegularFilesWithinTheBoundAreRead) {
+    const auto dir = std::filesystem::temp_directory_path() / ("brickyard-bounded-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::size_t bound = 1000;
+    std::ofstream(dir / "at.json") << std::string(bound, ' ');
+    std::ofstream(dir / "over.json") << std::string(bound + 1, ' ');
+    struct Case {
+        std::filesystem::path file;
+        const char* why;   // empty: read
+    };
+    const Case cases[] = {
+        {"/dev/zero", "is not a regular file (a device)"},
+        {fifo, "is not a regular file (a FIFO)"},
+        {dir, "is a directory"},
+        {dir / "over.json", "is larger than 1000 bytes (1001)"},
+        {dir / "at.json", ""},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto text = bounded_json::read_file(c.file, bound, why);
+        EXPECT_EQ(why, c.why) << c.file;
+        EXPECT_EQ(text.has_value(), std::string(c.why).empty()) << c.file;
+        EXPECT_EQ(text ? text->size() : bound, bound);
+    }
+    bounded_json::Problem problem;
+    EXPECT_FALSE(bounded_json::parse_file("/dev/zero", problem));
+    EXPECT_EQ(problem.reason, "is not a regular file (a device)");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

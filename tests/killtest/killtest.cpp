@@ -1,7 +1,9 @@
-// killtest N [--dir DIR] [--seed S]: kills a writer of the real settings store N times with
-// SIGKILL at random moments and checks after each kill that every write it acknowledged is
+// killtest N [--world] [--dir DIR] [--seed S]: kills a writer of the real settings store N times
+// with SIGKILL at random moments and checks after each kill that every write it acknowledged is
 // there and that the store opens uncorrupted. Prints kill points, acknowledged writes, lost and
-// corrupt; exits 1 when anything was lost or corrupted, 2 on a usage error.
+// corrupt; exits 1 when anything was lost or corrupted, 2 on a usage error. --world kills an
+// editor of the world's chunk store instead, while another program locks it for 2.5 s every
+// few seconds (world_killtest.cpp).
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "engine/settings_sqlite.h"
+#include "world_killtest.h"
 
 namespace {
 
@@ -58,7 +61,7 @@ bool moved_aside(const std::filesystem::path& dir) {
 }
 
 int usage(const char* why) {
-    std::cerr << "killtest: " << why << "\nusage: killtest N [--dir DIR] [--seed S]\n";
+    std::cerr << "killtest: " << why << "\nusage: killtest N [--world] [--dir DIR] [--seed S]\n";
     return 2;
 }
 
@@ -66,10 +69,12 @@ int usage(const char* why) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-        std::cout << "usage: killtest N [--dir DIR] [--seed S]\n"
+        std::cout << "usage: killtest N [--world] [--dir DIR] [--seed S]\n"
                      "Kills a writer of the settings store N times (SIGKILL at random moments) and counts\n"
-                     "acknowledged writes, lost writes and corrupt stores. DIR: where the store lives\n"
-                     "(default: a new folder under the temporary directory, removed afterwards).\n";
+                     "acknowledged writes, lost writes and corrupt stores. --world: kills an editor of the\n"
+                     "world's chunk store instead, while another program locks it for 2.5 s every 2 to 4 s,\n"
+                     "and counts acknowledged and lost edits. DIR: where the store lives (default: a new\n"
+                     "folder under the temporary directory, removed afterwards).\n";
         return 0;
     }
     if (argc < 2) return usage("the number of kill points is missing");
@@ -79,13 +84,18 @@ int main(int argc, char** argv) {
         return usage("N must be a whole number of 1 or more");
     std::filesystem::path dir;
     unsigned seed = 1;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    bool world = false;
+    for (int i = 2; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--dir") dir = argv[i + 1];
-        else if (name == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (name == "--world") {
+            world = true;
+            continue;
+        }
+        if (i + 1 >= argc) return usage("an option lacks its value");
+        if (name == "--dir") dir = argv[++i];
+        else if (name == "--seed") seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         else return usage(("unknown option " + name).c_str());
     }
-    if (argc % 2 != 0) return usage("an option lacks its value");
     bool own_dir = dir.empty();
     if (own_dir) {
         std::string pattern = (std::filesystem::temp_directory_path() / "brickyard-killtest-XXXXXX").string();
@@ -93,6 +103,11 @@ int main(int argc, char** argv) {
         dir = pattern;
     }
     std::filesystem::create_directories(dir);
+    if (world) {
+        const int code = killtest::run_world(points, dir, seed);
+        if (own_dir) std::filesystem::remove_all(dir);
+        return code;
+    }
 
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay_us(0, 40000);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings_sqlite.h"
 #include "main/cli.h"
 #include "platform/engine/version.h"
 
@@ -111,6 +112,7 @@ TEST(Cli, BadArgumentsAreRefusedOnStandardErrorWithExitCodeTwo) {
              Case{{"headless", "--script", "x", "--log-level", "loud"}, "--log-level"},
              Case{{"headless", "--script", "x", "--quiet", "--log-level", "info"}, "--quiet"},
              Case{{"play", "--screenshot", "a.png"}, "--after"},
+             Case{{"play", "--scene", ""}, "--scene: a scene name is needed"},
              Case{{"play", "--screenshot", "a.png", "--after", "-1"}, "--after"},
              Case{{"simulate", "--sessions", "0"}, "--sessions"},
              Case{{"simulate", "--minutes", "inf"}, "--minutes"},
@@ -184,4 +186,36 @@ TEST_F(CliFolders, PlayWithoutADisplayRemovesItsFolderOnFailureToo) {
     EXPECT_TRUE(contains(r.err, "/no/such/profile.json")) << r.err;
     EXPECT_TRUE(empty(tmp())) << "the tour's data folder was left behind";
     EXPECT_TRUE(empty(home()));
+}
+
+// A script is read and checked whole before its first frame: one that is a directory or a device,
+// holds no command, or has a line that cannot be split or names no command anywhere fails at once
+// with exit code 1 and the line, and no line before it has run (Coins stays unset).
+TEST_F(CliFolders, ScriptsAreReadAndCheckedWholeBeforeTheFirstFrame) {
+    fs::create_directories(root_ / "folder.script");
+    std::ofstream(root_ / "empty.script").flush();
+    std::ofstream(root_ / "comments.script") << "# only a comment\n\n";
+    std::ofstream(root_ / "unterminated.script") << "setting int Coins 9\nwait 0.1\nexpect log \"no end\n";
+    std::ofstream(root_ / "unknown.script") << "setting int Coins 9\nwait 0.1\nfrobnicate 3\n";
+    struct Case {
+        std::string script;
+        std::string says;
+    };
+    const Case cases[] = {
+        {(root_ / "folder.script").string(), "the script " + (root_ / "folder.script").string() + " is a directory"},
+        {"/dev/zero", "the script /dev/zero is not a regular file (a device)"},
+        {(root_ / "empty.script").string(), "empty.script: the script holds no command"},
+        {(root_ / "comments.script").string(), "comments.script: the script holds no command"},
+        {(root_ / "unterminated.script").string(), "unterminated.script:3: unterminated string"},
+        {(root_ / "unknown.script").string(), "unknown.script:3: unknown command 'frobnicate'"},
+    };
+    const fs::path data = root_ / "data";
+    for (const Case& c : cases) {
+        fs::remove_all(data);
+        CliRun r = run({"headless", "--script", c.script, "--data-dir", data.string()});
+        EXPECT_EQ(r.code, 1) << c.script;
+        EXPECT_TRUE(contains(r.err, c.says)) << c.script << ":\n" << r.err;
+        const int coins = fs::exists(data) ? engine::SqliteSettings(data).get_int("Coins", -1) : -1;
+        EXPECT_EQ(coins, -1) << c.script << ": a line ran";
+    }
 }

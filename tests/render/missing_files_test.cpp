@@ -2,11 +2,14 @@
 // drawn or played in its place. Both caches fail before touching GL, so no window is needed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/log_sinks.h"
 #include "platform/engine/log.h"
 #include "render/picture_cache.h"
+#include "render/picture_file.h"
 #include "render/text_cache.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +42,38 @@ TEST_F(MissingFilesTest, FontIsReportedOnceAndTextsDrawNothing) {
     auto messages = log_->messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("NoSuchFont.ttf"), std::string::npos) << messages[0];
+}
+
+// A PNG's first bytes up to its header chunk, declaring width x height RGBA pixels (stb_image
+// reads the header without checking the chunk's CRC).
+std::string png_header(uint32_t width, uint32_t height) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5) +
+           be32(0);
+}
+
+// A small picture file that declares a huge picture (a decompression bomb needs only a header
+// and a few kilobytes of zeros) is refused by its header before anything is decoded; so are a
+// directory and a file past the byte bound; the message names the file.
+TEST_F(MissingFilesTest, PicturesBeyondTheBoundsAreRefusedBeforeDecoding) {
+    std::string why;
+    EXPECT_FALSE(render::decode_picture(png_header(8000, 8000), why));
+    EXPECT_EQ(why, "declares 8000 x 8000 pixels, more than 4096 a side");
+    EXPECT_FALSE(render::decode_picture(std::string(render::kMaxPictureBytes + 1, 'x'), why));
+    EXPECT_EQ(why, "is larger than 16777216 bytes");
+    std::filesystem::create_directories(dir_ / "folder.png");
+    EXPECT_FALSE(render::read_picture(dir_ / "folder.png", why));
+    EXPECT_EQ(why, "is not a regular file");
+
+    write_file(dir_ / "bomb.png", png_header(8000, 8000));
+    render::PictureCache pictures(dir_.path());
+    EXPECT_EQ(pictures.get("bomb"), nullptr);
+    auto messages = log_->messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "cannot read picture '" + (dir_ / "bomb.png").string() +
+                               "': it declares 8000 x 8000 pixels, more than 4096 a side");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -168,6 +169,25 @@ TEST_F(RemoteConfigTest, ADroppedSubscriptionHearsNothing) {
     EXPECT_EQ(heard, 0);
 }
 
+// A file source that is not a regular file is refused at once, by what it is: a FIFO with no
+// writer used to hold the fetch forever, past its deadline; a device that never ends, likewise.
+TEST_F(RemoteConfigTest, AFileSourceThatIsNotARegularFileIsRefusedAtOnce) {
+    const auto fifo = dir / "config.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo.string(), "is not a regular file (a FIFO)"},
+        {"/dev/zero", "is not a regular file (a device)"},
+        {dir.path().string(), "is a directory"},
+    };
+    for (const auto& [source, why] : cases) {
+        log->clear();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(fetch(*make(source, 1000ms)), remote_config::Default) << source;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms) << source;
+        EXPECT_EQ(warnings(), std::vector<std::string>{"Remote configuration fetch failed: the source file " + source + " " + why});
+    }
+}
+
 TEST_F(RemoteConfigTest, FailedFetchFallsBackToTheCacheThenToNothing) {
     write_file(dir / "config.json", R"({"AdInter": true})");
     EXPECT_EQ(fetch(*make((dir / "config.json").string())), remote_config::Remote);
@@ -239,6 +259,20 @@ protected:
         });
         server.Get("/malformed", [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"AdInter\"", "application/json"); });
         server.Get("/error", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+        // A valid payload padded past the bound: with its length announced, and sent in chunks
+        // without one.
+        server.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"AdInter": true, "pad": ")" + std::string(5u << 20, 'p') + "\"}", "application/json");
+        });
+        server.Get("/huge-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) sink.write("{\"pad\": \"", 9);
+                const std::string block(64 * 1024, 'p');
+                if (offset < (6u << 20)) sink.write(block.data(), block.size());
+                else sink.done();
+                return true;
+            });
+        });
         server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(600ms);
             res.set_content("{}", "application/json");
@@ -293,6 +327,21 @@ TEST_F(HttpSourceTest, FailuresAreWarnedAndDeliverNothingWithoutACache) {
         EXPECT_EQ(fetch(*service), remote_config::Default) << path;
         EXPECT_EQ(warnings(), std::vector<std::string>{std::string("Remote configuration fetch failed: ") + cause});
         EXPECT_FALSE(std::filesystem::exists(service->cache_file()));
+    }
+}
+
+// A reply larger than a payload may be (a 300 MB one was taken whole and written as the cache)
+// is cut off as it arrives, refused, and leaves the last good cache as it was.
+TEST_F(HttpSourceTest, AnOversizeReplyIsRefusedAndNotCached) {
+    write_file(dir / "remote_config_cache.json", R"({"AdBanner": true})");
+    for (const char* path : {"/huge", "/huge-chunked"}) {
+        log->clear();
+        auto service = make(url(path), 5000ms);
+        EXPECT_EQ(fetch(*service), remote_config::Cached) << path;
+        EXPECT_EQ(warnings(), std::vector<std::string>{"Remote configuration fetch failed: the reply is larger than a payload may be "
+                                                       "(4194304 bytes)"})
+            << path;
+        EXPECT_TRUE(read_file(dir / "remote_config_cache.json") == R"({"AdBanner": true})") << path;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "simulator/report_csv.h"
 #include "simulator/report_html.h"
+#include "simulator/report_html_charts.h"
 #include "simulator/report_text.h"
 #include "simulator/sweep.h"
 #include "simulator/timeline_picture.h"
@@ -223,4 +224,61 @@ TEST(SimReport, TextReportGivesTheVerdictAndTheLimits) {
              std::string("-       1.0250e+00"),
          })
         EXPECT_NE(text.find(says), std::string::npos) << "missing: " << says << "\n" << text;
+}
+
+// The page's checks in exact counts, so a gap of 4 in 18,819 shows; the timelines of every
+// configuration show the baseline's median-revenue player; the histograms share a scale.
+TEST(SimReport, HtmlShowsExactGapsTheSamePlayerEverywhereAndOneHistogramScale) {
+    auto named = [](const std::string& n) {
+        Configuration c;
+        c.name = n;
+        return c;
+    };
+    FigureCollector collector({named("base"), named("other")}, 3);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t p = 0; p < 3; ++p) {
+            SessionRecord r;
+            r.configuration = c;
+            r.player = p;
+            r.seconds = 120;
+            // The baseline's median-revenue player is 1; in "other" it is player 2.
+            const double revenue = c == 0 ? std::vector<double>{0.1, 0.2, 0.3}[p] : std::vector<double>{0.3, 0.9, 0.5}[p];
+            const double paid = p == 0 ? 18819 - 2 * 6000 : 6000;   // 18,819 over the three players
+            r.measures = {{"revenue", revenue},
+                          {"paid_impressions.applovin", paid},
+                          {"sinks.analytics_ad_impression", c == 1 && p == 2 ? paid - 4 : paid},
+                          {"sinks.attribution_records", paid},
+                          {"never.two_full_screen_ads", c == 1 ? 1.0 : 0.0}};
+            // Configuration 1 shows three times as many ads.
+            for (int k = 0; k < (c == 1 ? 3 : 1); ++k) {
+                r.events.push_back({10.0 + 0.2 * k, "ad", "applovin interstitial shown", "", 0});
+                r.events.push_back({10.1 + 0.2 * k, "ad", "applovin interstitial closed", "", 0});
+            }
+            collector.add(r, 100 + p);
+        }
+    const RunFigures run = collector.finish();
+    ReportContext context;
+    context.players = 3;
+    context.columns = choose_columns(1);
+    const Ranking ranking = rank_configurations(run, "revenue_per_player_day", {}, 1);
+    std::ostringstream page;
+    write_html_report(page, run, ranking, context);
+    const std::string html = page.str();
+    for (const std::string& says : {
+             std::string(">18,819 paid; analytics 18,819 (no gap); attribution 18,819 (no gap)</text>"),
+             std::string(" fill=\"#c00\" font-weight=\"bold\">18,819 paid; analytics 18,815 (gap −4); attribution 18,819 (no gap)</text>"),
+             std::string(">3: two_full_screen_ads 3</text>"),
+         })
+        EXPECT_NE(html.find(says), std::string::npos) << "missing: " << says;
+    EXPECT_EQ(html.find("data-player=\"2/0\""), std::string::npos);
+    std::size_t same_player = 0, same_scale = 0;
+    for (std::size_t at = html.find("data-player=\"1/0\""); at != std::string::npos; at = html.find("data-player=\"1/0\"", at + 1)) ++same_player;
+    // "other": three ads per session in the bin of 6..12 s (0.1 min): 30 per session and minute.
+    for (std::size_t at = html.find("data-histogram-top=\"30\""); at != std::string::npos; at = html.find("data-histogram-top=\"30\"", at + 1))
+        ++same_scale;
+    EXPECT_EQ(same_player, 2u);
+    EXPECT_EQ(same_scale, 2u);
+    EXPECT_EQ(exact_number(1234567), "1,234,567");
+    EXPECT_EQ(exact_number(-4), "−4");
+    EXPECT_EQ(exact_number(0.25), "0.25");
 }

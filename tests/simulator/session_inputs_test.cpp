@@ -35,7 +35,7 @@ TEST(SimSessionPlayerModel, TheBundledFileLoadsWithEveryField) {
     const sim::PlayerModel m = sim::load_player_model(sim::default_player_model_path(kAssets));
     EXPECT_GE(m.sessions.min, 1);
     EXPECT_GT(m.session_minutes.min, 0);
-    EXPECT_EQ(sim::player_fields().size(), 21u);
+    EXPECT_EQ(sim::player_fields().size(), 23u);
 }
 
 TEST(SimSessionPlayerModel, EveryFaultNamesTheFileAndThePath) {

@@ -140,4 +140,33 @@ TEST(SimSessionMeasures, ASessionWithoutForcedAdsAndAnAdStillOnScreenAtTheEnd) {
     EXPECT_DOUBLE_EQ(measure(m, "time_in_ads"), 54.0 / 60);
 }
 
+// An ad covering the game while the player is away counts apart: the player does not see it.
+TEST(SimSessionMeasures, AdTimeWhileThePlayerIsAwayCountsApartFromTimeInTheApp) {
+    auto player = [](double t, const std::string& name) { return SessionEvent{t, "player", name, "", 0}; };
+    struct Case {
+        const char* what;
+        std::vector<SessionEvent> stream;
+        double in_app, away;   // seconds of 100
+    };
+    const std::vector<Case> cases = {
+        {"an ad watched in the app", {ad(10, "applovin interstitial shown"), ad(16, "applovin interstitial closed")}, 6, 0},
+        {"an ad that opened as the player left, closed after it came back",
+         {player(10, "leave"), ad(10.1, "applovin interstitial shown"), player(40, "return"), ad(46, "applovin interstitial closed")},
+         6, 29.9},
+        {"the player leaves during an ad and the session ends while it is away",
+         {ad(50, "applovin rewarded shown"), player(60, "leave"), ad(60, "applovin appopen shown")},
+         10, 40},
+        {"a stacked ad closes while the other stays, across a leave and a return",
+         {ad(0, "admob interstitial shown"), ad(5, "applovin appopen shown"), ad(8, "applovin appopen closed"), player(10, "leave"),
+          player(30, "return"), ad(35, "admob interstitial closed")},
+         15, 20},
+        {"away with nothing on screen", {player(10, "leave"), player(70, "return")}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto m = brickyard::sim::session_measures(c.stream, 100);
+        EXPECT_NEAR(measure(m, "time_in_ads"), c.in_app / 100, 1e-12) << c.what;
+        EXPECT_NEAR(measure(m, "time_in_ads_away"), c.away / 100, 1e-12) << c.what;
+    }
+}
+
 }  // namespace

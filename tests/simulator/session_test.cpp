@@ -314,3 +314,135 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ad events of a record in order, with the consent notice's changes between them.
+std::vector<std::string> consent_and_ads(const sim::SessionRecord& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.events)
+        if ((e.kind == "screen" && e.name == "consent notice") || (e.kind == "ad" && e.name.ends_with(" shown")))
+            out.push_back(e.name + " " + e.detail);
+    return out;
+}
+
+sandbox::FullScreenShow seam_interstitial() {
+    sandbox::FullScreenShow show;
+    show.network = sandbox::AdNetwork::Applovin;
+    show.format = sandbox::AdFormat::Interstitial;
+    show.unit = "seam";
+    return show;
+}
+
+bool consent_panel_up(Game& game) {
+    engine::GameObject* panel = game.runtime().find_path("Canvas/ConsentPanel");
+    return game.runtime().active_scene_name() == "Launch" && panel && panel->active_in_hierarchy();
+}
+
+}  // namespace
+
+TEST_F(SimSession, AnAdCountsOverTheConsentNoticeOnlyWhenTheNoticeIsOnScreenAsItShows) {
+    struct Case {
+        const char* what;
+        bool over_notice;   // the seam's ad covers the notice
+    };
+    for (const Case c : {Case{"an ad the frame after OK", false}, Case{"an ad the frame the notice comes up", true}}) {
+        SessionSetup s = setup(std::string("consent-") + (c.over_notice ? "over" : "after"));
+        s.player_overrides.push_back({"sessions.count", 1});
+        auto answered = std::make_shared<bool>(false);
+        auto opened = std::make_shared<bool>(false);
+        s.before_press = [answered](const engine::Button& b) {
+            if (b.game_object().path().ends_with("ConsentPanel/OkButton")) *answered = true;
+        };
+        s.after_frame = [c, answered, opened](Game& game) {
+            if (*opened || (c.over_notice ? !consent_panel_up(game) : !*answered)) return;
+            *opened = true;
+            sandbox::AdSandbox::current()->stage().open(seam_interstitial());
+        };
+        const auto records = brickyard::run_player(s);
+        ASSERT_TRUE(*opened) << c.what;
+        EXPECT_EQ(measure(records[0], "never.ad_over_consent"), c.over_notice ? 1 : 0) << c.what;
+        const auto order = consent_and_ads(records[0]);
+        ASSERT_GE(order.size(), 3u) << c.what;
+        EXPECT_EQ(order[0], "consent notice up") << c.what;
+        EXPECT_EQ(order[1], c.over_notice ? "applovin interstitial shown " : "consent notice gone") << c.what;
+    }
+}
+
+TEST_F(SimSession, APlayerBackToAnAdThatOpenedAsItLeftGetsNoAppOpenAfterTheAd) {
+    // The game shows an interstitial in the frame the player leaves; the player stays away
+    // longer than the ad plays, and comes back to it.
+    SessionSetup s = setup("back-to-an-ad");
+    s.player_overrides.insert(s.player_overrides.end(),
+                              {{"sessions.count", 1}, {"sessions.minutes", 4}, {"leaving.per_minute", 2}, {"leaving.away_seconds", {40, 60}}});
+    s.remote_overrides = {{"InGameAppOpen", true}};
+    s.after_leaving = [](Game& game) {
+        if (game.runtime().active_scene_name() != "Launch" && Ads_Manager::instance()) Ads_Manager::instance()->ShowInterstitial();
+    };
+    const auto records = brickyard::run_player(s);
+    const sim::SessionRecord& r = records[0];
+    // Returns to an ad on screen, and returns to the game itself.
+    std::size_t back_to_ad = 0, back_to_game = 0;
+    bool away = false, covered = false;
+    for (std::size_t i = 0; i < r.events.size(); ++i) {
+        const auto& e = r.events[i];
+        if (e.kind == "player" && e.name == "leave") away = true, covered = false;
+        if (away && e.kind == "ad" && e.name.ends_with(" shown")) covered = true;
+        if (e.kind == "player" && e.name == "return") {
+            away = false;
+            const bool gave_focus = i + 1 < r.events.size() && r.events[i + 1].kind == "focus" && r.events[i + 1].name == "gained";
+            EXPECT_NE(covered, gave_focus) << "a return at " << e.time << (covered ? " to an ad gave the game its focus" : " took no focus");
+            ++(covered ? back_to_ad : back_to_game);
+        }
+    }
+    EXPECT_GE(back_to_ad, 1u);
+    // The ad's time on screen while the player was away counts apart.
+    EXPECT_GT(measure(r, "time_in_ads_away"), 0);
+    EXPECT_GE(back_to_game + count(r, "ad", "applovin appopen shown") + count(r, "ad", "admob appopen shown"), 1u);
+    EXPECT_EQ(measure(r, "never.app_open_after_ad"), 0);
+    EXPECT_EQ(measure(r, "never.two_full_screen_ads"), 0);
+}
+
+TEST_F(SimSession, APlayersDeviceIsDrawnOnceAndChangesWhatAdsShow) {
+    auto with_device = [&](const std::string& name, double offline, nlohmann::json memory) {
+        SessionSetup s = setup(name);
+        s.player_overrides.insert(s.player_overrides.end(), {{"sessions.count", 1}, {"device.offline", offline}, {"device.memory_mb", memory}});
+        return brickyard::run_player(s);
+    };
+    auto admob = [](const sim::SessionRecord& r) {
+        return measure(r, "impressions.admob.interstitial") + measure(r, "impressions.admob.appopen") + measure(r, "impressions.admob.banner");
+    };
+    // At 1,024 MB the game turns its AdMob ads off; above, it shows them.
+    const auto small = with_device("small", 0, 1024), large = with_device("large", 0, 4096);
+    EXPECT_EQ(measure(small[0], "device.memory_mb"), 1024);
+    EXPECT_EQ(measure(large[0], "device.memory_mb"), 4096);
+    EXPECT_EQ(admob(small[0]), 0);
+    EXPECT_GT(admob(large[0]), 0);
+    // Offline: nothing loads, nothing is paid.
+    const auto offline = with_device("offline", 1, 4096);
+    EXPECT_EQ(measure(offline[0], "device.offline"), 1);
+    EXPECT_EQ(measure(offline[0], "full_screen_ads"), 0);
+    EXPECT_EQ(measure(offline[0], "revenue"), 0);
+    EXPECT_GT(measure(large[0], "revenue"), 0);
+
+    // Drawn per player: the same in every session and configuration, different between players.
+    std::map<std::size_t, double> memory_of;
+    for (const char* adinter : {"true", "false"}) {
+        for (std::size_t player : {0u, 1u, 2u}) {
+            SessionSetup s = setup(std::string("draw-") + adinter + std::to_string(player));
+            s.player = player;
+            s.player_overrides = {{"sessions.count", 2}, {"sessions.minutes", 0.2}};
+            s.remote_overrides = {{"AdInter", std::string(adinter) == "true"}};
+            for (const auto& r : brickyard::run_player(s)) {
+                const double mb = measure(r, "device.memory_mb");
+                EXPECT_GE(mb, 768);
+                EXPECT_LE(mb, 8192);
+                EXPECT_EQ(mb, std::floor(mb));
+                const auto [it, first] = memory_of.emplace(player, mb);
+                EXPECT_EQ(it->second, mb) << "player " << player << " changed its device";
+            }
+        }
+    }
+    EXPECT_EQ(memory_of.size(), 3u);
+    EXPECT_TRUE(memory_of[0] != memory_of[1] || memory_of[1] != memory_of[2]);
+}

@@ -1,13 +1,15 @@
 #include "engine/headless/script_driver.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "engine/application_scripted.h"
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
+#include "json/bounded_json.h"
 #include "platform/engine/engine.h"
 
 namespace engine {
@@ -47,22 +49,44 @@ std::vector<std::string> split_script_line(const std::string& line) {
 ScriptDriver::ScriptDriver(ScriptHost host, std::filesystem::path script_file)
     : host_(std::move(host)), script_file_(std::move(script_file)), script_dir_(script_file_.parent_path()) {}
 
+// The whole script is read and split before its first line runs: a script that cannot be read
+// (a directory, a device, a FIFO, more than kMaxScriptBytes), holds no command, or has a line that
+// cannot be split or names no command fails before the first frame.
 int ScriptDriver::run() {
-    std::ifstream in(script_file_);
-    if (!in) {
-        std::cerr << script_file_.string() << ": cannot read the script\n";
+    std::string why;
+    const std::optional<std::string> text = bounded_json::read_file(script_file_, kMaxScriptBytes, why);
+    if (!text) {
+        std::cerr << script_file_.string() << ": the script " << why << "\n";
         return 1;
     }
+    struct Line {
+        int number;
+        std::string text;
+        std::vector<std::string> words;
+    };
+    std::vector<Line> lines;
+    std::istringstream in(*text);
     std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
+    for (int number = 1; std::getline(in, line); ++number) {
         try {
             auto words = split_script_line(line);
             if (words.empty()) continue;
-            execute(words);
+            if (!find_script_command(words)) throw ScriptFailure("unknown command '" + words[0] + "'");
+            lines.push_back({number, line, std::move(words)});
         } catch (const ScriptFailure& failure) {
             std::cerr << script_file_.string() << ":" << number << ": " << failure.what() << "  [" << line << "]\n";
+            return 1;
+        }
+    }
+    if (lines.empty()) {
+        std::cerr << script_file_.string() << ": the script holds no command\n";
+        return 1;
+    }
+    for (const Line& l : lines) {
+        try {
+            execute(l.words);
+        } catch (const ScriptFailure& failure) {
+            std::cerr << script_file_.string() << ":" << l.number << ": " << failure.what() << "  [" << l.text << "]\n";
             return 1;
         }
         if (host_.runtime->quit_requested()) break;

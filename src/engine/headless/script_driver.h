@@ -41,6 +41,8 @@ std::vector<std::string> split_script_line(const std::string& line);
 class ScriptDriver final : public EngineScriptContext {
 public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
+    // The largest script read: the longest shipped one is a few kilobytes.
+    static constexpr std::size_t kMaxScriptBytes = 1u << 20;
 
     ScriptDriver(ScriptHost host, std::filesystem::path script_file);
 

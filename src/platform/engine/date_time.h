@@ -23,4 +23,8 @@ std::optional<WallTime> parse_date_time(std::string_view text);
 // locale kept, when the system does not have it.
 bool set_date_time_locale(const std::string& name);
 
+// The system's UTC time to the second, as file names carry it ("20270104T091500Z"): the stores
+// name a file they move aside with it. Any thread.
+std::string utc_file_stamp();
+
 }  // namespace engine

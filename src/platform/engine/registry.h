@@ -172,6 +172,25 @@ public:
         return *this;
     }
 
+    // A number a scene may set only from `low` to `high` (sizes that memory and time grow with:
+    // a view distance, a radius, a count); a value outside is refused with the file and JSON
+    // path, as a value of the wrong type is.
+    template <class C, class M>
+        requires std::is_base_of_v<C, T> && std::is_arithmetic_v<M>
+    TypeBinder& setting(std::string name, M C::*member, M low, M high) {
+        info_.settings[std::move(name)] = SettingInfo{
+            [member, low, high](Component& c, const SettingValue& v) {
+                M value{};
+                read_setting(v, value);
+                if (!(value >= low && value <= high))
+                    throw SettingError("expected a value from " + describe_setting(low) + " to " + describe_setting(high) +
+                                       ", seen " + describe_setting(value));
+                static_cast<T&>(c).*member = value;
+            },
+            [member](const Component& c) { return describe_setting(static_cast<const T&>(c).*member); }};
+        return *this;
+    }
+
     template <class C>
         requires std::is_base_of_v<C, T>
     TypeBinder& handler(std::string name, void (C::*fn)()) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -223,9 +224,14 @@ public:
     uint64_t edits_made() const;
     uint64_t edits_saved() const;
     // Hands the pending copies over and blocks until every edit made so far is acknowledged
-    // (or the store failed: see store_error()).
+    // (or a commit failed: see store_error()).
     void wait_edits_saved();
-    // Empty while the store works; else why edits are kept in memory only.
+    // Hands the pending copies over and waits, at most `bound`, until every edit made so far is
+    // acknowledged; a failed commit is retried meanwhile. Answers whether they all were.
+    bool wait_edits_saved_for(std::chrono::milliseconds bound);
+    // Empty while the store works; else why edits are kept in memory (pending and retried, or,
+    // for a store that could not be read, for this run only). The world logs it once as
+    // "Progress will not be saved: ...", and a line when edits are saved again.
     const std::string& store_error() const;
     // Once: the line to log when a corrupt store was moved aside at start; else empty.
     std::string take_store_notice();

@@ -176,11 +176,10 @@ std::optional<double> BehaviourProfile::usd_rate(std::string_view currency) cons
 }
 
 BehaviourProfile load_profile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProfileError(path.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_profile(text.str(), path.string());
+    std::string why;
+    const std::optional<std::string> text = bounded_json::read_file(path, bounded_json::kMaxFileBytes, why);
+    if (!text) throw ProfileError(path.string() + ": " + why);
+    return parse_profile(*text, path.string());
 }
 
 }  // namespace sandbox

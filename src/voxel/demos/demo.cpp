@@ -13,7 +13,7 @@ namespace BrickwiseDemos {
 
 void Demo::bind(engine::TypeBinder<Demo>& b) {
     b.setting("foeTemplate", &Demo::foeTemplate)
-        .setting("numberOfFoes", &Demo::numberOfFoes)
+        .setting("numberOfFoes", &Demo::numberOfFoes, 0, 100)
         .setting("waitForTutorial", &Demo::waitForTutorial)
         .setting("returningPlayerDelay", &Demo::returningPlayerDelay)
         .handler("InitializeGame", &Demo::InitializeGame);

@@ -18,7 +18,7 @@ constexpr int kDestroyEnemyGoal = 1;   // Quillon.QuestManager's DESTROY_ENEMY
 }  // namespace
 
 void GrenadeExploder::bind(engine::TypeBinder<GrenadeExploder>& b) {
-    b.setting("damageRadius", &GrenadeExploder::damageRadius)
+    b.setting("damageRadius", &GrenadeExploder::damageRadius, 0, 32)
         .setting("damage", &GrenadeExploder::damage)
         .setting("explosionSound", &GrenadeExploder::explosionSound)
         .setting("hasExploded", &GrenadeExploder::hasExploded)

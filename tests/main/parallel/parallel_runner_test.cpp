@@ -60,7 +60,10 @@ TEST(ParallelRunner, OutcomesComeInJobOrderAndAFailureEndsOnlyItsOwnJob) {
             }
             EXPECT_EQ(progress[i], i + 1);
         }
-        EXPECT_EQ(static_cast<int>(workers.size()), brickyard::sim::worker_count(options, kJobs));
+        // Which workers get a job depends on the machine's load: a busy machine may start the
+        // first workers' next jobs before the last workers have started at all.
+        EXPECT_GE(workers.size(), 1u);
+        EXPECT_LE(static_cast<int>(workers.size()), brickyard::sim::worker_count(options, kJobs));
         EXPECT_FALSE(workers.count(std::this_thread::get_id())) << "jobs run on workers, the caller takes outcomes";
     }
 }
