@@ -447,6 +447,7 @@ void BM_GameplayFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     state.counters["chunks_drawn"] = double(drawn.chunks_drawn);
     state.counters["triangles"] = double(drawn.triangles);
+    state.counters["draw_calls"] = double(drawn.draw_calls);
     state.counters["objects"] = double(objects);
     state.counters["particles"] = double(particles);
     state.counters["view_distance"] = double(scene.world->settings().view_distance);

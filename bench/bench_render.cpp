@@ -1,13 +1,16 @@
 // Window costs on the CPU: a launch-screen frame (layout alone, and layout + GL draw), a world
-// preview frame at view distances of 4, 8 and 10 chunks, one chunk mesh upload, and GPU bytes per
+// preview frame at view distances of 4, 8, 10 and 12 chunks, one chunk mesh upload, and GPU bytes per
 // chunk. Needs a display (run under Xvfb with LIBGL_ALWAYS_SOFTWARE=1 for software GL figures).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -95,10 +98,11 @@ BENCHMARK(BM_LaunchScreenFrame)->Unit(benchmark::kMicrosecond);
 struct PreviewWorld {
     world::VoxelLibrary library;
     std::unique_ptr<world::VoxelWorld> world;
-    explicit PreviewWorld(int view_distance) {
+    explicit PreviewWorld(int view_distance, bool merge_faces = false) {
         library.load_folder((brickyard::default_assets_dir() / "voxels").string());
         world::WorldSettings settings;
         settings.view_distance = view_distance;
+        settings.merge_faces = merge_faces;
         world = std::make_unique<world::VoxelWorld>(library, settings);
         constexpr float kRad = 3.14159265f / 180;
         float pitch = 22 * kRad, yaw = 20 * kRad;
@@ -113,7 +117,7 @@ struct PreviewWorld {
 
 void BM_WorldPreviewFrame(benchmark::State& state) {
     if (!window()) return state.SkipWithError("no display: run under Xvfb");
-    PreviewWorld preview(static_cast<int>(state.range(0)));
+    PreviewWorld preview(static_cast<int>(state.range(0)), state.range(1) != 0);
     render::WorldRenderer renderer;
     renderer.sync(preview.world.get());
     render::WorldDrawStats stats;
@@ -131,7 +135,47 @@ void BM_WorldPreviewFrame(benchmark::State& state) {
     state.counters["gpu_bytes_per_chunk"] =
         stats.chunks_resident ? double(stats.gpu_bytes) / double(stats.chunks_resident) : 0.0;
 }
-BENCHMARK(BM_WorldPreviewFrame)->Arg(4)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldPreviewFrame)
+    ->ArgNames({"view", "merged"})
+    ->Args({4, 0})
+    ->Args({8, 0})
+    ->Args({10, 0})
+    ->Args({12, 0})
+    ->Args({10, 1})
+    ->Args({12, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Not a time: how far the picture of merged faces is from the unmerged one's, at view
+// distance 10 (per-vertex fog and point lights spread over a merged quad differ a little).
+// Counters: the share of pixels whose largest channel difference exceeds 2 and 8 levels of 255.
+void BM_MergedFacesPictureDifference(benchmark::State& state) {
+    if (!window()) return state.SkipWithError("no display: run under Xvfb");
+    auto picture = [](bool merged) {
+        PreviewWorld preview(10, merged);
+        render::WorldRenderer renderer;
+        renderer.sync(preview.world.get());
+        renderer.draw(preview.world.get(), kWidth, kHeight);
+        std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    std::vector<unsigned char> plain, merged;
+    for (auto _ : state) {
+        plain = picture(false);
+        merged = picture(true);
+    }
+    std::size_t over2 = 0, over8 = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) {
+        int most = 0;
+        for (std::size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(int(plain[i + c]) - int(merged[i + c])));
+        over2 += most > 2;
+        over8 += most > 8;
+    }
+    const double n = double(plain.size() / 4);
+    state.counters["share_over_2"] = double(over2) / n;
+    state.counters["share_over_8"] = double(over8) / n;
+}
+BENCHMARK(BM_MergedFacesPictureDifference)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The biggest mesh of a small world, uploaded again and again into the same buffers; with
 // argument 1 each upload also waits until the driver has finished with it.

@@ -453,27 +453,31 @@ void BM_RelightSurfaceChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_RelightSurfaceChunk);
 
-// Generate, light and mesh everything within view distance 8 from nothing.
-void BM_StreamViewDistance8(benchmark::State& state) {
+// Generate, light and mesh everything within the view distance from nothing (a cold start).
+void BM_StreamViewDistance(benchmark::State& state) {
     VoxelLibrary library;
     library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");
     size_t chunks = 0, quads = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         WorldSettings s;
         s.seed = 99;
-        s.view_distance = 8;
+        s.view_distance = static_cast<int>(state.range(0));
         VoxelWorld world(library, s);
         world.update({0, 40, 0});
         world.settle();
         auto meshes = world.take_meshes();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         chunks = world.stats().chunks_loaded;
         quads = 0;
         for (const auto& m : meshes) quads += m.mesh.quad_count();
     }
     state.counters["chunks_loaded"] = static_cast<double>(chunks);
     state.counters["quads"] = static_cast<double>(quads);
+    state.counters["chunks_per_s"] = static_cast<double>(chunks) * static_cast<double>(state.iterations()) / seconds;
 }
-BENCHMARK(BM_StreamViewDistance8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StreamViewDistance)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Memory(benchmark::State& state) {
     Terrain& t = terrain();

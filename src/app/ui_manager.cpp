@@ -131,6 +131,11 @@ void GamePlayKeys::update() {
     if (engine::get_key_down(engine::Key::Escape)) ui->PauseGame();
     if (engine::get_key_down(engine::Key::F)) ui->FailGame();
     if (engine::get_key_down(engine::Key::C)) ui->CompleteGame();
+    // I (the gamepad's Y) opens and closes the inventory panel while its button is on the HUD.
+    engine::GameObject* panel = ui->InventryPanel.get();
+    engine::GameObject* button = ui->InventryBtn.get();
+    if (engine::get_key_down(engine::Key::I) && panel && button && button->active_in_hierarchy())
+        panel->set_active(!panel->active_self());
 }
 
 void GamePlayKeys::bind(engine::TypeBinder<GamePlayKeys>& b) { b.setting("uiManager", &GamePlayKeys::uiManager); }

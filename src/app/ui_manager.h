@@ -44,7 +44,8 @@ private:
 };
 
 // Keys of the gameplay scene until the level rules arrive: Escape pauses, F fails the level,
-// C completes it (through the scene's UIManager).
+// C completes it (through the scene's UIManager), I shows or hides the inventory panel while
+// its button is on the HUD (in build mode).
 class GamePlayKeys : public engine::Component {
 public:
     engine::Ref<UIManager> uiManager;

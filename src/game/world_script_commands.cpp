@@ -1,6 +1,7 @@
 #include "game/world_script_commands.h"
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,24 @@ void register_world_script_commands() {
         const world::VoxelDefinition* d = w.definition_at(position(args));
         const std::string seen = d ? d->name : "none";
         if (seen != args[3]) throw ScriptFailure("expected voxel " + where(args) + " to be " + args[3] + ", seen " + seen);
+    });
+    engine::register_script_command("expect view-distance", "expect view-distance N",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(1);
+        const int expected = engine::int_arg(args[0], "expected a view distance in chunks, seen", 0);
+        const int seen = live_world(context).settings().view_distance;
+        if (seen != expected)
+            throw ScriptFailure("expected a view distance of " + args[0] + " chunks, seen " + std::to_string(seen));
+    });
+    engine::register_script_command("expect camera-fov", "expect camera-fov DEGREES",
+                                    [](ScriptContext& context, const Args& args) {
+        args.need(1);
+        const double expected = engine::number_arg(args[0], "expected a field of view in degrees, seen", 0, 180);
+        const auto& camera = live_world(context).camera();
+        if (!camera) throw ScriptFailure("the voxel world has no camera");
+        if (std::fabs(camera->vertical_fov_degrees - expected) > 1e-3)
+            throw ScriptFailure("expected the camera's field of view to be " + args[0] + " degrees, seen " +
+                                std::to_string(camera->vertical_fov_degrees));
     });
 }
 

@@ -173,6 +173,17 @@ int run_cli(int argc, char** argv) {
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
+    std::string pad_plan;
+    play->add_option("--pad", pad_plan,
+                     "Play these controls of a virtual gamepad at these seconds: BUTTON@S presses, CONTROL=VALUE@S holds")
+        ->type_name("CONTROL[=VALUE]@SECONDS,...")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return parse_pad_plan(text) ? std::string()
+                                            : "takes BUTTON@SECONDS or CONTROL=VALUE@SECONDS (-1..1), comma-separated in "
+                                              "time order, seen '" + text + "'";
+            },
+            "", "PAD"));
     screenshot->needs(after_option);
     after_option->needs(screenshot);
     play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
@@ -301,6 +312,7 @@ int run_cli(int argc, char** argv) {
             GameOptions options = play_args.options();
             if (!request.screenshot.empty()) request.screenshot_after = after;
             if (!presses.empty()) request.presses = *parse_presses(presses);
+            if (!pad_plan.empty()) request.pad = *parse_pad_plan(pad_plan);
             return run_play(options, request);
         }
         if (*headless) return run_headless_script(headless_args.options(), script);

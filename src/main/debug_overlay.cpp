@@ -105,6 +105,9 @@ std::string DebugOverlay::text(double frame_seconds, const DrawFigures& stats, c
     };
     add(std::snprintf(line, sizeof line, "Frame %.1f ms (%.0f fps)", smoothed_seconds_ * 1000,
                       smoothed_seconds_ > 0 ? 1 / smoothed_seconds_ : 0.0));
+    const FrameTimeFigures last_second = frame_times_.figures();
+    add(std::snprintf(line, sizeof line, "Last second: %zu frames, median %.1f ms, 99th percentile %.1f ms",
+                      last_second.frames, last_second.median_seconds * 1000, last_second.p99_seconds * 1000));
     add(std::snprintf(line, sizeof line, "Chunks drawn %zu of %zu, %zu draw calls, %zu k triangles", stats.chunks_drawn,
                       stats.chunks_resident, stats.draw_calls, stats.triangles / 1000));
     if (!world) {

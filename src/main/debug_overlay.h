@@ -1,4 +1,5 @@
-// The window's debug overlay (F3): frame time, what the world renderer drew, and the
+// The window's debug overlay (F3): frame time (smoothed, and the median and 99th percentile of
+// the last second), what the world renderer drew, and the
 // `Brickwise.DebugPosition` read-out of the voxel under the crosshair. While shown it keeps a
 // read-out marker in the scene and moves it each frame onto the voxel the camera looks at.
 // Main thread.
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "main/frame_times.h"
 #include "platform/engine/math.h"
 #include "platform/engine/ref.h"
 #include "render/ui_layout.h"
@@ -47,6 +49,9 @@ public:
         bool voxel = false;
     };
     std::vector<Box> boxes(const world::VoxelWorld* world) const;
+    // Every frame, shown or not, so the figures cover the last second when F3 shows them:
+    // `seconds` is the frame's time, ending at `now` on the steady clock.
+    void record_frame(double now, double seconds) { frame_times_.add(now, seconds); }
     // The overlay's lines for this frame; `frame_seconds` is the time since the last frame.
     std::string text(double frame_seconds, const DrawFigures& stats, const world::VoxelWorld* world);
 
@@ -55,6 +60,7 @@ private:
 
     bool shown_ = false;
     double smoothed_seconds_ = 0;
+    FrameTimes frame_times_;
     engine::Ref<engine::GameObject> probe_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "game/interrupt.h"
 #include "main/debug_overlay.h"
+#include "main/pad_controls.h"
 #include "platform/engine/application.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/render_events.h"
@@ -22,17 +23,21 @@
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
 #include "render/box_outline_renderer.h"
+#include "render/display_mode.h"
+#include "render/gamepad.h"
 #include "render/gl_window.h"
 #include "render/input_map.h"
 #include "render/mixer_audio.h"
 #include "render/particle_renderer.h"
 #include "render/screenshot.h"
+#include "render/ui_focus.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
 #include "render/ui_renderer.h"
 #include "render/voxel_object_renderer.h"
 #include "render/world_renderer.h"
 #include "sandbox/touch/touch_components.h"
+#include "voxel/graphics_settings.h"
 #endif
 
 namespace brickyard {
@@ -104,7 +109,38 @@ constexpr const char* kPointerScene = "GamePlay";
 struct WindowState {
     bool focused = true;
     DebugOverlay overlay;
+    render::UiFocus focus;
 };
+
+// Tab, the arrows, Enter and Escape walk the UI focus while the pointer is free (menus, panels,
+// the paused game); the keys reach the engine as well, except an Escape that pressed a panel's
+// way back (true): the game does not also take it as its pause key. A mouse press hides the
+// focus again.
+bool steer_focus(const SDL_Event& e, const render::UiFrame& ui, const render::GlWindow& window, render::UiFocus& focus) {
+    if (e.type == SDL_MOUSEBUTTONDOWN) focus.clear();
+    if (e.type != SDL_KEYDOWN || window.pointer_captured()) return false;
+    const bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+    switch (e.key.keysym.scancode) {
+        case SDL_SCANCODE_TAB: focus.move(ui, shift ? render::FocusMove::Previous : render::FocusMove::Next); break;
+        case SDL_SCANCODE_UP: focus.move(ui, render::FocusMove::Up); break;
+        case SDL_SCANCODE_DOWN: focus.move(ui, render::FocusMove::Down); break;
+        case SDL_SCANCODE_LEFT: focus.move(ui, render::FocusMove::Left); break;
+        case SDL_SCANCODE_RIGHT: focus.move(ui, render::FocusMove::Right); break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            if (!e.key.repeat && !focus.confirm(ui)) focus.move(ui, render::FocusMove::Next);
+            break;
+        case SDL_SCANCODE_ESCAPE: return !e.key.repeat && focus.back(ui);
+        default: break;
+    }
+    return false;
+}
+
+// The planned gamepad input due by `now`, on the virtual controller.
+void play_planned_pad(const PlayRequest& request, std::size_t& next, double now, render::VirtualPad& pad) {
+    for (; next < request.pad.size() && now >= request.pad[next].after; ++next)
+        pad.set(request.pad[next].control, request.pad[next].value);
+}
 
 // Delivers one SDL event to the engine and the UI pointer; false when the window closes. While
 // the pointer is captured the mouse only looks and acts in the world: the UI gets no clicks.
@@ -226,6 +262,26 @@ int run_window(GameOptions options, const PlayRequest& request) {
     }
 
     render::UiRenderer ui(game.options().assets_dir, kFontFile);
+    render::Gamepads pads;
+    std::optional<render::VirtualPad> virtual_pad;
+    if (!request.pad.empty()) {
+        for (const PlannedPadInput& input : request.pad) {
+            if (render::VirtualPad::knows(input.control)) continue;
+            std::cerr << "brickyard: --pad: no gamepad control '" << input.control << "'\n";
+            return 2;
+        }
+        try {
+            virtual_pad.emplace();
+        } catch (const std::runtime_error& e) {
+            std::cerr << "brickyard: --pad: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    std::size_t next_pad = 0;
+    std::vector<render::PadEvent> pad_events;
+    PadControls pad_controls;
+    render::DisplayModeSwitch display_mode;
+    render::FramePacer pacer;
     render::UiPointer pointer;
     JoystickDrag joystick;
     render::UiFrame frame;
@@ -243,7 +299,14 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // Presses land on the layout the player saw, i.e. the one of the frame before the step.
         render::build_ui_frame(runtime.roots(), pixels, frame);
         SDL_Event e;
-        while (open && SDL_PollEvent(&e)) open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
+        while (open && SDL_PollEvent(&e)) {
+            if (pads.handle_event(e, pad_events)) continue;
+            if (steer_focus(e, frame, *window, state.focus)) continue;
+            open = handle_event(e, runtime, *window, frame, pointer, joystick, state);
+        }
+        for (const render::PadEvent& pad_event : pad_events)
+            pad_controls.on_event(pad_event, window->pointer_captured(), frame, state.focus, runtime.input());
+        pad_events.clear();
         // Ctrl-C in the terminal closes the window as the close button does.
         if (!open || InterruptGuard::interrupted()) break;
         while (next_press < request.presses.size() && runtime.unscaled_time() >= request.presses[next_press].after) {
@@ -259,8 +322,15 @@ int run_window(GameOptions options, const PlayRequest& request) {
         const double frame_seconds = std::chrono::duration<double>(now - last).count();
         const double dt = settling_since ? 0.0 : request.steps_frames() ? kFrameStep : std::min(frame_seconds, 0.25);
         last = now;
+        state.overlay.record_frame(std::chrono::duration<double>(now.time_since_epoch()).count(), frame_seconds);
+        pad_controls.each_frame(pads, window->pointer_captured(), dt, runtime.input());
         runtime.step(dt);
         if (runtime.quit_requested()) break;
+        if (virtual_pad) play_planned_pad(request, next_pad, runtime.unscaled_time(), *virtual_pad);
+        // The settings panel's display settings, as they are stored now (a screenshot is taken
+        // as fast as the frames come).
+        display_mode.apply(window->sdl_window(),
+                           {graphics::fullscreen(), graphics::vsync() && !taking_screenshot, graphics::frame_cap()});
 
         if (int timeout = runtime.sleep_timeout(); timeout != applied_sleep_timeout) {
             window->set_screen_saver(timeout != engine::kSleepNever);
@@ -305,6 +375,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
             outline_renderer.draw(outlines, *camera, w, h);
         }
         ui.draw(frame, pointer, w, h);
+        if (const std::optional<render::FocusTarget> focused = state.focus.focused(frame))
+            ui.draw_focus_frame(focused->rect, w, h);
         if (state.overlay.shown()) {
             const std::string lines = state.overlay.text(
                 frame_seconds,
@@ -326,6 +398,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             break;
         }
         window->swap();
+        pacer.wait(graphics::frame_cap());
     }
     runtime.settings().save();
     return exit_code;

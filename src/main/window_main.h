@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "main/planned_pad.h"
 
 namespace brickyard {
 
@@ -23,11 +24,12 @@ struct PlayRequest {
     double screenshot_after = 0;        // seconds since start (unscaled, so a paused game too)
     std::vector<PlannedPress> presses;  // in time order
     bool debug_overlay = false;         // start with the F3 overlay shown
+    std::vector<PlannedPadInput> pad;   // on a virtual game controller, in time order
 
-    // A run that takes a screenshot or presses buttons by itself steps 1/60 s of game time a
+    // A run that takes a screenshot, presses buttons or plays a pad by itself steps 1/60 s of game time a
     // frame, however long the frame took: its times count frames (2 s is frame 120), so a slow
     // machine (2 cores, sanitizers, software OpenGL) sees the same frames as a fast one.
-    bool steps_frames() const { return !screenshot.empty() || !presses.empty(); }
+    bool steps_frames() const { return !screenshot.empty() || !presses.empty() || !pad.empty(); }
 };
 
 // Whether this build has the window and the environment names a display to open it on.

@@ -156,6 +156,27 @@ void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int le
     BY_GL(glBindVertexArray(0));
 }
 
+void UiRenderer::draw_focus_frame(const PixelRect& rect, int width, int height) {
+    BY_GL(glViewport(0, 0, width, height));
+    BY_GL(glDisable(GL_DEPTH_TEST));
+    BY_GL(glDisable(GL_CULL_FACE));
+    BY_GL(glEnable(GL_BLEND));
+    BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    BY_GL(glUseProgram(program_->id()));
+    BY_GL(glUniform2f(u_viewport_, float(width), float(height)));
+    BY_GL(glUniform4f(u_linear_, 1, 0, 0, 1));
+    BY_GL(glUniform2f(u_offset_, 0, 0));
+    BY_GL(glBindVertexArray(vao_));
+    // Outside the control, so its own look (and label) stays as it is; thicker on big windows.
+    const float t = std::max(3.0f, float(height) / 180);
+    const Color colour{1.0f, 0.84f, 0.2f, 1};
+    quad({rect.x - t, rect.y - t, rect.w + 2 * t, t}, colour, nullptr, -1, 1);
+    quad({rect.x - t, rect.y + rect.h, rect.w + 2 * t, t}, colour, nullptr, -1, 1);
+    quad({rect.x - t, rect.y, t, rect.h}, colour, nullptr, -1, 1);
+    quad({rect.x + rect.w, rect.y, t, rect.h}, colour, nullptr, -1, 1);
+    BY_GL(glBindVertexArray(0));
+}
+
 void UiRenderer::quad(const PixelRect& rect, Color color, const GlTexture* texture, int fill_method, float fill) {
     if (color.a <= 0 || rect.w <= 0 || rect.h <= 0) return;
     BY_GL(glUniform4f(u_rect_, rect.x, rect.y, rect.w, rect.h));

@@ -34,6 +34,9 @@ public:
     // The size in pixels of the panel draw_text_panel draws for this text (its lines and margin).
     engine::Vector2 text_panel_size(const std::string& text, int pixel_size);
 
+    // The keyboard and gamepad focus: a bright frame around `rect` (window pixels), over the rest.
+    void draw_focus_frame(const PixelRect& rect, int width, int height);
+
 private:
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);
     void draw_image(const UiItem& item, const UiPointer& pointer);

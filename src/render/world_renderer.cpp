@@ -37,6 +37,10 @@ std::string vertex_shader() {
         }
     corners += ");\n";
     texels += ");\n";
+    std::string runs = "const int kRunTexel[6] = int[6](";
+    for (int f = 0; f < world::kFaceCount; ++f)
+        runs += (f ? ", " : "") + std::to_string(world::run_texel_axis(world::FaceDirection(f)));
+    runs += ");\n";
     return std::string(R"(#version 330 core
 uniform usamplerBuffer u_faces;
 uniform mat4 u_view_proj;
@@ -52,7 +56,7 @@ out vec3 v_uvw;
 out vec4 v_tint;
 out vec3 v_light;
 out float v_fog;
-)") + corners + texels + R"(
+)") + corners + texels + runs + R"(
 const int kTriangle[6] = int[6](0, 1, 2, 0, 2, 3);
 const float kFaceShade[6] = float[6](1.0, 0.55, 0.8, 0.8, 0.7, 0.7);
 float level(uint l) { return pow(0.8, float(15u - l)); }
@@ -64,7 +68,9 @@ void main() {
     uint position = record.x & 0xFFFFu;
     vec3 voxel = vec3(float(position & 15u), float((position >> 4) & 15u), float((position >> 8) & 15u));
     float height = float((position >> 12) + 1u) / 16.0;
-    vec3 world = u_origin + voxel + vec3(corner.x, float(corner.y) * height, corner.z);
+    // A merged face spans `along` voxels in x, its texture repeated across them.
+    float along = float(((record.y >> 4) & 15u) + 1u);
+    vec3 world = u_origin + voxel + vec3(float(corner.x) * along, float(corner.y) * height, corner.z);
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
@@ -79,7 +85,10 @@ void main() {
         light += _BWPointLightColor[i].rgb * reach * reach;
     }
     v_light = (u_ambient + (1.0 - u_ambient) * light) * ao * kFaceShade[face];
-    v_uvw = vec3(kTexel[int(face) * 4 + k] / 16.0, float(record.x >> 16));
+    vec2 texel = kTexel[int(face) * 4 + k] / 16.0;
+    if (kRunTexel[face] == 0) texel.x *= along;
+    else if (kRunTexel[face] == 1) texel.y *= along;
+    v_uvw = vec3(texel, float(record.x >> 16));
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
     v_fog = smoothstep(u_fog.x, u_fog.y, length(world - u_camera));
@@ -90,8 +99,8 @@ void main() {
 // Fog fades into the sky's horizon colour, which is the sky's own colour below the horizon,
 // where distant land is seen. The transparent pass (water) drifts and ripples its texture;
 // its waves repeat whole times across a face, so neighbouring faces meet without a seam.
-constexpr const char* kFragment = R"(#version 330 core
-in vec3 v_uvw;
+std::string fragment_shader(bool alpha_test) {
+    return std::string("#version 330 core\n") + (alpha_test ? "#define ALPHA_TEST\n" : "") + R"(in vec3 v_uvw;
 in vec4 v_tint;
 in vec3 v_light;
 in float v_fog;
@@ -109,30 +118,39 @@ void main() {
         ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 12.566);
     }
     vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
+#ifdef ALPHA_TEST
     if (texel.a < u_alpha_cut) discard;
+#endif
     frag = vec4(mix(texel.rgb * v_light * ripple, u_fog_colour, v_fog), texel.a);
 }
 )";
+}
 
 }  // namespace
 
+WorldRenderer::Program::Program(const char* name, const char* vertex, const char* fragment)
+    : gl(std::make_unique<GlProgram>(name, vertex, fragment)) {
+    fog_colour = gl->uniform("u_fog_colour");
+    view_proj = gl->uniform("u_view_proj");
+    origin = gl->uniform("u_origin");
+    camera = gl->uniform("u_camera");
+    daylight = gl->uniform("u_daylight");
+    waves = gl->uniform("u_waves");
+    time = gl->uniform("u_time");
+    fog = gl->uniform("u_fog");
+    ambient = gl->uniform("u_ambient");
+    alpha_cut = gl->uniform("u_alpha_cut");
+    layers = gl->uniform("u_layers");
+    faces = gl->uniform("u_faces");
+    light_pos = gl->uniform("_BWPointLightPosition");
+    light_color = gl->uniform("_BWPointLightColor");
+    light_count = gl->uniform("_BWPointLightCount");
+}
+
 WorldRenderer::WorldRenderer() {
-    program_ = std::make_unique<GlProgram>("world", vertex_shader().c_str(), kFragment);
-    u_fog_colour_ = program_->uniform("u_fog_colour");
-    u_view_proj_ = program_->uniform("u_view_proj");
-    u_origin_ = program_->uniform("u_origin");
-    u_camera_ = program_->uniform("u_camera");
-    u_daylight_ = program_->uniform("u_daylight");
-    u_waves_ = program_->uniform("u_waves");
-    u_time_ = program_->uniform("u_time");
-    u_fog_ = program_->uniform("u_fog");
-    u_ambient_ = program_->uniform("u_ambient");
-    u_alpha_cut_ = program_->uniform("u_alpha_cut");
-    u_layers_ = program_->uniform("u_layers");
-    u_faces_ = program_->uniform("u_faces");
-    u_light_pos_ = program_->uniform("_BWPointLightPosition");
-    u_light_color_ = program_->uniform("_BWPointLightColor");
-    u_light_count_ = program_->uniform("_BWPointLightCount");
+    const std::string vertex = vertex_shader();
+    opaque_program_ = std::make_unique<Program>("world (opaque)", vertex.c_str(), fragment_shader(false).c_str());
+    program_ = std::make_unique<Program>("world", vertex.c_str(), fragment_shader(true).c_str());
     light_pos_id_ = engine::shader_property_id("_BWPointLightPosition");
     light_color_id_ = engine::shader_property_id("_BWPointLightColor");
     light_count_id_ = engine::shader_property_id("_BWPointLightCount");
@@ -199,6 +217,19 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
     c.position = ready.position;
     c.origin = world.to_engine_position(ready.position);
     c.section_quads = ready.mesh.section_quads;
+    c.direction_quads = {};
+    c.by_direction = true;
+    std::size_t first = 0;
+    for (std::size_t section = 0; section < 2; ++section) {
+        int last = 0;
+        for (std::size_t q = first; q < first + c.section_quads[section]; ++q) {
+            const int d = int(ready.mesh.faces[q].direction());
+            if (d < last || d >= world::kFaceCount) c.by_direction = false;
+            else ++c.direction_quads[section][std::size_t(d)];
+            last = std::max(last, d);
+        }
+        first += c.section_quads[section];
+    }
 }
 
 void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
@@ -220,6 +251,14 @@ void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
     BY_GL(glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT));
     BY_GL(glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT));
     texture_layers_ = layers.size();
+}
+
+std::uint8_t facing_directions(Vector3 chunk_min, Vector3 eye) {
+    const float size = float(world::kChunkSize);
+    auto bit = [](world::FaceDirection d, bool on) { return on ? std::uint8_t(1u << unsigned(d)) : std::uint8_t(0); };
+    return bit(world::FaceDirection::Top, eye.y > chunk_min.y) | bit(world::FaceDirection::Bottom, eye.y < chunk_min.y + size) |
+           bit(world::FaceDirection::Back, eye.z < chunk_min.z + size) | bit(world::FaceDirection::Forward, eye.z > chunk_min.z) |
+           bit(world::FaceDirection::Left, eye.x < chunk_min.x + size) | bit(world::FaceDirection::Right, eye.x > chunk_min.x);
 }
 
 bool camera_inside_solid(const world::VoxelWorld& world) {
@@ -280,36 +319,85 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     std::sort(visible_.begin(), visible_.end(), [&](auto* a, auto* b) { return distance_to(a) < distance_to(b); });
     stats.chunks_drawn = visible_.size();
 
-    BY_GL(glUseProgram(program_->id()));
-    BY_GL(glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, view_proj.m.data()));
-    BY_GL(glUniform3f(u_camera_, cam.position.x, cam.position.y, cam.position.z));
     const SkyView sky = sky_view(cam.position, cam.forward, cam.up, cam.vertical_fov_degrees, width, height, look_.clock);
     const engine::Color fog = look_.sky.horizon_colour();
-    BY_GL(glUniform3f(u_fog_colour_, fog.r, fog.g, fog.b));
-    BY_GL(glUniform1f(u_daylight_, std::clamp(look_.sky.daylight, 0.0f, 1.0f)));
-    BY_GL(glUniform1f(u_time_, std::fmod(look_.clock, 3600.0f)));
-    BY_GL(glUniform1f(u_waves_, 0));
-    BY_GL(glUniform2f(u_fog_, view_distance * look_.fog_start, view_distance));
-    BY_GL(glUniform1f(u_ambient_, look_.ambient));
-    BY_GL(glUniform1i(u_layers_, 0));
-    BY_GL(glUniform1i(u_faces_, 1));
     auto positions = engine::get_global_vector_array(light_pos_id_);
     auto colours = engine::get_global_vector_array(light_color_id_);
     const int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
                                   int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
+    const Program* program = nullptr;
+    int uploaded_lights = -1;
+    auto use = [&](const Program& p, float alpha_cut, float waves) {
+        program = &p;
+        uploaded_lights = -1;
+        BY_GL(glUseProgram(p.gl->id()));
+        BY_GL(glUniformMatrix4fv(p.view_proj, 1, GL_FALSE, view_proj.m.data()));
+        BY_GL(glUniform3f(p.camera, cam.position.x, cam.position.y, cam.position.z));
+        BY_GL(glUniform3f(p.fog_colour, fog.r, fog.g, fog.b));
+        BY_GL(glUniform1f(p.daylight, std::clamp(look_.sky.daylight, 0.0f, 1.0f)));
+        BY_GL(glUniform1f(p.time, std::fmod(look_.clock, 3600.0f)));
+        BY_GL(glUniform1f(p.waves, waves));
+        BY_GL(glUniform2f(p.fog, view_distance * look_.fog_start, view_distance));
+        BY_GL(glUniform1f(p.ambient, look_.ambient));
+        BY_GL(glUniform1f(p.alpha_cut, alpha_cut));
+        BY_GL(glUniform1i(p.layers, 0));
+        BY_GL(glUniform1i(p.faces, 1));
+        BY_GL(glBindVertexArray(empty_vao_));
+        BY_GL(glActiveTexture(GL_TEXTURE1));
+    };
     // Each chunk gets only the lights that reach its box: the vertex shader walks them per
     // vertex, and most chunks have none or a few of the 32 (the rest are far or fillers).
-    int uploaded_lights = -1;
     auto upload_lights_for = [&](const GpuChunk& c) {
         lights_reaching_chunk(c.origin, positions, colours, lights, chunk_light_pos_, chunk_light_color_);
         const int n = int(chunk_light_pos_.size());
         if (n == 0 && uploaded_lights == 0) return;
         if (n > 0) {
-            BY_GL(glUniform4fv(u_light_pos_, n, &chunk_light_pos_[0].x));
-            BY_GL(glUniform4fv(u_light_color_, n, &chunk_light_color_[0].x));
+            BY_GL(glUniform4fv(program->light_pos, n, &chunk_light_pos_[0].x));
+            BY_GL(glUniform4fv(program->light_color, n, &chunk_light_color_[0].x));
         }
-        BY_GL(glUniform1i(u_light_count_, n));
+        BY_GL(glUniform1i(program->light_count, n));
         uploaded_lights = n;
+    };
+    auto bind_chunk = [&](const GpuChunk& c) {
+        upload_lights_for(c);
+        BY_GL(glUniform3f(program->origin, c.origin.x, c.origin.y, c.origin.z));
+        BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
+    };
+    auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
+        if (quads == 0) return;
+        bind_chunk(c);
+        BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
+        ++stats.draw_calls;
+        stats.triangles += std::size_t(quads) * 2;
+    };
+    // A section's faces of the directions the camera can see the front of, neighbouring
+    // directions' runs joined, in one multi-draw; back faces would all be culled after their
+    // vertices were shaded.
+    auto draw_facing = [&](const GpuChunk& c, std::size_t section) {
+        const std::uint32_t first = section == 0 ? 0 : c.section_quads[0];
+        if (!c.by_direction) return draw_quads(c, first, c.section_quads[section]);
+        const std::uint8_t facing = facing_directions(c.origin, cam.position);
+        firsts_.clear();
+        counts_.clear();
+        std::uint32_t at = first, quads = 0;
+        bool open = false;
+        for (int d = 0; d < world::kFaceCount; ++d) {
+            const std::uint32_t n = c.direction_quads[section][std::size_t(d)];
+            if (n && (facing >> d & 1)) {
+                if (open) counts_.back() += int(n * 6);
+                else firsts_.push_back(int(at * 6)), counts_.push_back(int(n * 6));
+                open = true;
+                quads += n;
+            } else if (n) {
+                open = false;
+            }
+            at += n;
+        }
+        if (firsts_.empty()) return;
+        bind_chunk(c);
+        BY_GL(glMultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), GLsizei(firsts_.size())));
+        ++stats.draw_calls;
+        stats.triangles += std::size_t(quads) * 2;
     };
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindTexture(GL_TEXTURE_2D_ARRAY, texture_array_));
@@ -321,40 +409,29 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     // The mesher winds faces counter-clockwise in the world's left-handed frame; the view
     // flips handedness, so on screen they turn clockwise.
     BY_GL(glFrontFace(GL_CW));
-    BY_GL(glBindVertexArray(empty_vao_));
-    BY_GL(glActiveTexture(GL_TEXTURE1));
-    auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
-        if (quads == 0) return;
-        upload_lights_for(c);
-        BY_GL(glUniform3f(u_origin_, c.origin.x, c.origin.y, c.origin.z));
-        BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
-        BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
-        ++stats.draw_calls;
-        stats.triangles += std::size_t(quads) * 2;
-    };
 
     BY_GL(glDisable(GL_BLEND));
     BY_GL(glDepthMask(GL_TRUE));
-    BY_GL(glUniform1f(u_alpha_cut_, 0.5f));
-    // Opaque and cutout quads follow one another, so one call draws both with the alpha test.
-    if (texture_array_)
-        for (const GpuChunk* c : visible_) draw_quads(*c, 0, c->section_quads[0] + c->section_quads[1]);
+    if (texture_array_) {
+        use(*opaque_program_, 0, 0);
+        for (const GpuChunk* c : visible_) draw_facing(*c, 0);
+        use(*program_, 0.5f, 0);
+        for (const GpuChunk* c : visible_) draw_facing(*c, 1);
+    }
 
     // The sky fills what the opaque world left empty; the water is blended over both.
     sky_->draw(look_.sky, sky);
-    BY_GL(glUseProgram(program_->id()));
-    BY_GL(glBindVertexArray(empty_vao_));
-    BY_GL(glActiveTexture(GL_TEXTURE1));
 
     BY_GL(glEnable(GL_BLEND));
     BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     BY_GL(glDepthMask(GL_FALSE));
     BY_GL(glDisable(GL_CULL_FACE));
-    BY_GL(glUniform1f(u_alpha_cut_, 0.01f));
-    BY_GL(glUniform1f(u_waves_, 1));
-    if (texture_array_)
+    if (texture_array_) {
+        use(*program_, 0.01f, 1);
+        BY_GL(glActiveTexture(GL_TEXTURE1));
         for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
-        draw_quads(**it, (*it)->section_quads[0] + (*it)->section_quads[1], (*it)->section_quads[2]);
+            draw_quads(**it, (*it)->section_quads[0] + (*it)->section_quads[1], (*it)->section_quads[2]);
+    }
 
     BY_GL(glDepthMask(GL_TRUE));
     BY_GL(glDisable(GL_DEPTH_TEST));

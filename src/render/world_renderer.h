@@ -41,6 +41,12 @@ struct WorldDrawStats {
     bool camera_inside_solid = false;
 };
 
+// Bit d set: faces of direction d (world::FaceDirection) of the chunk whose minimum corner is
+// `chunk_min` may face a camera at `eye`, which sees only a face's front. A direction's faces
+// lie on planes inside the chunk's box (a top face at most a voxel's height above its floor),
+// so the test is against the box's outermost such plane.
+std::uint8_t facing_directions(engine::Vector3 chunk_min, engine::Vector3 eye);
+
 // Whether the camera's eye is inside an opaque voxel (where the world's faces all point away).
 bool camera_inside_solid(const world::VoxelWorld& world);
 
@@ -81,7 +87,18 @@ private:
         world::Vector3d position;   // voxel-world position of the chunk's minimum corner
         engine::Vector3 origin;     // its engine position under the pivot of this frame
         std::array<std::uint32_t, 3> section_quads{};
+        // Opaque and cutout faces per direction: the mesher writes each section direction by
+        // direction. False when a section's faces are in another order: drawn whole then.
+        std::array<std::array<std::uint32_t, world::kFaceCount>, 2> direction_quads{};
+        bool by_direction = false;
         std::size_t bytes = 0;
+    };
+    // One variant of the world's shaders and where its uniforms are.
+    struct Program {
+        std::unique_ptr<GlProgram> gl;
+        int view_proj = -1, origin = -1, camera = -1, daylight = -1, waves = -1, time = -1, fog = -1, fog_colour = -1,
+            ambient = -1, alpha_cut = -1, layers = -1, faces = -1, light_pos = -1, light_color = -1, light_count = -1;
+        Program(const char* name, const char* vertex, const char* fragment);
     };
     struct Int3Hash {
         std::size_t operator()(world::Int3 c) const {
@@ -94,7 +111,9 @@ private:
     void free_all();
 
     WorldLook look_;
-    std::unique_ptr<GlProgram> program_;
+    // Opaque faces without the alpha test (a shader that may discard has the depth test wait
+    // for it); cutout and transparent faces with it.
+    std::unique_ptr<Program> opaque_program_, program_;
     std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
     unsigned texture_array_ = 0;
@@ -103,8 +122,7 @@ private:
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
     std::vector<engine::Vector4> chunk_light_pos_, chunk_light_color_;   // the lights of one chunk
-    int u_view_proj_ = -1, u_origin_ = -1, u_camera_ = -1, u_daylight_ = -1, u_waves_ = -1, u_time_ = -1, u_fog_ = -1, u_fog_colour_ = -1, u_ambient_ = -1,
-        u_alpha_cut_ = -1, u_layers_ = -1, u_faces_ = -1, u_light_pos_ = -1, u_light_color_ = -1, u_light_count_ = -1;
+    std::vector<int> firsts_, counts_;   // one chunk's ranges for a multi-draw
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "voxel/demos/grenade_exploder.h"
 #include "voxel/demos/grenade_thrower.h"
 #include "voxel/free_fly_camera.h"
+#include "voxel/graphics_settings.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
 #include "voxel/models/demo_model.h"
@@ -18,6 +19,7 @@
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
+    engine::register_type<GraphicsSettings>("GraphicsSettings");
     engine::register_type<WorldPreview>("WorldPreview");
     engine::register_type<FreeFlyCamera>("FreeFlyCamera");
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");

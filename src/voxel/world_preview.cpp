@@ -1,5 +1,6 @@
 #include "voxel/world_preview.h"
 
+#include "voxel/graphics_settings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/dispatch.h"
 #include "platform/engine/log.h"
@@ -47,6 +48,9 @@ void WorldPreview::fixed_update() {
 void WorldPreview::update() {
     if (!world_) return;
     engine::set_global_float("_BWDarkness", darkness);
+    // The settings panel's view distance, once the player chose one, holds in every world.
+    if (const int chunks = graphics::view_distance(viewDistance); chunks != world_->settings().view_distance)
+        world_->set_view_distance(chunks);
     engine::Vector3 anchor = transform().position();
     if (const auto& camera = world_->camera()) anchor = camera->position;
     world_->update(world_->to_world_position(anchor));

@@ -34,12 +34,20 @@ void JobPool::submit(std::function<void()> job, bool urgent) {
             job();
             mark.reset();
         };
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (urgent) queue_.push_front(std::move(job));
         else queue_.push_back(std::move(job));
+        // Busy workers take the next job when theirs is done: only a sleeping worker not yet
+        // woken needs a signal. A signal per job costs the submitter a system call each and
+        // wakes threads that find the queue already emptied.
+        if (sleeping_ > waking_) {
+            ++waking_;
+            wake = true;
+        }
     }
-    work_ready_.notify_one();
+    if (wake) work_ready_.notify_one();
 }
 
 void JobPool::wait_idle() {
@@ -55,7 +63,14 @@ size_t JobPool::pending() const {
 void JobPool::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (!stopping_ && queue_.empty()) {
+            ++sleeping_;
+            work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --sleeping_;
+            // A spurious wake-up may take another's signal: the count only errs low, which
+            // costs a spare signal, never a job left queued beside a sleeping worker.
+            if (waking_ > 0) --waking_;
+        }
         if (queue_.empty()) return;   // stopping, and nothing left to do
         auto job = std::move(queue_.front());
         queue_.pop_front();

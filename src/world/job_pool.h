@@ -40,6 +40,8 @@ private:
     std::condition_variable idle_;
     std::deque<std::function<void()>> queue_;
     size_t running_ = 0;
+    size_t sleeping_ = 0;   // workers waiting for work
+    size_t waking_ = 0;     // signals sent to sleeping workers that none has taken yet
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     std::function<std::shared_ptr<void>()> mark_;

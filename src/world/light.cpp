@@ -98,23 +98,36 @@ int height_of(const Column& column) { return static_cast<int>(column.chunks.size
 
 Chunk& chunk_at_y(Column& column, int y) { return *column.chunks[static_cast<size_t>(y >> 4)]; }
 
-// Queues the voxels of a lit neighbour's border plane that face this column.
-void seed_from_neighbour(VoxelWorld::Impl& w, Column& neighbour, int dir_to_us) {
-    const int height = height_of(neighbour);
+// The light of a lit neighbour's border plane enters this column one step: the neighbour's
+// light is settled, so its voxels need not spread again among themselves.
+void seed_from_neighbour(VoxelWorld::Impl& w, Column& column, Column& neighbour, int dir_to_us) {
+    const int height = std::min(height_of(neighbour), height_of(column));
     for (int y = 0; y < height; ++y) {
         Chunk& c = chunk_at_y(neighbour, y);
+        Chunk& ours = chunk_at_y(column, y);
         for (int k = 0; k < 16; ++k) {
-            int x, z;
+            int x, z, ox, oz;
             switch (dir_to_us) {
-                case kLeft: x = 0; z = k; break;
-                case kRight: x = 15; z = k; break;
-                case kBack: x = k; z = 0; break;
-                default: x = k; z = 15; break;
+                case kLeft: x = 0; z = k; ox = 15; oz = k; break;
+                case kRight: x = 15; z = k; ox = 0; oz = k; break;
+                case kBack: x = k; z = 0; ox = k; oz = 15; break;
+                default: x = k; z = 15; ox = k; oz = 0; break;
             }
-            const int i = voxel_index(x, y & 15, z);
-            const Voxel& v = voxel(c, i);
-            if (v.light > 1) w.sun_queue.push_back({&c, static_cast<uint16_t>(i), 0});
-            if (v.torch_light > 1) w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+            const Voxel& v = voxel(c, voxel_index(x, y & 15, z));
+            if (v.light <= 1 && v.torch_light <= 1) continue;
+            const int i = voxel_index(ox, y & 15, oz);
+            Voxel& m = voxel(ours, i);
+            if (m.opaque >= 15) continue;
+            if (v.light - 1 - m.opaque > m.light) {
+                m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
+                mark_voxel_changed(w, ours, i);
+                w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+            }
+            if (v.torch_light - 1 - m.opaque > m.torch_light) {
+                m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
+                mark_voxel_changed(w, ours, i);
+                w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+            }
         }
     }
 }
@@ -169,7 +182,7 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
     }
     static constexpr int kTowardsUs[4] = {kRight, kLeft, kForward, kBack};
     for (int s = 0; s < 4; ++s) {
-        if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, *side[s], kTowardsUs[s]);
+        if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, column, *side[s], kTowardsUs[s]);
     }
     seed_emitters(w, column, -1);
     propagate(w, w.sun_queue, 0);
@@ -222,39 +235,103 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
     propagate(w, w.torch_queue, 1);
 }
 
+// Sky voxels take 15 and spread it only where a neighbour may take more: beside a voxel under
+// the sky floor, or across a face into another chunk. Light from the neighbours enters across
+// the faces one step; those chunks keep their settled light, so their other voxels need no
+// visit. The flood fill reaches the same values as seeding every lit voxel, since light only
+// rises and each voxel ends at the best of its paths, whatever the order.
 void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     if (!w.drawn) return;
     auto& voxels = WorldInternals::voxels(chunk);
+    auto& nb = WorldInternals::neighbours(chunk);
     const int y0 = chunk.coord.y * 16;
-    for (int i = 0; i < kChunkVolume; ++i) {
-        Voxel& v = voxels[static_cast<size_t>(i)];
-        const int floor = column.sky_floor[static_cast<size_t>(((i >> 4) & 15) * 16 + (i & 15))];
-        v.light = y0 + (i >> 8) >= floor ? 15 : 0;
-        v.torch_light = 0;
-        if (v.light) w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0});
+    // The chunk's first sky layer per column (16: none), as a local y.
+    int sky_from[256];
+    for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int k = 0; k < 256; ++k) {
+            Voxel& v = voxels[static_cast<size_t>(y * 256 + k)];
+            v.light = static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15);
+            v.torch_light = 0;
+        }
+    // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
+    auto raises = [](Chunk* c, int i, int dir) {
+        if (!c) return false;
+        const Voxel& m = WorldInternals::voxels(*c)[static_cast<size_t>(i)];
+        if (m.opaque >= 15) return false;
+        return (dir == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque) > m.light;
+    };
+    auto seed = [&](int i) { w.sun_queue.push_back({&chunk, static_cast<uint16_t>(i), 0}); };
+    for (int k = 0; k < 256; ++k) {
+        const int x = k & 15, z = k >> 4;
+        const int from = sky_from[k];
+        if (from >= 16) continue;
+        // Sky voxels up to `reach` have a voxel under the floor below (the lowest) or beside
+        // them in the chunk; those above it only sky, but for what lies outside the chunk.
+        int reach = from > 0 ? from + 1 : 0;
+        if (x > 0) reach = std::max(reach, sky_from[k - 1]);
+        if (x < 15) reach = std::max(reach, sky_from[k + 1]);
+        if (z > 0) reach = std::max(reach, sky_from[k - 16]);
+        if (z < 15) reach = std::max(reach, sky_from[k + 16]);
+        reach = std::min(reach, 16);
+        const bool edge = x == 0 || x == 15 || z == 0 || z == 15;
+        for (int y = from; y < 16; ++y) {
+            const int i = y * 256 + k;
+            if (y < reach) {
+                seed(i);
+                continue;
+            }
+            if (!edge && y > 0 && y < 15) {
+                y = 14;   // nothing until the top layer
+                continue;
+            }
+            const bool out = (y == 0 && raises(nb[kBottom], i + 15 * 256, kBottom)) ||
+                             (y == 15 && raises(nb[kTop], i - 15 * 256, kTop)) ||
+                             (x == 0 && raises(nb[kLeft], i + 15, kLeft)) ||
+                             (x == 15 && raises(nb[kRight], i - 15, kRight)) ||
+                             (z == 0 && raises(nb[kBack], i + 15 * 16, kBack)) ||
+                             (z == 15 && raises(nb[kForward], i - 15 * 16, kForward));
+            if (out) seed(i);
+        }
     }
     seed_emitters(w, column, chunk.coord.y);
+    mark_chunk_dirty(w, chunk);
+    // Each neighbour's border plane lights the facing voxels one step in (towards = the
+    // direction of that step).
     for (int dir = 0; dir < 6; ++dir) {
-        Chunk* n = WorldInternals::neighbours(chunk)[static_cast<size_t>(dir)];
+        Chunk* n = nb[static_cast<size_t>(dir)];
         if (!n) continue;
+        const int towards = dir ^ 1;
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
-                int i;
+                int ours, theirs;
                 switch (dir) {
-                    case kTop: i = voxel_index(a, 0, b); break;
-                    case kBottom: i = voxel_index(a, 15, b); break;
-                    case kBack: i = voxel_index(a, b, 15); break;
-                    case kForward: i = voxel_index(a, b, 0); break;
-                    case kLeft: i = voxel_index(15, a, b); break;
-                    default: i = voxel_index(0, a, b); break;
+                    case kTop: ours = voxel_index(a, 15, b); theirs = voxel_index(a, 0, b); break;
+                    case kBottom: ours = voxel_index(a, 0, b); theirs = voxel_index(a, 15, b); break;
+                    case kBack: ours = voxel_index(a, b, 0); theirs = voxel_index(a, b, 15); break;
+                    case kForward: ours = voxel_index(a, b, 15); theirs = voxel_index(a, b, 0); break;
+                    case kLeft: ours = voxel_index(0, a, b); theirs = voxel_index(15, a, b); break;
+                    default: ours = voxel_index(15, a, b); theirs = voxel_index(0, a, b); break;
                 }
-                const Voxel& v = voxel(*n, i);
-                if (v.light > 1) w.sun_queue.push_back({n, static_cast<uint16_t>(i), 0});
-                if (v.torch_light > 1) w.torch_queue.push_back({n, static_cast<uint16_t>(i), 0});
+                const Voxel& from = voxel(*n, theirs);
+                Voxel& m = voxel(chunk, ours);
+                if (m.opaque >= 15) continue;
+                if (from.light > 1) {
+                    const int next = towards == kBottom && from.light == 15 && m.opaque == 0 ? 15 : from.light - 1 - m.opaque;
+                    if (next > m.light) {
+                        m.light = static_cast<uint8_t>(next);
+                        mark_voxel_changed(w, chunk, ours);
+                        w.sun_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
+                    }
+                }
+                if (from.torch_light > 1 && from.torch_light - 1 - m.opaque > m.torch_light) {
+                    m.torch_light = static_cast<uint8_t>(from.torch_light - 1 - m.opaque);
+                    mark_voxel_changed(w, chunk, ours);
+                    w.torch_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
+                }
             }
         }
     }
-    mark_chunk_dirty(w, chunk);
     propagate(w, w.sun_queue, 0);
     propagate(w, w.torch_queue, 1);
 }

@@ -21,6 +21,9 @@ struct FaceCorner {
     uint8_t x, y, z, u, v;
 };
 const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners();
+// Which texel coordinate (0: u, 1: v) runs along x on faces of a direction, -1 for none: a
+// merged face (ChunkFace::run) repeats its texture that many times along it.
+int run_texel_axis(FaceDirection direction);
 
 // One corner as the vertex shader rebuilds it, for tools and tests: position in the chunk in
 // 1/256 voxel (relative to its minimum corner), direction, occlusion, light, layer, texels, tint.

@@ -628,6 +628,42 @@ struct Emitter {
 
 }  // namespace
 
+// Joins runs of opaque faces along x that would draw alike: the same row, direction, split,
+// texture, tint, and one light and occlusion at all four corners (so nothing varies across a
+// run). Runs stay within 15 voxels. Left and right faces along x lie on different planes.
+namespace {
+size_t merge_runs(ChunkFace* faces, size_t count) {
+    auto uniform = [](const ChunkFace& f) {
+        const FaceDirection d = f.direction();
+        if (d == FaceDirection::Left || d == FaceDirection::Right) return false;
+        if (f.ao != (f.ao & 3) * 0x55) return false;
+        return f.light[0] == f.light[1] && f.light[0] == f.light[2] && f.light[0] == f.light[3];
+    };
+    size_t out = 0;
+    bool open = false;   // faces[out - 1] can take the next face
+    for (size_t i = 0; i < count; ++i) {
+        const ChunkFace& f = faces[i];
+        if (!uniform(f)) {
+            faces[out++] = f;
+            open = false;
+            continue;
+        }
+        if (open) {
+            ChunkFace& r = faces[out - 1];
+            const int run = r.run();
+            if ((r.position & 0xFFF0) == (f.position & 0xFFF0) && f.x() == r.x() + run + 1 && r.face == (f.face | run << 4) &&
+                r.layer == f.layer && r.ao == f.ao && r.light == f.light && r.tint == f.tint && run < 14) {
+                r.face = static_cast<uint8_t>((r.face & 15) | (run + 1) << 4);
+                continue;
+            }
+        }
+        faces[out++] = f;
+        open = true;
+    }
+    return out;
+}
+}  // namespace
+
 ChunkMesh build_mesh(const MeshInput& in) {
     // The worker's own buffers, reused by every chunk it meshes whatever game it is for: no
     // game state is kept between calls, so they are the thread's, not the game's.
@@ -649,6 +685,12 @@ ChunkMesh build_mesh(const MeshInput& in) {
         mesh.faces.insert(mesh.faces.end(), e.out[i], e.out[i] + e.count[i]);
     }
     if (e.hooked & kHooked) apply_texture_hooks(in, s, drawn.types, mesh);
+    if (in.merge_faces && mesh.section_quads[0] > 0) {
+        const size_t kept = merge_runs(mesh.faces.data(), mesh.section_quads[0]);
+        mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(kept),
+                         mesh.faces.begin() + static_cast<std::ptrdiff_t>(mesh.section_quads[0]));
+        mesh.section_quads[0] = static_cast<uint32_t>(kept);
+    }
     return mesh;
 }
 
@@ -667,6 +709,13 @@ const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
     return corners;
 }
 
+int run_texel_axis(FaceDirection direction) {
+    const auto& c = face_corners()[static_cast<size_t>(direction)];
+    for (int k = 1; k < 4; ++k)
+        if (c[k].x != c[0].x && c[k].y == c[0].y && c[k].z == c[0].z) return c[k].u != c[0].u ? 0 : 1;
+    return -1;
+}
+
 std::vector<ChunkVertex> ChunkMesh::vertices() const {
     std::vector<ChunkVertex> out;
     out.reserve(faces.size() * 4);
@@ -674,19 +723,21 @@ std::vector<ChunkVertex> ChunkMesh::vertices() const {
         const auto& corners = face_corners()[static_cast<size_t>(face.face & 7)];
         const int flip = (face.face >> 3) & 1;
         const int height = ((face.position >> 12) + 1) * 16;   // of a full block: 256
+        const int along = face.run() + 1;                       // voxels along x
+        const int texel_along = run_texel_axis(face.direction());
         for (int q = 0; q < 4; ++q) {
             const int k = (q + flip) & 3;
             const FaceCorner& c = corners[static_cast<size_t>(k)];
             ChunkVertex v;
-            v.x = static_cast<uint16_t>((face.x() + c.x) * 256);
+            v.x = static_cast<uint16_t>((face.x() + c.x * along) * 256);
             v.y = static_cast<uint16_t>(face.y() * 256 + c.y * height);
             v.z = static_cast<uint16_t>((face.z() + c.z) * 256);
             v.face = face.direction();
             v.ao = static_cast<uint8_t>(face.corner_ao(k));
             v.light = face.light[static_cast<size_t>(k)];
             v.layer = face.layer;
-            v.u = c.u;
-            v.v = c.v;
+            v.u = static_cast<uint8_t>(texel_along == 0 ? c.u * along : c.u);
+            v.v = static_cast<uint8_t>(texel_along == 1 ? c.v * along : c.v);
             v.tint = face.tint;
             out.push_back(v);
         }

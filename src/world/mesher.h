@@ -43,6 +43,7 @@ struct MeshInput {
     // With render hooks: the types of the 20 x 20 x 20 block around the chunk (wide_index), so
     // the border voxels' hooks see their own 26 neighbours too.
     bool has_wide = false;
+    bool merge_faces = false;   // WorldSettings::merge_faces
     std::array<TypeIndex, kWide * kWide * kWide> wide;
 };
 

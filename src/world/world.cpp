@@ -717,9 +717,17 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     in.definitions = w.registry->definitions.get();
     in.any_render_hook = w.any_render_hook;
     in.has_wide = in.any_render_hook;
+    in.merge_faces = world.settings_.merge_faces;
     if (in.has_wide) fill_wide(world, in, chunk);
     in.tints = WorldInternals::tints(chunk);
-    for (int i = 0; i < kChunkVolume; ++i) in.water[static_cast<size_t>(i)] = static_cast<uint8_t>(chunk.voxel(i).flags & 15);
+    // Only transparent faces read the water level: without render hooks, which may draw a
+    // voxel as another type, only rows with translucent voxels need it.
+    const auto& translucent = WorldInternals::translucent_rows(chunk);
+    for (int row = 0; row < kChunkSize * kChunkSize; ++row) {
+        if (!in.any_render_hook && translucent[static_cast<size_t>(row)] == 0) continue;
+        for (int i = row * kChunkSize; i < (row + 1) * kChunkSize; ++i)
+            in.water[static_cast<size_t>(i)] = static_cast<uint8_t>(chunk.voxel(i).flags & 15);
+    }
     in.opaque.fill(0);
     in.translucent.fill(0);
     const int height = world.settings_.height_chunks;

@@ -24,48 +24,11 @@ for arg in "$@"; do
     fi
 done
 
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-if ! command -v Xvfb >/dev/null; then
-    # The set-up installs it; a bare CI image can still get it when the test runs as root.
-    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xauth libgl1-mesa-dri \
-            >/dev/null 2>&1 || true
-    fi
-    command -v Xvfb >/dev/null || skip "Xvfb is not installed (package xvfb) and cannot be installed here"
-fi
-
+here=$(dirname "$0")
+# shellcheck source=xvfb_display.sh
+. "$here/xvfb_display.sh"
 work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A display number no other server holds; tests run in parallel, so try until one starts.
-display=
-for n in $(shuf -i 100-400 -n 40); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x720x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        display=":$n"
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-done
-[ -n "$display" ] || skip "Xvfb would not start: $(tail -n 3 "$work/xvfb.log" 2>/dev/null)"
+start_xvfb "$work"
 
 second_after=$after
 if [ ${#second[@]} -gt 0 ] && [ "${second[0]#@}" != "${second[0]}" ]; then

@@ -71,4 +71,44 @@ TEST(WorldView, AChunkGetsTheLightsThatReachItsBox) {
     EXPECT_EQ(out_positions.size(), 4u);
 }
 
+// Every face of a meshed chunk (full blocks and a low water surface) whose front an eye sees
+// is in a direction the renderer draws for that eye: eyes all around the chunk, on its faces'
+// planes, and inside it.
+TEST(WorldView, EveryFaceAnEyeSeesTheFrontOfIsDrawn) {
+    world_test::TinyWorld w(1);
+    for (int x = 0; x < 16; x += 3)
+        for (int z = 0; z < 16; z += 5) w.place(x, (x + z) % 16, z, w.stone);
+    w.place(7, 3, 7, w.water);
+    w.world->settle();
+    std::vector<world::ChunkVertex> corners;
+    for (const world::ReadyMesh& m : w.world->take_meshes())
+        if (m.chunk == world::Int3{0, 0, 0}) corners = m.mesh.vertices();
+    ASSERT_GT(corners.size(), 100u);
+    static constexpr float kNormal[6][3] = {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
+    const float steps[] = {-7, -0.01f, 0, 0.01f, 0.0625f, 0.5f, 3, 8, 15.9f, 16, 16.01f, 23};
+    int seen = 0;
+    for (float ex : steps)
+        for (float ey : steps)
+            for (float ez : steps) {
+                const engine::Vector3 eye{ex, ey, ez};
+                const std::uint8_t facing = render::facing_directions({0, 0, 0}, eye);
+                for (std::size_t q = 0; q < corners.size(); q += 4) {
+                    const world::ChunkVertex& c = corners[q];
+                    const float* n = kNormal[int(c.face)];
+                    const float d = n[0] * (ex - c.x / 256.0f) + n[1] * (ey - c.y / 256.0f) + n[2] * (ez - c.z / 256.0f);
+                    if (d <= 0) continue;   // on the plane or behind: nothing of its front shows
+                    ++seen;
+                    ASSERT_TRUE(facing >> int(c.face) & 1)
+                        << "direction " << int(c.face) << " seen from " << ex << ", " << ey << ", " << ez;
+                }
+            }
+    EXPECT_GT(seen, 1000);
+    // Far off on one side only that side's faces turn to the eye.
+    EXPECT_EQ(render::facing_directions({0, 0, 0}, {8, 100, 8}),
+              1u << int(world::FaceDirection::Top) | 1u << int(world::FaceDirection::Back) | 1u << int(world::FaceDirection::Forward) |
+                  1u << int(world::FaceDirection::Left) | 1u << int(world::FaceDirection::Right));
+    EXPECT_EQ(render::facing_directions({0, 0, 0}, {-50, -50, -50}),
+              1u << int(world::FaceDirection::Bottom) | 1u << int(world::FaceDirection::Back) | 1u << int(world::FaceDirection::Left));
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 // zero (a disabled or distant one does not, nor any while time is frozen), a
 // fall below the fall-out height fails it, the goal's placements complete it, and placing or
 // digging a torch adds or removes its point light; the inventory bar follows the number keys and
-// the mouse wheel.
+// the mouse wheel; the look and the camera follow the settings panel's graphics values.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +15,7 @@
 #include "platform/world/settings.h"
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
+#include "voxel/graphics_settings.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/player/level_rules.h"
 #include "voxel/player/player_controller.h"
@@ -229,6 +230,38 @@ TEST_F(LevelRulesTest, TheInventoryFollowsNumberKeysAndTheWheel) {
     }
     // A name the world does not know has a slot but nothing to place.
     EXPECT_EQ(inventory->selected_definition(), nullptr);
+}
+
+TEST_F(LevelRulesTest, LookAndFieldOfViewFollowTheSettingsPanel) {
+    struct Case {
+        const char* what;
+        float sensitivity;   // 0: nothing stored
+        int invert;          // -1: nothing stored
+        float yaw, pitch;    // turned by 10 pixels right and 10 up
+    } cases[] = {
+        {"nothing stored", 0, -1, 1.5f, -1.5f},
+        {"twice as sensitive", 2, 0, 3, -3},
+        {"inverted", 1, 1, 1.5f, 1.5f},
+        {"beyond the range reads as its end", 100, 0, 6, -6},
+    };
+    for (const Case& c : cases) {
+        engine::settings().delete_all();
+        if (c.sensitivity > 0) engine::settings().set_float(GraphicsKeys::mouseSensitivity, c.sensitivity);
+        if (c.invert >= 0) engine::settings().set_int(GraphicsKeys::invertLook, c.invert);
+        player_->look(0, 0);
+        runtime_->input().mouse_delta = {10, 10};
+        frames(1);
+        EXPECT_NEAR(player_->yaw(), c.yaw, 1e-4) << c.what;
+        EXPECT_NEAR(player_->pitch(), c.pitch, 1e-4) << c.what;
+    }
+    ASSERT_TRUE(world_->camera());
+    EXPECT_FLOAT_EQ(world_->camera()->vertical_fov_degrees, player_->verticalFov) << "nothing stored";
+    engine::settings().set_float(GraphicsKeys::fieldOfView, 95);
+    frames(1);
+    EXPECT_FLOAT_EQ(world_->camera()->vertical_fov_degrees, 95);
+    engine::settings().set_float(GraphicsKeys::fieldOfView, 10);
+    frames(1);
+    EXPECT_FLOAT_EQ(world_->camera()->vertical_fov_degrees, graphics::kMinFieldOfView);
 }
 
 }  // namespace

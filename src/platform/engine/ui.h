@@ -85,6 +85,9 @@ bool run_binding(const HandlerBinding& binding);
 class Button : public Component {
 public:
     bool interactable = true;
+    // A panel's way back (close, back, no): Escape and the gamepad's back button press it
+    // while it is on screen.
+    bool cancel = false;
     std::vector<HandlerBinding> onClick;
 
     // Presses the button: runs the scene bindings in order, then the listeners added in code.

@@ -14,7 +14,9 @@ namespace world {
 //   position  x | y << 4 | z << 8: the voxel in the chunk (0..15 each); bits 12-15 the surface
 //             height of a lowered top, (h + 1) / 16 of the block (15: a full block)
 //   layer     layer of the world's texture array
-//   face      bits 0-2 FaceDirection; bit 3: the quad is split along corners 1-3, else 0-2
+//   face      bits 0-2 FaceDirection; bit 3: the quad is split along corners 1-3, else 0-2;
+//             bits 4-7 a merged face's run: it covers this voxel and the next `run` along x
+//             (top, bottom, back and forward faces; 0 unless the world merges faces)
 //   ao        ambient occlusion of corner k in bits 2k..2k+1, 0 (darkest) .. 3 (open)
 //   light     per corner: sunlight << 4 | torch light, 0..15 each
 //   tint      RGBA
@@ -34,6 +36,7 @@ struct ChunkFace {
     int y() const { return (position >> 4) & 15; }
     int z() const { return (position >> 8) & 15; }
     FaceDirection direction() const { return static_cast<FaceDirection>(face & 7); }
+    int run() const { return face >> 4; }
     int corner_ao(int k) const { return (ao >> (2 * k)) & 3; }
 };
 static_assert(sizeof(ChunkFace) == 16);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
+#include "voxel/graphics_settings.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -25,6 +27,10 @@ float key_axis(Key positive, Key positive2, Key negative, Key negative2) {
 }
 
 world::Vector3d cell_centre(world::Int3 cell) { return {cell.x + 0.5, cell.y + 0.5, cell.z + 0.5}; }
+
+std::string cell_text(world::Int3 cell) {
+    return std::to_string(cell.x) + " " + std::to_string(cell.y) + " " + std::to_string(cell.z);
+}
 
 engine::Vector3 to_vector3(world::Vector3d v) {
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
@@ -158,6 +164,7 @@ PlaceResult PlayerController::place(world::VoxelDefinition* definition) {
     options.play_sound = true;
     if (!definition || !w->place_voxel(cell_centre(hit->before), definition, {}, options)) return PlaceResult::Refused;
     ++placed_;
+    engine::log_info("Player placed " + definition->name + " at " + cell_text(hit->before), &game_object());
     return PlaceResult::Placed;
 }
 
@@ -178,6 +185,7 @@ void PlayerController::dig(world::VoxelWorld& w, bool held, bool tapped, float d
     if (dig_wait_ > 0) return;
     dig_wait_ += digInterval;
     if (w.damage_voxel(cell_centre(hit->voxel), std::max(1, digDamage))) {
+        engine::log_info("Player dug out the voxel at " + cell_text(hit->voxel), &game_object());
         dig_lock_.reset();
         dig_wait_ = digInterval;
     }
@@ -194,8 +202,12 @@ void PlayerController::update() {
     if (!in_world_) enter_world(*w);
     const float dt = engine::delta_time();
     if (dt > 0) {
+        // The settings panel's sensitivity and invert look scale the mouse (and the gamepad's
+        // right stick, which the window reports as mouse motion).
         const engine::Vector2 mouse = engine::mouse_delta();
-        look(yaw_ + mouse.x * lookDegreesPerPixel, pitch_ - mouse.y * lookDegreesPerPixel);
+        const float turn = lookDegreesPerPixel * graphics::mouse_sensitivity();
+        const float pitch_turn = graphics::invert_look() ? -turn : turn;
+        look(yaw_ + mouse.x * turn, pitch_ - mouse.y * pitch_turn);
         step_body(*w, body_, tuning(), yaw_, read_intent(), dt);
         const bool kit = touch::has_kit();
         dig(*w, scripted_dig_ || engine::get_mouse_button(0), kit && touch::kit().button_down("Dig"), dt);
@@ -220,7 +232,7 @@ void PlayerController::publish_camera(world::VoxelWorld& w) {
     view.position = transform().position();
     view.forward = to_vector3(look_direction(yaw_, pitch_));
     view.up = transform().up();
-    view.vertical_fov_degrees = verticalFov;
+    view.vertical_fov_degrees = graphics::field_of_view(verticalFov);
     view.near_plane = 0.05f;
     w.set_camera(view);
 }

@@ -5,10 +5,14 @@
 //
 // Input, read every frame while the game's time runs:
 //   W A S D / arrows and the touch kit's Horizontal and Vertical axes (its joystick) walk,
-//   left Shift runs, Space or the kit's "Jump" button jumps, the mouse turns (pitch clamped),
+//   left Shift runs, Space or the kit's "Jump" button jumps, the mouse turns (pitch clamped; the
+//   window reports the gamepad's right stick as mouse motion; the settings panel's sensitivity
+//   scales it and its invert look turns pitch round),
 //   the left mouse button held (or a tap of the kit's "Dig" button) digs, the right mouse button or the
 //   kit's "Place" button places.
-// Scripts drive the same actions through the public members below. Called on the main thread.
+// The camera's field of view is the settings panel's, else verticalFov. Each placement and each
+// voxel dug out is logged. Scripts drive the same actions through the public members below.
+// Called on the main thread.
 #pragma once
 
 #include <optional>

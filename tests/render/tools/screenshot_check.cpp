@@ -5,6 +5,8 @@
 //   screenshot_check FILE burst     the world, with an explosion's yellow sparks in the middle
 //   screenshot_check FILE menu      the main menu: its panel, exit, link and offer buttons, coins
 //   screenshot_check FILE settings  the settings panel with its three "on" toggles
+//   screenshot_check FILE settings_focus  the settings panel reached with a gamepad: its graphics
+//                                   toggles and the focus frame drawn round one of them
 //   screenshot_check FILE pause     the pause panel's buttons over the darkened world
 //   screenshot_check FILE daily     the daily rewards window: panel, day cards, day 1 glowing, coins, claim
 //   screenshot_check FILE wheel     the spin wheel mid-spin: all eight sectors and the needle kicked aside
@@ -304,7 +306,7 @@ bool load(const char* file, Image& img) {
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|pause|daily|wheel|night\n");
+        std::fprintf(stderr, "usage: screenshot_check FILE launch|loading|world|burst|menu|settings|settings_focus|pause|daily|wheel|night\n");
         std::fprintf(stderr, "       screenshot_check FILE torchlit|debug|water OTHER\n");
         return 2;
     }
@@ -341,6 +343,11 @@ int main(int argc, char** argv) {
                                   {"three toggles on #3a9a3a", {0x3a, 0x9a, 0x3a}, 0.03},
                                   {"close button #555b66", {0x55, 0x5b, 0x66}, 0.01},
                                   {"white captions", {0xff, 0xff, 0xff}, 0.002}});
+    else if (mode == "settings_focus")
+        ok = expect_colours(img, {{"settings panel #22262e", {0x22, 0x26, 0x2e}, 0.35},
+                                  {"graphics toggles #4a5f8a", {0x4a, 0x5f, 0x8a}, 0.025},
+                                  {"graphics arrows #555b66", {0x55, 0x5b, 0x66}, 0.02},
+                                  {"focus frame #ffd633", {0xff, 0xd6, 0x33}, 0.001}});
     else if (mode == "pause")
         ok = expect_colours(img, {{"home button #555b66", {0x55, 0x5b, 0x66}, 0.02},
                                   {"restart or resume button", {0x3a, 0x7b, 0xd5}, 0.02},
