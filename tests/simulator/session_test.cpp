@@ -37,10 +37,12 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(work_); }
 
-    // A quick player: two short sessions, little thinking.
+    // A quick player: two short sessions, little thinking, in a game with every ad switched on
+    // (the bundled configuration paces them), so each path of the broker is met.
     SessionSetup setup(const std::string& name, std::uint64_t seed = 3) const {
         SessionSetup s;
         s.assets_dir = kAssets;
+        s.remote_config = std::filesystem::path(BRICKYARD_TESTS_DIR) / "scripts" / "data" / "every_ad_on.json";
         s.data_dir = work_ / name;
         s.seed = seed;
         s.model = sim::load_player_model(sim::default_player_model_path(kAssets));
