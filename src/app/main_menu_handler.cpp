@@ -1,6 +1,7 @@
 #include "app/main_menu_handler.h"
 
 #include "app/coins.h"
+#include "app/levels.h"
 #include "app/preference_keys.h"
 #include "app/sound_manager.h"
 
@@ -54,7 +55,8 @@ void MainMenuHandler::ElephantSelect() {
     LoadingCounter::Setup setup;
     setup.duration = countDuration;
     setup.done_text = "Complete!";
-    setup.next_scene = [] { return std::string("GamePlay"); };
+    // The level the player chose on the main panel ("Level"), else the first.
+    setup.next_scene = [] { return levels::scene_of_level(engine::settings().get_int(PreferenceKeys::Level)); };
     setup.text = loadingText;
     setup.fill = fillBar;
     setup.spinner = rotatingImage;

@@ -1,6 +1,6 @@
 // The main menu: owns the coin balance and its text, switches the menu's panels, stores the
 // mode and level choices for the gameplay scene, opens the store, developer and privacy pages,
-// and runs the loading counter that leads to "GamePlay".
+// and runs the loading counter that leads to the chosen level ("GamePlay" for the first).
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "app/net_check.h"
 #include "app/rewarded_offer.h"
 #include "app/save_status.h"
+#include "app/session_choices.h"
 #include "app/settings_manager.h"
 #include "app/small_behaviours.h"
 #include "app/sound_manager.h"
@@ -18,6 +19,7 @@ void register_app_types() {
     engine::register_type<Splash>("Splash");
     engine::register_type<Splashscene>("Splashscene");
     engine::register_type<MainMenuHandler>("MainMenuHandler");
+    engine::register_type<SessionChoices>("SessionChoices");
     engine::register_type<SoundManager>("SoundManager");
     engine::register_type<SettingsManager>("SettingsManager");
     engine::register_type<UIManager>("UIManager");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/levels.h"
 #include "game/interrupt.h"
 #include "main/debug_overlay.h"
 #include "main/pad_controls.h"
@@ -103,8 +104,6 @@ private:
     render::PixelRect rect_;
 };
 
-// The scene whose mouse look holds the pointer in the window while the game runs.
-constexpr const char* kPointerScene = "GamePlay";
 
 struct WindowState {
     bool focused = true;
@@ -343,8 +342,9 @@ int run_window(GameOptions options, const PlayRequest& request) {
         // Mouse look holds the pointer only while the player is in the world with nothing over it:
         // a pause, a verdict, a full-screen ad or a held Alt lets it go, so every button on screen
         // can be clicked.
-        const render::LookState look{state.focused, world && world->camera() && runtime.active_scene_name() == kPointerScene,
-                                     runtime.time_scale() > 0, (SDL_GetModState() & KMOD_ALT) != 0};
+        const bool in_level = levels::is_level_scene(runtime.active_scene_name());
+        const render::LookState look{state.focused, world && world->camera() && in_level, runtime.time_scale() > 0,
+                                     (SDL_GetModState() & KMOD_ALT) != 0};
         window->set_pointer_captured(render::holds_pointer_for_look(look, frame, {float(w), float(h)}));
         state.overlay.place_marker(world);
         world_renderer.sync(world);

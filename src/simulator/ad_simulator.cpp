@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/levels.h"
 #include "engine/application_scripted.h"
 #include "engine/installation.h"
 #include "engine/wall_clocks.h"
@@ -366,7 +367,7 @@ private:
         const bool acted = scene_ == "Launch"      ? act_on_launch()
                            : scene_ == "GameIntro" ? press_first([](std::string_view p) { return ends_with(p, "/OkButton"); })
                            : scene_ == "MainMenu"  ? act_on_menu()
-                           : scene_ == "GamePlay"  ? act_in_game(rt, waited)
+                           : levels::is_level_scene(scene_) ? act_in_game(rt, waited)
                                                    : false;
         if (acted) {
             stuck_since_ = now_;

@@ -16,6 +16,7 @@
 #include "voxel/particle_burst_preview.h"
 #include "voxel/placeholder/voxel_placeholder.h"
 #include "voxel/player/register_player_types.h"
+#include "voxel/weather_overlay.h"
 #include "voxel/world_preview.h"
 
 void register_voxel_types() {
@@ -25,6 +26,7 @@ void register_voxel_types() {
     engine::register_type<Brickwise::BrickwiseLight>("Brickwise.BrickwiseLight");
     engine::register_type<Brickwise::GPULighting::BrickwiseLightManager>("Brickwise.GPULighting.BrickwiseLightManager");
     engine::register_type<ParticleBurstPreview>("ParticleBurstPreview");
+    engine::register_type<WeatherOverlay>("WeatherOverlay");
     engine::register_type<world::MeshFilter>("VoxelMeshFilter");
     engine::register_type<world::MeshRenderer>("VoxelMeshRenderer");
     engine::register_type<world::RigidBody>("VoxelRigidBody");

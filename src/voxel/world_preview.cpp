@@ -15,6 +15,7 @@ void WorldPreview::bind(engine::TypeBinder<WorldPreview>& b) {
     b.setting("viewDistance", &WorldPreview::viewDistance, 0, kMaxViewDistance)
         .setting("seed", &WorldPreview::seed)
         .setting("darkness", &WorldPreview::darkness)
+        .setting("keepEdits", &WorldPreview::keepEdits)
         .setting("navigation", &WorldPreview::navigation);
 }
 
@@ -32,7 +33,7 @@ void WorldPreview::awake() {
     settings.view_distance = viewDistance;
     settings.navigation = navigation;
     // Edits of the preview world are the player's: they live in the data directory, per seed.
-    settings.chunk_store = engine::data_path("world-" + std::to_string(seed) + ".db").string();
+    if (keepEdits) settings.chunk_store = engine::data_path("world-" + std::to_string(seed) + ".db").string();
     // Headless frames wait for the world's jobs, so a script or a simulated session sees the
     // world at the same frame in every run, whatever the machine's load.
     settings.job_mark = [queue = engine::main_thread_queue()] { return queue->begin_work(); };

@@ -24,6 +24,9 @@ public:
     int viewDistance = 6;   // chunks
     int seed = 1;
     bool navigation = false;   // navigation meshes and a crowd for the world's agents
+    // Edits are kept in world-<seed>.db in the data directory; off, they last only while the
+    // scene does, so the next load starts from the seed's world again.
+    bool keepEdits = true;
     // 0 full day .. 1 night: published every frame as the shader global "_BWDarkness", which
     // darkens the sky and the sunlight on the voxels (torches and point lights stay bright).
     float darkness = 0;

@@ -1,7 +1,8 @@
 // The level rules and the player's building on a real engine runtime and a small world with a
 // floor: a live foe within reach costs health, shown with a flash, and fails the level once at
 // zero (a disabled or distant one does not, nor any while time is frozen), a
-// fall below the fall-out height fails it, the goal's placements complete it, and placing or
+// fall below the fall-out height fails it, the goal's placements complete it (a level without a
+// goal never completes), and placing or
 // digging a torch adds or removes its point light; the inventory bar follows the number keys and
 // the mouse wheel; the look and the camera follow the settings panel's graphics values.
 #include <gtest/gtest.h>
@@ -197,6 +198,25 @@ TEST_F(LevelRulesTest, PlacementsCompleteTheGoalAndTorchesCarryLights) {
     frames(1);
     EXPECT_EQ(screens_->completes, 1);
     EXPECT_EQ(screens_->fails, 0);
+}
+
+// The build mode's level has no goal: any number of placements leaves it running, and the goal
+// text is not written.
+TEST_F(LevelRulesTest, ALevelWithoutAGoalNeverCompletes) {
+    engine::GameObject* goal = runtime_->create_root("Goal");
+    goal->add_component<engine::Text>()->text = "untouched";
+    rules_->goalText = goal;
+    rules_->goalPlacements = 0;
+    world::VoxelDefinition* stone = library_.find_definition("Stone");
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f}) {
+        player_->look(yaw, 60);
+        EXPECT_EQ(player_->place(stone), player::PlaceResult::Placed);
+        frames(1);
+    }
+    frames(2);
+    EXPECT_EQ(player_->placed_count(), 4);
+    EXPECT_EQ(screens_->completes, 0);
+    EXPECT_EQ(goal->get_component<engine::Text>()->text, "untouched");
 }
 
 TEST_F(LevelRulesTest, TheInventoryFollowsNumberKeysAndTheWheel) {

@@ -92,7 +92,8 @@ void LevelRules::end_level(const char* handler, const std::string& why) {
 void LevelRules::update() {
     PlayerController* p = player.get();
     if (!p || !p->in_world()) return;
-    if (engine::GameObject* o = goalText.get(); o && shown_placements_ != p->placed_count()) {
+    const bool has_goal = goalPlacements > 0;
+    if (engine::GameObject* o = goalText.get(); has_goal && o && shown_placements_ != p->placed_count()) {
         shown_placements_ = p->placed_count();
         if (auto* text = o->get_component<engine::Text>())
             text->text = "Goal: place " + std::to_string(goalPlacements) + " voxels (" +
@@ -109,7 +110,7 @@ void LevelRules::update() {
     } else if (foe_within_reach(*p) && engine::game_time() >= next_hit_at_) {
         take_hit();
         if (health <= 0) end_level("FailGame", "Level failed: the foes took all the player's health");
-    } else if (p->placed_count() >= goalPlacements) {
+    } else if (has_goal && p->placed_count() >= goalPlacements) {
         end_level("CompleteGame", "Level complete: " + std::to_string(goalPlacements) + " voxels placed");
     }
 }

@@ -3,7 +3,8 @@
 // health runs out: a live foe (a component of type "BrickwiseDemos.FoeController") that comes
 // within foeReach of the player's box costs foeDamage health, at most once every hitCooldown
 // seconds, shown on healthText with a red flash (hurtFlash, for flashSeconds) and the hurtSound
-// clip. It is complete once the player has placed goalPlacements voxels. Either end calls the
+// clip. It is complete once the player has placed goalPlacements voxels (0: the level has no
+// goal, as in the build mode, and never completes). Either end calls the
 // scene's UIManager (FailGame or CompleteGame, by name) once; while game time is frozen (a panel
 // is up) the rules wait. goalText, when set, shows the progress. Called on the main thread.
 #pragma once
