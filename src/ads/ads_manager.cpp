@@ -25,23 +25,54 @@ void fill_from_installation(std::string& field, std::string_view key) {
 }  // namespace
 
 Ads_Manager::ShowRequest::ShowRequest(Ads_Manager& manager, std::string_view operation)
-    : manager_(manager), refused_(false) {
-    if (manager_.show_depth_++ > 0 || manager_.on_screen_.empty()) return;
-    refused_ = true;
-    engine::log_warning("Full-screen ad on screen (" + std::string(slot_name(manager_.on_screen_.back().slot)) + "): " +
+    : manager_(manager), refused_(manager.full_screen_blocks(operation)) {
+    ++manager_.show_depth_;
+}
+
+bool Ads_Manager::full_screen_blocks(std::string_view operation) const {
+    if (on_screen_.empty()) return false;
+    engine::log_warning("Full-screen ad on screen (" + std::string(slot_name(on_screen_.back().slot)) + "): " +
                         std::string(operation) + " dropped");
+    return true;
+}
+
+bool Ads_Manager::click_too_recent() const {
+    // Only a request of the outside waits; the steps of one already running belong to it.
+    return show_depth_ == 0 && engine::unscaled_time() - engine::last_click_time() < kClickQuietSeconds;
+}
+
+bool Ads_Manager::held_for_click(std::function<void()> show) {
+    if (!click_too_recent()) return false;
+    if (held_shows_.empty()) engine::log_info("Full-screen ad held: the player clicked less than 0.5 s ago");
+    held_shows_.push_back(std::move(show));
+    return true;
+}
+
+void Ads_Manager::update() {
+    if (held_shows_.empty()) return;
+    if (engine::unscaled_time() - engine::last_click_time() < kClickQuietSeconds) return;
+    // In the order they came; the first that shows drops the others (one full-screen ad at a time).
+    auto due = std::move(held_shows_);
+    held_shows_.clear();
+    for (auto& show : due) show();
 }
 
 std::uint64_t Ads_Manager::begin_full_screen(SlotId slot) {
     end_full_screen(slot);
     if (on_screen_.empty()) engine::keep_time_scale_under_ad();
     const std::uint64_t show = ++class_wide().shows_;
-    on_screen_.push_back({show, slot, false});
+    on_screen_.push_back({show, slot});
     return show;
 }
 
 void Ads_Manager::end_full_screen(SlotId slot) {
     std::erase_if(on_screen_, [slot](const OnScreen& s) { return s.slot == slot; });
+    // The app came back to the front while the ad was up: that return is taken now, with the
+    // ad gone, so it consumes the mark as a return after the ad does (and shows nothing).
+    if (on_screen_.empty() && returned_under_ad_) {
+        returned_under_ad_ = false;
+        consume_not_shown();
+    }
 }
 
 std::vector<SlotId> Ads_Manager::full_screen_on_screen() const {
@@ -154,10 +185,17 @@ void Ads_Manager::start() {
         });
 }
 
-bool Ads_Manager::consent_notice_up() {
-    if (!ad_consent::notice_showing()) return false;
-    engine::log_info("Full-screen ad held: the consent notice is on screen");
-    return true;
+bool Ads_Manager::consent_pending() {
+    if (ad_consent::notice_showing()) {
+        engine::log_info("Full-screen ad held: the consent notice is on screen");
+        return true;
+    }
+    // A scene started directly asks no question: a player who never answered sees no ad.
+    if (!ad_consent::question_not_asked() && engine::settings().get_int(StoredKeys::ConsentAd) == 0) {
+        engine::log_info("Full-screen ad held: the consent question has not been answered");
+        return true;
+    }
+    return false;
 }
 
 void Ads_Manager::on_disable() {

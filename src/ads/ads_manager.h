@@ -5,10 +5,13 @@
 // Everything here, the SDK event handlers included, runs on the main thread. The slots are the
 // types of ad_slots.h; each format's table and its own steps live in ads_manager_<format>.cpp.
 //
-// One full-screen ad at a time: a show asked for from outside the broker (a trigger, a button,
-// a network's event, the focus return) while a full-screen ad it started is still on screen is
-// logged and dropped. The shows one request makes itself (an app-open before the interstitial,
-// app-open slots 2 and 3 after slot 1) stay one request, as before.
+// One full-screen ad at a time: a show asked for while a full-screen ad the broker started is
+// still on screen (until its close event) is logged and dropped, also within one request (the
+// app-open before an interstitial, app-open slots 2 and 3 after slot 1: the first that shows
+// wins), and the close of an ad shows no app-open. No full-screen ad shows before the consent
+// question has been answered, and a request that comes within kClickQuietSeconds of the
+// player's last click waits until that much time has passed, so no ad takes a click meant for
+// the game.
 #pragma once
 
 #include <cstdint>
@@ -200,10 +203,14 @@ public:
 
     static void bind(engine::TypeBinder<Ads_Manager>& b);
 
+    // How long after the player's last click a full-screen show waits, in unscaled seconds.
+    static constexpr double kClickQuietSeconds = 0.5;
+
 protected:
     void awake() override;
     void start() override;
     void on_disable() override;
+    void update() override;
     void on_application_focus(bool has_focus) override;
 
 private:
@@ -215,8 +222,8 @@ private:
     static const AdmobFullScreenSpec kAdmobInterstitialSpec;
     static const AdmobFullScreenSpec kAdmobAppOpenSpecs[3];
 
-    // A show asked for from outside the broker; refused (and logged) while a full-screen ad is
-    // on screen. Shows made while one is open belong to it.
+    // A show; refused (and logged) while a full-screen ad is on screen, whether it came from
+    // outside the broker or from a request already running.
     class ShowRequest {
     public:
         ShowRequest(Ads_Manager& manager, std::string_view operation);
@@ -230,12 +237,10 @@ private:
         bool refused_;
     };
 
-    // A full-screen ad this broker started. `covering`: the app lost focus to it, so the next
-    // focus return means it has gone even before its close event arrives.
+    // A full-screen ad this broker started; it is on screen until its close (or failure) event.
     struct OnScreen {
         std::uint64_t show;
         SlotId slot;
-        bool covering;
     };
 
     // What the slots ask of the broker.
@@ -272,9 +277,18 @@ private:
     static void set_not_shown(std::uint64_t owner);
     // Clears it, unless a later ad set it: a dismissal only takes back its own.
     static void clear_not_shown_of(std::uint64_t owner);
+    // The focus return's use of the mark: true when it was set (the return shows nothing).
+    static bool consume_not_shown();
 
-    // True (and logged) while the consent notice is up: full-screen shows stop there.
-    static bool consent_notice_up();
+    // True (and logged) while the consent notice is up or its question has not been answered:
+    // full-screen shows stop there.
+    static bool consent_pending();
+    // True (and logged) while a full-screen ad is on screen: `operation` is dropped.
+    bool full_screen_blocks(std::string_view operation) const;
+    // A request of the outside that comes within kClickQuietSeconds of the last click is kept
+    // (`show`, to run again once the time has passed) and true is returned.
+    bool held_for_click(std::function<void()> show);
+    bool click_too_recent() const;
     std::shared_ptr<void> configuration_applied_;
 
     bool flag(bool RemoteConfigurationSetting::*key) const;
@@ -296,6 +310,8 @@ private:
     AdmobFullScreenSlot<admob::AppOpenAd>& app_open_slot(int n);
     const AdmobFullScreenSlot<admob::AppOpenAd>& app_open_slot(int n) const;
     void show_admob_app_open(int slot);
+    void show_focus_app_open();
+    void show_admob_interstitial(bool app_open_first);
     void show_admob_banner(bool choose_anchor, BannerPos position);
 
     int AdmobBannerPos = static_cast<int>(admob::AdPosition::Top);
@@ -320,4 +336,8 @@ private:
 
     std::vector<OnScreen> on_screen_;
     int show_depth_ = 0;
+    // The app regained focus while a full-screen ad was on screen; its close takes that return.
+    bool returned_under_ad_ = false;
+    // Requests waiting for the quiet time after a click, oldest first.
+    std::vector<std::function<void()>> held_shows_;
 };

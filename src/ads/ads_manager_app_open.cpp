@@ -76,8 +76,9 @@ engine::WallTime Ads_Manager::app_open_expiry(int slot) const { return app_open_
 bool Ads_Manager::IsAppOpenAdAvailable(int slot) const { return app_open_slot(slot).available(); }
 
 void Ads_Manager::ShowAppOpen() {
-    if (consent_notice_up()) return;
+    if (consent_pending()) return;
     if (!applovin_reachable() || !flag(&RCS::AdAppopen)) return;
+    if (held_for_click([this] { ShowAppOpen(); })) return;
     ShowRequest request(*this, "ShowAppOpen");
     if (request.refused()) return;
     engine::log_info("AppOpen AppLovin Show Call");
@@ -103,9 +104,10 @@ void Ads_Manager::OnAppOpenDismissedEvent() {
 }
 
 void Ads_Manager::show_admob_app_open(int n) {
-    if (consent_notice_up()) return;
+    if (consent_pending()) return;
     if (!isAdmobInitialized || adsStatus() == AdType::NoAds) return;
     if (!admob_reachable() || !flag(&RCS::AdAppopen)) return;
+    if (held_for_click([this, n] { show_admob_app_open(n); })) return;
     ShowRequest request(*this, "ShowAdmobAppOpenAd");
     if (request.refused()) return;
     engine::log_info("GG >> Admob: AppOpen Ad:ShowCall");
@@ -123,33 +125,46 @@ void Ads_Manager::on_application_focus(bool has_focus) {
     if (!has_focus) {
         // The ads on screen now are the ones the app lost its focus to.
         state.focus_lost_at_ = ++state.moments_;
-        for (OnScreen& s : on_screen_) s.covering = true;
         return;
     }
-    // The app is in front again: the ads that covered it have gone, whenever their close
-    // events arrive.
-    std::erase_if(on_screen_, [](const OnScreen& s) { return s.covering; });
     engine::set_audio_paused(false);
     if (state.firstOpen) return;
-    if (state.OppenApp_Not_Shown) {
-        // Consumed by the return it was set for; one set since the focus went (an ad started
-        // in the frame another closed) waits for its own return.
-        if (state.not_shown_at_ < state.focus_lost_at_) state.OppenApp_Not_Shown = false;
+    // A return while a full-screen ad is still up (the player left the app and came back during
+    // it, or the ad's close event is still on its way) shows nothing and keeps the mark: the ad's
+    // close consumes it (end_full_screen).
+    if (full_screen_ad_on_screen()) {
+        returned_under_ad_ = true;
         return;
     }
+    if (consume_not_shown()) return;
     if (!isDealayCompleteForAppOpenAds()) return;
     if (!flag(&RCS::InGameAppOpen)) return;
+    show_focus_app_open();
+}
+
+void Ads_Manager::show_focus_app_open() {
+    if (held_for_click([this] { show_focus_app_open(); })) return;
     ShowRequest request(*this, "the focus app-open");
     if (request.refused()) return;
     if (!isAdmobAppOpen) {
         ShowAppOpen();
         return;
     }
+    // Once a slot shows, the later ones are dropped (one full-screen ad at a time).
     show_admob_app_open(1);
     if (flag(&RCS::InGameAppOpen2)) {
         show_admob_app_open(2);
         if (flag(&RCS::InGameAppOpen3)) show_admob_app_open(3);
     }
+}
+
+bool Ads_Manager::consume_not_shown() {
+    ClassWide& state = class_wide();
+    if (!state.OppenApp_Not_Shown) return false;
+    // Consumed by the return it was set for; one set since the focus went (an ad started in the
+    // frame another closed) waits for its own return.
+    if (state.not_shown_at_ < state.focus_lost_at_) state.OppenApp_Not_Shown = false;
+    return true;
 }
 
 bool Ads_Manager::isDealayCompleteForAppOpenAds() {
@@ -166,6 +181,7 @@ void Ads_Manager::setTime1ForAds() {
 
 void Ads_Manager::ShowAppOpenAd2() {
     if (!flag(&RCS::InGameAppOpen)) return;
+    if (held_for_click([this] { ShowAppOpenAd2(); })) return;
     ShowRequest request(*this, "ShowAppOpenAd2");
     if (request.refused()) return;
     if (!isAdmobAppOpen) {
@@ -178,6 +194,7 @@ void Ads_Manager::ShowAppOpenAd2() {
 }
 
 void Ads_Manager::ShowAppOpenAdBeforeInter() {
+    if (held_for_click([this] { ShowAppOpenAdBeforeInter(); })) return;
     ShowRequest request(*this, "ShowAppOpenAdBeforeInter");
     if (request.refused()) return;
     if (!isAdmobAppOpen) {

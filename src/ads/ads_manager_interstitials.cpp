@@ -77,15 +77,20 @@ void Ads_Manager::OnInterstitialDismissedEvent() {
     engine::give_back_time_scale();
     lovin_interstitial_.load();
     clear_not_shown_of(lovin_interstitial_.last_show());
-    ShowAppOpenAd2();
+    // The close of an ad shows no app-open: the player is given back the game, not another ad.
 }
 
 void Ads_Manager::ShowInterstitial() {
-    if (consent_notice_up()) return;
+    if (consent_pending()) return;
     if (!applovin_reachable() || !flag(&RCS::AdInter)) return;
+    if (held_for_click([this] { ShowInterstitial(); })) return;
     ShowRequest request(*this, "ShowInterstitial");
     if (request.refused()) return;
-    if (flag(&RCS::OpenAdBeforeInter)) ShowAppOpenAdBeforeInter();
+    if (flag(&RCS::OpenAdBeforeInter)) {
+        ShowAppOpenAdBeforeInter();
+        // An app-open that showed is this request's ad: the interstitial is not put over it.
+        if (full_screen_blocks("ShowInterstitial")) return;
+    }
     engine::log_info("Inters AppLovin Show Call");
     if (lovin_interstitial_.ready()) {
         lovin_interstitial_.show("Inters AppLovin Will Display");
@@ -93,19 +98,26 @@ void Ads_Manager::ShowInterstitial() {
     }
     engine::log_info("Inters AppLovin Not Loaded");
     lovin_interstitial_.load();
-    if (remote_instance_flag(&RCS::ConvterMaxAdToAdmobAd)) ShowAdmobInterstitial();
+    // The app-open path of this request has run already: the fallback does not run it again.
+    if (remote_instance_flag(&RCS::ConvterMaxAdToAdmobAd)) show_admob_interstitial(false);
 }
 
-void Ads_Manager::ShowAdmobInterstitial() {
-    if (consent_notice_up()) return;
+void Ads_Manager::ShowAdmobInterstitial() { show_admob_interstitial(flag(&RCS::OpenAdBeforeInter)); }
+
+void Ads_Manager::show_admob_interstitial(bool app_open_first) {
+    if (consent_pending()) return;
     if (!isAdmobInitialized || adsStatus() == AdType::NoAds || !flag(&RCS::AdInter)) return;
     if (!admob_reachable()) {
         engine::log_info("GG >> Admob:iad:ShowCall:Offline");
         return;
     }
+    if (held_for_click([this, app_open_first] { show_admob_interstitial(app_open_first); })) return;
     ShowRequest request(*this, "ShowAdmobInterstitial");
     if (request.refused()) return;
-    if (flag(&RCS::OpenAdBeforeInter)) ShowAppOpenAdBeforeInter();
+    if (app_open_first) {
+        ShowAppOpenAdBeforeInter();
+        if (full_screen_blocks("ShowAdmobInterstitial")) return;
+    }
     engine::log_info("GG >> Admob:iad:ShowCall");
     if (admob_interstitial_.available()) {
         admob_interstitial_.show("GG >> Admob:iad:WillDisplay");

@@ -31,9 +31,17 @@ void Ads_Manager::InitializeRewardedAds() {
 }
 
 void Ads_Manager::ShowRewardedVideo(RewardUserDelegate _delegate) {
-    if (consent_notice_up()) return;
+    if (consent_pending()) return;
     if (!applovin_reachable()) {
         EnableNoAdLoaded();
+        return;
+    }
+    // The player's own click asks for it: it waits for the quiet time like every show. Its
+    // reward is stored now, as a show stores it, so that the one who asked may wrap it
+    // (RewardedOffer); the waiting show takes the reward stored when it runs.
+    if (click_too_recent()) {
+        NotifyReward() = std::move(_delegate);
+        held_for_click([this] { ShowRewardedVideo(NotifyReward()); });
         return;
     }
     ShowRequest request(*this, "ShowRewardedVideo");
@@ -53,7 +61,7 @@ void Ads_Manager::OnRewardedAdDismissedEvent() {
     engine::log_info("Rewarded ad dismissed");
     set_not_shown(lovin_rewarded_.last_show());
     lovin_rewarded_.load();
-    ShowAppOpenAd2();
+    // The close of an ad shows no app-open: the player is given back the game, not another ad.
 }
 
 void Ads_Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const applovin::Reward&, const applovin::AdInfo&) {

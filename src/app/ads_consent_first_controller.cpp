@@ -32,6 +32,7 @@ void AdsConsentFirstController::awake() {
 void AdsConsentFirstController::start() {
     if (analytics::has_service()) analytics::service().log_event("Game_Start");
     engine::set_time_scale(1);
+    ad_consent::set_question_not_asked(isIOS);
     if (!isIOS && engine::settings().get_int(StoredKeys::ConsentAd) == 0)
         LoadConsent();
     else

@@ -122,6 +122,7 @@ bool get_key_up(Key key) { return frame_input().up[static_cast<int>(key)]; }
 Vector2 mouse_position() { return frame_input().mouse; }
 Vector2 mouse_delta() { return frame_input().mouse_delta; }
 float mouse_wheel() { return frame_input().mouse_wheel; }
+double last_click_time() { return Runtime::current().last_click_time(); }
 bool get_mouse_button_down(int button) { return button >= 0 && button < 3 && frame_input().mouse_down[button]; }
 bool get_mouse_button(int button) { return button >= 0 && button < 3 && frame_input().mouse_held[button]; }
 

@@ -238,6 +238,8 @@ void Runtime::step(double unscaled_dt) {
     game_time_ += static_cast<double>(delta_);
 
     input_frame_ = input_next_;
+    for (bool down : input_frame_.mouse_down)
+        if (down) note_click();
     for (int k = 0; k < static_cast<int>(Key::Count); ++k) input_next_.down[k] = input_next_.up[k] = false;
     for (bool& b : input_next_.mouse_down) b = false;
     input_next_.mouse_delta = {};

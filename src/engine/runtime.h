@@ -122,6 +122,9 @@ public:
     void give_back_time_scale() { time_scale_ = time_scale_under_ad_; }
     double game_time() const { return game_time_; }
     double unscaled_time() const { return unscaled_time_; }
+    // The player's latest click, in unscaled time (see engine::last_click_time()).
+    double last_click_time() const { return last_click_time_; }
+    void note_click() { last_click_time_ = unscaled_time_; }
     long frame_count() const { return frame_; }
     int sleep_timeout() const { return sleep_timeout_; }
     void set_sleep_timeout_value(int t) { sleep_timeout_ = t; }
@@ -215,6 +218,7 @@ private:
     float delta_ = 0, unscaled_delta_ = 0, time_scale_ = 1;
     float time_scale_under_ad_ = 1;
     double game_time_ = 0, unscaled_time_ = 0, fixed_accumulator_ = 0;
+    double last_click_time_ = -1e9;
     long frame_ = 0;
     int sleep_timeout_ = kSleepSystemSetting;
     Runtime* previous_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/engine/ui_layout.h"
 #include "platform/engine/log.h"
 #include "platform/engine/registry.h"
+#include "engine/runtime.h"
 
 namespace engine {
 
@@ -115,6 +116,8 @@ bool run_binding(const HandlerBinding& binding) {
 
 bool Button::click() {
     if (!interactable || !is_active_and_enabled()) return false;
+    // Noted before the handlers run, so that what the click starts sees it.
+    Runtime::current().note_click();
     // Copies: a handler may hide or rebind this very button.
     auto bindings = onClick;
     auto listeners = listeners_;

@@ -25,6 +25,7 @@ TEST_F(AdsConsentTest, AppLovinHearsTheStoredConsent) {
 }
 
 TEST_F(AdsConsentTest, OkOnTheNoticeTellsAppLovinAndLiftsTheHold) {
+    engine::settings().set_int("ConsentAd", 0);
     engine::GameObject* screen = runtime->create_root("Consent");
     screen->set_active(false);
     auto* consent = screen->add_component<AdsConsentFirstController>();
@@ -51,6 +52,24 @@ TEST_F(AdsConsentTest, NoFullScreenAdWhileTheNoticeIsUp) {
     EXPECT_EQ(std::count_if(lovin->calls.begin(), lovin->calls.end(), [](auto& c) { return c.rfind("show_", 0) == 0; }), 0);
 
     ad_consent::set_notice_showing(false);
+    manager->ShowAppOpen();
+    EXPECT_EQ(lovin->calls.back(), "show_app_open lovin-appopen");
+}
+
+// A scene started directly asks no question: until it has been answered, no full-screen ad
+// shows; a device the launch screen does not ask (iOS) waits for nothing.
+TEST_F(AdsConsentTest, NoFullScreenAdBeforeTheQuestionIsAnswered) {
+    engine::settings().set_int("ConsentAd", 0);
+    create_manager();
+    holder->AdAppopen = holder->AdInter = true;
+    lovin->ready = {"lovin-appopen", "lovin-inter"};
+    std::size_t from = mark();
+    manager->ShowAppOpen();
+    manager->ShowInterstitial();
+    EXPECT_EQ(lines(from), std::vector<std::string>(2, "Full-screen ad held: the consent question has not been answered"));
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
+
+    ad_consent::set_question_not_asked(true);
     manager->ShowAppOpen();
     EXPECT_EQ(lovin->calls.back(), "show_app_open lovin-appopen");
 }

@@ -13,6 +13,7 @@
 
 #include "ads/ads_manager.h"
 #include "ads/register_ads_types.h"
+#include "app/preference_keys.h"
 #include "ads_fakes.h"
 #include "config/remote_configuration_setting.h"
 #include "engine/application_scripted.h"
@@ -33,6 +34,8 @@ protected:
         clock = std::make_shared<engine::ManualWallClock>(engine::WallTime(std::chrono::hours(24 * 365 * 50)),
                                                           std::chrono::seconds(0));
         runtime->set_clock(clock);
+        // The player has answered the consent question; the consent tests take it back.
+        engine::settings().set_int(StoredKeys::ConsentAd, 1);
         log = std::make_shared<engine::CaptureSink>();
         engine::add_log_sink(log);
         lovin = std::make_shared<FakeAppLovin>();

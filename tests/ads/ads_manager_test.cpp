@@ -166,7 +166,7 @@ TEST_F(AdsManagerTest, InterstitialLoadBackOffSeries) {
     EXPECT_EQ(manager->interstitial_retry_attempt(), 0);
 }
 
-TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardThenRunsInGameAppOpen) {
+TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardAndShowsNoAppOpen) {
     create_manager();
     holder->AdInter = holder->AdAppopen = holder->InGameAppOpen = true;
     holder->OpenAdBeforeInter = false;
@@ -181,15 +181,15 @@ TEST_F(AdsManagerTest, InterstitialDismissalPaysPendingRewardThenRunsInGameAppOp
     EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
     const std::size_t from = mark();
     lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
-    EXPECT_EQ(lines(from), (Lines{"Give Reward On Inter Dismissed", "Interstitial dismissed", "Load Inters AppLovin",
-                                  "AppOpen AppLovin Show Call", "Ready To Show AppOpen AppLovin"}));
+    // The close of an ad gives the player the game back: no app-open follows it.
+    EXPECT_EQ(lines(from), (Lines{"Give Reward On Inter Dismissed", "Interstitial dismissed", "Load Inters AppLovin"}));
     EXPECT_EQ(grants, 1);
     EXPECT_FALSE(Ads_Manager::interReward());
     // The game had frozen time when the ad took the screen: the dismissal gives that back.
     EXPECT_EQ(engine::time_scale(), 0.0f);
-    // The dismissal took back the interstitial's mark; the app-open it showed sets its own.
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
-    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
+    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
+    EXPECT_EQ(lovin->count("show_app_open lovin-appopen"), 0u);
 }
 
 TEST_F(AdsManagerTest, InterstitialDismissalSaysRewardOnlyWhenOneIsPaid) {
@@ -271,48 +271,88 @@ TEST_F(OneFullScreenAdTest, ShowWhileAnotherIsOnScreenIsLoggedAndDropped) {
     EXPECT_EQ(admob_inter->shows, 0);
     EXPECT_EQ(lovin->count("show_rewarded"), 0u);
 
-    // Once it has gone (its close event, or the focus return from it) the next show goes ahead.
+    // Once its close event has come the next show goes ahead.
     lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
-    ASSERT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
-    runtime->set_focus(false);
-    step();
-    runtime->set_focus(true);
-    step();
     EXPECT_TRUE(manager->full_screen_on_screen().empty());
     manager->ShowAdmobInterstitial();
     EXPECT_EQ(admob_inter->shows, 1);
 }
 
-TEST_F(OneFullScreenAdTest, AppOpenBeforeTheInterstitialIsPartOfOneRequest) {
+// Each request shows one full-screen ad at most: the first that shows drops the rest.
+TEST_F(OneFullScreenAdTest, OneRequestShowsOneAd) {
     holder->OpenAdBeforeInter = true;
     manager->ShowInterstitial();
-    EXPECT_EQ(manager->full_screen_on_screen(), (std::vector<SlotId>{SlotId::AppLovinAppOpen, SlotId::AppLovinInterstitial}));
-    EXPECT_EQ(log->count("Inters AppLovin Will Display"), 1u);
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinAppOpen});
+    EXPECT_EQ(log->count("Full-screen ad on screen (AppLovin app-open): ShowInterstitial dropped"), 1u);
+    EXPECT_EQ(lovin->count("show_interstitial lovin-inter"), 0u);
 }
 
-TEST_F(OneFullScreenAdTest, RewardedStartedAsAnInterstitialClosesKeepsItsOwnFocusReturn) {
+// With the AppLovin interstitial not ready, the AdMob fallback is the same request: the app-open
+// path before it runs once.
+TEST_F(OneFullScreenAdTest, FallbackRunsTheAppOpenPathOnce) {
+    holder->OpenAdBeforeInter = true;
+    lovin->ready = {"lovin-rewarded"};
     manager->ShowInterstitial();
-    runtime->set_focus(false);   // the interstitial takes the screen
-    step();
-    runtime->set_focus(true);    // it closes: the app is back in front ...
-    step();
-    // ... and in that frame the player asks for a rewarded video, before the interstitial's
-    // hidden event arrives.
-    manager->ShowRewardedVideo(nullptr);
-    const std::size_t from = mark();
-    lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
-    EXPECT_EQ(lovin->count("show_app_open"), 0u);
-    EXPECT_EQ(lines(from).back(), "Full-screen ad on screen (AppLovin rewarded): ShowAppOpenAd2 dropped");
+    EXPECT_EQ(log->count("AppOpen AppLovin Show Call"), 1u);
+    EXPECT_EQ(lovin->count("load_app_open lovin-appopen"), 2u);   // initialisation's, and this request's
+    EXPECT_EQ(admob_inter->shows, 1);
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AdmobInterstitial});
+}
 
-    // The rewarded ad's own focus return consumes the mark and shows no app-open.
+// The player leaves the app during an interstitial and comes back while it is still up: that
+// return keeps the mark, so the return the interstitial gives back shows no app-open.
+TEST_F(OneFullScreenAdTest, ReturnDuringAnAdKeepsItsMark) {
+    for (bool applovin : {true, false}) {
+        SCOPED_TRACE(applovin ? "AppLovin interstitial" : "AdMob interstitial");
+        run_for(11);
+        if (applovin) manager->ShowInterstitial();
+        else manager->ShowAdmobInterstitial();
+        runtime->set_focus(false);   // the interstitial takes the screen
+        step();
+        runtime->set_focus(true);    // the player is back while it is up
+        step();
+        EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown());
+        runtime->set_focus(false);
+        step();
+        run_for(11);
+        runtime->set_focus(true);    // it closes: the app is in front again
+        step();
+        if (applovin) lovin->events().interstitial.on_hidden.raise("lovin-inter", applovin::AdInfo{});
+        else admob_inter->close();
+        EXPECT_EQ(lovin->count("show_app_open"), 0u);
+        EXPECT_TRUE(manager->full_screen_on_screen().empty());
+    }
+    EXPECT_EQ(admob_inter->shows, 1);
+}
+
+// A show asked for within half a second of the player's click waits for the quiet time, then
+// runs as asked; a later click moves the wait on. Requests that wait keep their order.
+TEST_F(OneFullScreenAdTest, ShowsWaitHalfASecondAfterAClick) {
+    runtime->note_click();
+    manager->ShowRewardedVideo(nullptr);
+    manager->ShowInterstitial();
+    EXPECT_EQ(log->count("Full-screen ad held: the player clicked less than 0.5 s ago"), 1u);
+    run_for(0.3);
+    runtime->note_click();
+    run_for(0.4);
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
+    run_for(0.2);
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AppLovinRewarded});
+    EXPECT_EQ(log->count("Full-screen ad on screen (AppLovin rewarded): ShowInterstitial dropped"), 1u);
+}
+
+TEST_F(OneFullScreenAdTest, RewardedDismissalShowsNoAppOpen) {
+    run_for(11);
+    manager->ShowRewardedVideo(nullptr);
     runtime->set_focus(false);
     step();
     run_for(11);
     runtime->set_focus(true);
     step();
-    EXPECT_FALSE(Ads_Manager::OppenApp_Not_Shown());
+    lovin->events().rewarded.on_hidden.raise("lovin-rewarded", applovin::AdInfo{});
+    EXPECT_EQ(log->count("Rewarded ad dismissed"), 1u);
     EXPECT_EQ(lovin->count("show_app_open"), 0u);
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
 }
 
 
@@ -482,7 +522,9 @@ TEST_F(AppOpenTest, LoadedAdExpiresAfterFourHours) {
     EXPECT_EQ(mobile->app_open_loads.size(), 1u);
 }
 
-TEST_F(AppOpenTest, FocusPathShowsSlotThreeOnlyAfterSlotTwoTheAfterAdPathOnItsOwn) {
+// One app-open at a time: a shown slot drops the later ones. With slot 1 empty, the after-ad
+// path shows slot 3 on its own key; the focus path asks slot 3 only after slot 2.
+TEST_F(AppOpenTest, PathsShowOneSlotAtATime) {
     holder->InGameAppOpen2 = false;
     holder->InGameAppOpen3 = true;
     holder->FirstAppOpen3 = false;
@@ -491,14 +533,17 @@ TEST_F(AppOpenTest, FocusPathShowsSlotThreeOnlyAfterSlotTwoTheAfterAdPathOnItsOw
     ASSERT_EQ(mobile->app_open_loads.back().unit, "admob-appopen-3");
     const auto third_ad = mobile->fill_app_open();
 
-    focus_return();
+    manager->ShowAppOpenAd2();
     EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AdmobAppOpen1});
+    EXPECT_EQ(log->count("Full-screen ad on screen (AdMob app-open 1): ShowAdmobAppOpenAd dropped"), 1u);
     EXPECT_EQ(third_ad->shows, 0);
     first_ad->close();
+    engine::call_handler(*manager, "DestroyAppOpenAd");
 
+    focus_return();
+    EXPECT_TRUE(manager->full_screen_on_screen().empty());
     manager->ShowAppOpenAd2();
-    EXPECT_EQ(manager->full_screen_on_screen(), (std::vector<SlotId>{SlotId::AdmobAppOpen1, SlotId::AdmobAppOpen3}));
-    EXPECT_EQ(first_ad->shows, 2);
+    EXPECT_EQ(manager->full_screen_on_screen(), std::vector<SlotId>{SlotId::AdmobAppOpen3});
     EXPECT_EQ(third_ad->shows, 1);
 }
 

@@ -271,12 +271,31 @@ TEST_F(SimSession, EveryNeverCounterFiresOnceItsGuardIsTakenAway) {
             stage.open(std::move(over));
         }
     };
+    // A network opens an app-open in the frame another full-screen ad closes (the broker shows
+    // none then, whatever its mark says).
+    auto open_on_close = [was_up = std::make_shared<bool>(false)](Game&) {
+        sandbox::AdStage& stage = sandbox::AdSandbox::current()->stage();
+        const bool up = stage.top() != nullptr;
+        if (*was_up && !up) {
+            sandbox::FullScreenShow after;
+            after.network = sandbox::AdNetwork::Applovin;
+            after.format = sandbox::AdFormat::AppOpen;
+            after.unit = "after";
+            stage.open(std::move(after));
+        }
+        *was_up = stage.top() != nullptr;
+    };
+    // The notice is never up and the question counts as answered.
+    auto no_consent = [](Game&) {
+        ad_consent::set_notice_showing(false);
+        ad_consent::set_question_not_asked(true);
+    };
     const std::vector<std::pair<std::string, nlohmann::json>> offers = {{"screens.accept_offer", 0.9}, {"ads.close_early", 0}};
     const std::vector<Seam> seams = {
-        {"never.app_open_after_ad", {}, [](Game&) { Ads_Manager::OppenApp_Not_Shown() = false; }},
+        {"never.app_open_after_ad", {}, open_on_close},
         {"never.reward_granted_twice", offers, duplicate_reward(true)},
         {"never.reward_without_watch", {{"screens.accept_offer", 0.9}, {"ads.close_early", 1}}, pay_on_early_close},
-        {"never.ad_over_consent", {{"screens.think_seconds", {6, 8}}}, [](Game&) { ad_consent::set_notice_showing(false); }},
+        {"never.ad_over_consent", {{"screens.think_seconds", {6, 8}}}, no_consent},
         {"never.two_full_screen_ads", {}, open_over},
     };
     for (const Seam& seam : seams) {

@@ -25,5 +25,8 @@ bool get_mouse_button(int button);
 Vector2 mouse_delta();
 // Wheel steps this frame: positive turned away from the player, negative towards.
 float mouse_wheel();
+// Unscaled time (unscaled_time()) of the player's latest click: a mouse button going down or a
+// button taking a click, whoever delivered it; far in the past before the first one.
+double last_click_time();
 
 }  // namespace engine
