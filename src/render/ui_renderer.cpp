@@ -103,8 +103,7 @@ UiRenderer::~UiRenderer() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int width, int height) {
-    stats_ = {};
+void UiRenderer::begin_pass(int width, int height) {
     BY_GL(glViewport(0, 0, width, height));
     BY_GL(glDisable(GL_DEPTH_TEST));
     BY_GL(glDisable(GL_CULL_FACE));
@@ -114,6 +113,11 @@ UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int
     BY_GL(glUniform2f(u_viewport_, float(width), float(height)));
     BY_GL(glActiveTexture(GL_TEXTURE0));
     BY_GL(glBindVertexArray(vao_));
+}
+
+UiDrawStats UiRenderer::draw(const UiFrame& frame, const UiPointer& pointer, int width, int height) {
+    stats_ = {};
+    begin_pass(width, height);
     for (const UiItem& item : frame.items) {
         const engine::Affine2& m = item.transform;
         BY_GL(glUniform4f(u_linear_, m.a, m.b, m.c, m.d));
@@ -138,17 +142,9 @@ engine::Vector2 UiRenderer::text_panel_size(const std::string& text, int pixel_s
 void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int left, int top, int width, int height) {
     const GlTexture* t = texts_.get(text, pixel_size, 0, TextHAlign::Left);
     if (!t) return;
-    BY_GL(glViewport(0, 0, width, height));
-    BY_GL(glDisable(GL_DEPTH_TEST));
-    BY_GL(glDisable(GL_CULL_FACE));
-    BY_GL(glEnable(GL_BLEND));
-    BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-    BY_GL(glUseProgram(program_->id()));
-    BY_GL(glUniform2f(u_viewport_, float(width), float(height)));
+    begin_pass(width, height);
     BY_GL(glUniform4f(u_linear_, 1, 0, 0, 1));
     BY_GL(glUniform2f(u_offset_, 0, 0));
-    BY_GL(glActiveTexture(GL_TEXTURE0));
-    BY_GL(glBindVertexArray(vao_));
     const float pad = float(pixel_size) * 0.5f;
     const float x = float(left), y = float(height - top) - float(t->height);
     quad({x - pad, y - pad, float(t->width) + 2 * pad, float(t->height) + 2 * pad}, {0, 0, 0, 0.62f}, nullptr, -1, 1);
@@ -157,16 +153,9 @@ void UiRenderer::draw_text_panel(const std::string& text, int pixel_size, int le
 }
 
 void UiRenderer::draw_focus_frame(const PixelRect& rect, int width, int height) {
-    BY_GL(glViewport(0, 0, width, height));
-    BY_GL(glDisable(GL_DEPTH_TEST));
-    BY_GL(glDisable(GL_CULL_FACE));
-    BY_GL(glEnable(GL_BLEND));
-    BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-    BY_GL(glUseProgram(program_->id()));
-    BY_GL(glUniform2f(u_viewport_, float(width), float(height)));
+    begin_pass(width, height);
     BY_GL(glUniform4f(u_linear_, 1, 0, 0, 1));
     BY_GL(glUniform2f(u_offset_, 0, 0));
-    BY_GL(glBindVertexArray(vao_));
     // Outside the control, so its own look (and label) stays as it is; thicker on big windows.
     const float t = std::max(3.0f, float(height) / 180);
     const Color colour{1.0f, 0.84f, 0.2f, 1};

@@ -38,6 +38,9 @@ public:
     void draw_focus_frame(const PixelRect& rect, int width, int height);
 
 private:
+    // The UI's GL state over the whole window: no depth or culling, alpha blending, its program,
+    // vertex array and first texture unit.
+    void begin_pass(int width, int height);
     void quad(const PixelRect& rect, engine::Color color, const GlTexture* texture, int fill_method, float fill);
     void draw_image(const UiItem& item, const UiPointer& pointer);
     void draw_text(const UiItem& item);
