@@ -13,6 +13,13 @@ std::optional<PictureFile> decode_picture(std::string_view bytes, std::string& w
         why = "is larger than " + std::to_string(kMaxPictureBytes) + " bytes";
         return std::nullopt;
     }
+    // The game's pictures are PNG files; the picture library's other readers are never offered
+    // outside bytes (its PNM reader reads past the end of a malformed header).
+    static constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
+    if (!bytes.starts_with(kPngSignature)) {
+        why = "is not a PNG file";
+        return std::nullopt;
+    }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;

@@ -1,6 +1,7 @@
-// Picture files (PNG, or any format stb_image reads) decoded within bounds: a file of at most
-// kMaxPictureBytes whose header declares at most kMaxPictureSide pixels a side, checked before
-// anything is decoded, so a small file that declares a huge picture costs nothing. Needs no GL.
+// Picture files decoded within bounds: a PNG file (the picture library's other readers never see
+// outside bytes) of at most kMaxPictureBytes whose header declares at most kMaxPictureSide
+// pixels a side, checked before anything is decoded, so a small file that declares a huge
+// picture costs nothing. Needs no GL.
 #pragma once
 
 #include <cstddef>

@@ -63,6 +63,9 @@ TEST_F(MissingFilesTest, PicturesBeyondTheBoundsAreRefusedBeforeDecoding) {
     EXPECT_EQ(why, "declares 8000 x 8000 pixels, more than 4096 a side");
     EXPECT_FALSE(render::decode_picture(std::string(render::kMaxPictureBytes + 1, 'x'), why));
     EXPECT_EQ(why, "is larger than 16777216 bytes");
+    // Only PNG is read: the fuzzer found a 14-byte PNM header whose decoding reads out of bounds.
+    EXPECT_FALSE(render::decode_picture(std::string("P56\r2204\r2204\b", 14), why));
+    EXPECT_EQ(why, "is not a PNG file");
     std::filesystem::create_directories(dir_ / "folder.png");
     EXPECT_FALSE(render::read_picture(dir_ / "folder.png", why));
     EXPECT_EQ(why, "is not a regular file");
