@@ -9,6 +9,24 @@
 
 namespace {
 
+// A second game's lock, tried by another process, is refused.
+bool refused_in_another_process(const std::filesystem::path& dir) {
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        try {
+            engine::DataDirLock other(dir);
+        } catch (const engine::DataDirBusy&) {
+            _exit(7);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 7;
+}
+
+
 // Two games on one data directory lost each other's updates; the second is now refused, in
 // this process or in another, until the first is gone.
 TEST(DataDirLockTest, OneGamePerDataDirectory) {
@@ -22,19 +40,7 @@ TEST(DataDirLockTest, OneGamePerDataDirectory) {
             EXPECT_EQ(std::string(e.what()), "another game is running on the data directory " + dir.path().string() +
                                                  " (process " + std::to_string(::getpid()) + "); close it first");
         }
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                engine::DataDirLock other(dir.path());
-            } catch (const engine::DataDirBusy&) {
-                _exit(7);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 7);
+        EXPECT_TRUE(refused_in_another_process(dir.path()));
     }
     EXPECT_NO_THROW(engine::DataDirLock again(dir.path()));
 }
@@ -48,19 +54,7 @@ TEST(DataDirLockTest, DeletingTheLockFileDoesNotLetASecondGameIn) {
         std::filesystem::remove(dir / "lock");
         if (replace) write_file(dir / "lock", "");
         EXPECT_THROW(engine::DataDirLock second(dir.path()), engine::DataDirBusy) << (replace ? "replaced" : "deleted");
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                engine::DataDirLock other(dir.path());
-            } catch (const engine::DataDirBusy&) {
-                _exit(7);
-            }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(WEXITSTATUS(status), 7) << "another process, " << (replace ? "replaced" : "deleted");
+        EXPECT_TRUE(refused_in_another_process(dir.path())) << (replace ? "replaced" : "deleted");
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/log_sinks.h"
+#include "support/captured_log.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
 
@@ -33,18 +34,6 @@ std::vector<std::string> names_in(const std::filesystem::path& dir) {
     return names;
 }
 
-// Log lines of one level captured while a fixture lives.
-struct Captured {
-    std::shared_ptr<engine::CaptureSink> sink = std::make_shared<engine::CaptureSink>();
-    Captured() { engine::add_log_sink(sink); }
-    ~Captured() { engine::remove_log_sink(sink); }
-    std::vector<std::string> lines(engine::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& e : sink->entries())
-            if (e.level == level) out.push_back(e.message);
-        return out;
-    }
-};
 
 class SqliteSettingsTest : public ::testing::Test {
 protected:

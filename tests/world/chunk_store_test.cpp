@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/log_sinks.h"
+#include "support/captured_log.h"
 #include "support/small_disk.h"
 #include "world_fixture.h"
 
@@ -166,18 +167,6 @@ TEST(ChunkStore, CorruptFilesAreMovedAsideOthersLeftAlone) {
     EXPECT_FALSE(fs::exists(unreachable));
 }
 
-// Log lines of one level captured while a fixture lives.
-struct Captured {
-    std::shared_ptr<engine::CaptureSink> sink = std::make_shared<engine::CaptureSink>();
-    Captured() { engine::add_log_sink(sink); }
-    ~Captured() { engine::remove_log_sink(sink); }
-    std::vector<std::string> lines(engine::LogLevel level) const {
-        std::vector<std::string> out;
-        for (auto& e : sink->entries())
-            if (e.level == level) out.push_back(e.message);
-        return out;
-    }
-};
 
 // A fault under the store during a session: the edits made meanwhile are not acknowledged, the
 // reason is logged once and given by store_error(); once the fault clears every one of them
