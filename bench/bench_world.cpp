@@ -453,6 +453,54 @@ void BM_RelightSurfaceChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_RelightSurfaceChunk);
 
+// Goal: an edit relights its chunk in <= 10 us, so that it is in the next frame's meshes.
+// Alternately digs out and puts back a ground voxel under the open sky (the sky falls into the
+// hole, then is taken out of it again), and places and clears a torch on the ground beside it,
+// over surface columns of a settled world. Timed: the whole edit as the world makes it
+// (clear_voxel, place_voxel: light taken away from the edit and refilled, occupancy rows,
+// navigation, the chunks marked for meshing), the meshing left to the next update.
+void BM_Goal_EditRelight_AtMost10us(benchmark::State& state) {
+    VoxelLibrary library;
+    library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");
+    WorldSettings settings;
+    settings.seed = 1234;
+    settings.view_distance = 3;
+    VoxelWorld world(library, settings);
+    world.update({0, 40, 0});
+    world.settle();
+    world.take_meshes();
+    VoxelDefinition* torch = world.find_definition("Torch");
+    struct Spot {
+        Vector3d ground, above;
+        VoxelDefinition* was;
+    };
+    std::vector<Spot> spots;
+    for (int z = -40; z < 40; z += 3)
+        for (int x = -40; x < 40; x += 3)
+            for (int y = settings.height_chunks * 16 - 1; y > 0; --y) {
+                const Voxel* v = world.voxel_at({x + 0.5, y + 0.5, z + 0.5});
+                if (!v || v->type_index == 0) continue;
+                if (v->opaque >= 15) spots.push_back({{x + 0.5, y + 0.5, z + 0.5}, {x + 1.5, y + 1.5, z + 0.5}, world.definition(v->type_index)});
+                break;
+            }
+    size_t i = 0;
+    for (auto _ : state) {
+        const Spot& s = spots[i % spots.size()];
+        if ((i / spots.size()) % 2 == 0) {
+            world.clear_voxel(s.ground, false);
+            world.place_voxel(s.above, torch, {}, {0, false, false});
+        } else {
+            world.place_voxel(s.ground, s.was, {}, {0, false, false});
+            world.clear_voxel(s.above, false);
+        }
+        ++i;
+    }
+    state.counters["edit_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2e-6,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["spots"] = static_cast<double>(spots.size());
+}
+BENCHMARK(BM_Goal_EditRelight_AtMost10us);
+
 // Generate, light and mesh everything within the view distance from nothing (a cold start).
 void BM_StreamViewDistance(benchmark::State& state) {
     VoxelLibrary library;

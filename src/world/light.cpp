@@ -1,6 +1,8 @@
 #include "world/light.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace world {
 namespace {
@@ -47,6 +49,9 @@ inline bool inner(int i) {
 }
 
 void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
+    // A voxel inside the chunk last marked changes no other chunk's mesh, and its chunk is
+    // already marked: its version need not be bumped again within one fill.
+    const Chunk* marked = nullptr;
     for (size_t head = 0; head < queue.size(); ++head) {
         const LightNode n = queue[head];
         const int value = channel_of(voxel(*n.chunk, n.index), channel);
@@ -63,7 +68,10 @@ void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) 
             uint8_t& current = channel_of(m, channel);
             if (next > current) {
                 current = static_cast<uint8_t>(next);
-                mark_voxel_changed(w, *c, i);
+                if (c != marked || !inner(i)) {
+                    mark_voxel_changed(w, *c, i);
+                    marked = c;
+                }
                 queue.push_back({c, static_cast<uint16_t>(i), 0});
             }
         }
@@ -93,6 +101,19 @@ void remove(VoxelWorld::Impl& w, std::vector<LightNode>& removal, std::vector<Li
     }
     removal.clear();
 }
+
+// A chunk's face plane and the facing plane of its neighbour in that direction.
+struct Plane {
+    int ours, theirs, step_a, step_b;
+};
+constexpr Plane kPlanes[6] = {
+    {voxel_index(0, 15, 0), voxel_index(0, 0, 0), 1, 16},     // top: a = x, b = z
+    {voxel_index(0, 0, 0), voxel_index(0, 15, 0), 1, 16},     // bottom
+    {voxel_index(0, 0, 0), voxel_index(0, 0, 15), 1, 256},    // back: a = x, b = y
+    {voxel_index(0, 0, 15), voxel_index(0, 0, 0), 1, 256},    // forward
+    {voxel_index(0, 0, 0), voxel_index(15, 0, 0), 256, 16},   // left: a = y, b = z
+    {voxel_index(15, 0, 0), voxel_index(0, 0, 0), 256, 16},   // right
+};
 
 int height_of(const Column& column) { return static_cast<int>(column.chunks.size()) * 16; }
 
@@ -248,11 +269,12 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     // The chunk's first sky layer per column (16: none), as a local y.
     int sky_from[256];
     for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
+    // Sunlight and torch light sit side by side: one 16-bit store a voxel clears both.
+    static_assert(offsetof(Voxel, torch_light) == offsetof(Voxel, light) + 1);
     for (int y = 0; y < 16; ++y)
         for (int k = 0; k < 256; ++k) {
-            Voxel& v = voxels[static_cast<size_t>(y * 256 + k)];
-            v.light = static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15);
-            v.torch_light = 0;
+            const uint8_t both[2] = {static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15), 0};
+            std::memcpy(&voxels[static_cast<size_t>(y * 256 + k)].light, both, sizeof both);
         }
     // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
     auto raises = [](Chunk* c, int i, int dir) {
@@ -302,17 +324,12 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         Chunk* n = nb[static_cast<size_t>(dir)];
         if (!n) continue;
         const int towards = dir ^ 1;
+        // The plane's first voxel on our side and on theirs, and the index steps along its two axes.
+        const Plane& plane = kPlanes[dir];
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
-                int ours, theirs;
-                switch (dir) {
-                    case kTop: ours = voxel_index(a, 15, b); theirs = voxel_index(a, 0, b); break;
-                    case kBottom: ours = voxel_index(a, 0, b); theirs = voxel_index(a, 15, b); break;
-                    case kBack: ours = voxel_index(a, b, 0); theirs = voxel_index(a, b, 15); break;
-                    case kForward: ours = voxel_index(a, b, 15); theirs = voxel_index(a, b, 0); break;
-                    case kLeft: ours = voxel_index(0, a, b); theirs = voxel_index(15, a, b); break;
-                    default: ours = voxel_index(15, a, b); theirs = voxel_index(0, a, b); break;
-                }
+                const int along = a * plane.step_a + b * plane.step_b;
+                const int ours = plane.ours + along, theirs = plane.theirs + along;
                 const Voxel& from = voxel(*n, theirs);
                 Voxel& m = voxel(chunk, ours);
                 if (m.opaque >= 15) continue;
