@@ -68,6 +68,7 @@ void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) 
             uint8_t& current = channel_of(m, channel);
             if (next > current) {
                 current = static_cast<uint8_t>(next);
+                if (channel == 1) WorldInternals::torch_lit(*c) = true;
                 if (c != marked || !inner(i)) {
                     mark_voxel_changed(w, *c, i);
                     marked = c;
@@ -120,34 +121,48 @@ int height_of(const Column& column) { return static_cast<int>(column.chunks.size
 Chunk& chunk_at_y(Column& column, int y) { return *column.chunks[static_cast<size_t>(y >> 4)]; }
 
 // The light of a lit neighbour's border plane enters this column one step: the neighbour's
-// light is settled, so its voxels need not spread again among themselves.
+// light is settled, so its voxels need not spread again among themselves. Sunlight can raise
+// only voxels under this column's sky floors (the others hold 15), and torch light comes only
+// from chunks that hold some: the rest of the plane is not read.
 void seed_from_neighbour(VoxelWorld::Impl& w, Column& column, Column& neighbour, int dir_to_us) {
     const int height = std::min(height_of(neighbour), height_of(column));
-    for (int y = 0; y < height; ++y) {
-        Chunk& c = chunk_at_y(neighbour, y);
-        Chunk& ours = chunk_at_y(column, y);
-        for (int k = 0; k < 16; ++k) {
-            int x, z, ox, oz;
-            switch (dir_to_us) {
-                case kLeft: x = 0; z = k; ox = 15; oz = k; break;
-                case kRight: x = 15; z = k; ox = 0; oz = k; break;
-                case kBack: x = k; z = 0; ox = k; oz = 15; break;
-                default: x = k; z = 15; ox = k; oz = 0; break;
-            }
-            const Voxel& v = voxel(c, voxel_index(x, y & 15, z));
-            if (v.light <= 1 && v.torch_light <= 1) continue;
-            const int i = voxel_index(ox, y & 15, oz);
-            Voxel& m = voxel(ours, i);
-            if (m.opaque >= 15) continue;
-            if (v.light - 1 - m.opaque > m.light) {
-                m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
-                mark_voxel_changed(w, ours, i);
-                w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
-            }
-            if (v.torch_light - 1 - m.opaque > m.torch_light) {
-                m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
-                mark_voxel_changed(w, ours, i);
-                w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+    // Our border voxel k of a layer, and the step from it to the neighbour's facing voxel.
+    int first, step, across;
+    switch (dir_to_us) {
+        case kLeft: first = voxel_index(15, 0, 0); step = 16; across = -15; break;     // from x = 0 of the neighbour
+        case kRight: first = voxel_index(0, 0, 0); step = 16; across = 15; break;      // from x = 15
+        case kBack: first = voxel_index(0, 0, 15); step = 1; across = -15 * 16; break;   // from z = 0
+        default: first = voxel_index(0, 0, 0); step = 1; across = 15 * 16; break;       // from z = 15
+    }
+    // The highest sky floor along our border: above it every border voxel holds sunlight 15.
+    int sun_below = 0;
+    for (int k = 0; k < 16; ++k) {
+        const int i = first + k * step;
+        sun_below = std::max<int>(sun_below, column.sky_floor[static_cast<size_t>(((i >> 4) & 15) * 16 + (i & 15))]);
+    }
+    for (int cy = 0; cy * 16 < height; ++cy) {
+        Chunk& c = *neighbour.chunks[static_cast<size_t>(cy)];
+        Chunk& ours = *column.chunks[static_cast<size_t>(cy)];
+        const bool torch = WorldInternals::torch_lit(c);
+        const int layers = torch ? 16 : std::clamp(sun_below - cy * 16, 0, 16);
+        for (int ly = 0; ly < layers; ++ly) {
+            for (int k = 0; k < 16; ++k) {
+                const int i = first + ly * 256 + k * step;
+                const Voxel& v = voxel(c, i + across);
+                if (v.light <= 1 && v.torch_light <= 1) continue;
+                Voxel& m = voxel(ours, i);
+                if (m.opaque >= 15) continue;
+                if (v.light - 1 - m.opaque > m.light) {
+                    m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
+                    mark_voxel_changed(w, ours, i);
+                    w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+                }
+                if (v.torch_light - 1 - m.opaque > m.torch_light) {
+                    m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
+                    WorldInternals::torch_lit(ours) = true;
+                    mark_voxel_changed(w, ours, i);
+                    w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+                }
             }
         }
     }
@@ -162,6 +177,7 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
         const VoxelDefinition* d = w.registry->definitions[v.type_index];
         if (!d || d->light_emission == 0) continue;
         v.torch_light = std::max(v.torch_light, d->light_emission);
+        WorldInternals::torch_lit(c) = true;
         w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
     }
 }
@@ -238,6 +254,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
     if (!w.drawn) return;
     if (emission > 0) {
         v.torch_light = static_cast<uint8_t>(std::max<int>(v.torch_light, emission));
+        WorldInternals::torch_lit(chunk) = true;
         w.torch_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
     }
     for (int dir = 0; dir < 6; ++dir) {
@@ -276,6 +293,7 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
             const uint8_t both[2] = {static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15), 0};
             std::memcpy(&voxels[static_cast<size_t>(y * 256 + k)].light, both, sizeof both);
         }
+    WorldInternals::torch_lit(chunk) = false;
     // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
     auto raises = [](Chunk* c, int i, int dir) {
         if (!c) return false;
@@ -343,6 +361,7 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
                 }
                 if (from.torch_light > 1 && from.torch_light - 1 - m.opaque > m.torch_light) {
                     m.torch_light = static_cast<uint8_t>(from.torch_light - 1 - m.opaque);
+                    WorldInternals::torch_lit(chunk) = true;
                     mark_voxel_changed(w, chunk, ours);
                     w.torch_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
                 }

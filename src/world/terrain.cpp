@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "world/noise.h"
 
@@ -29,14 +30,48 @@ bool tree_in_cell(const TerrainParams& p, int32_t cell_x, int32_t cell_z, Tree& 
     return tree.base + tree.height + 2 < p.height_chunks * 16;
 }
 
+// A layer of air under the open sky, as generation leaves it.
+const std::array<Voxel, 256>& sky_layer() {
+    static const std::array<Voxel, 256> layer = [] {
+        std::array<Voxel, 256> l{};
+        for (Voxel& v : l) v.light = 15;
+        return l;
+    }();
+    return layer;
+}
+
 int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
 
-int terrain_height(const TerrainParams& p, int32_t x, int32_t z) {
-    float n = fractal_noise(p.seed, static_cast<float>(x) / 128.0f, static_cast<float>(z) / 128.0f, 5);
-    int h = p.sea_level + 6 + static_cast<int>(std::lround(n * 28.0f));
+namespace {
+
+constexpr int kOctaves = 5;
+constexpr float kScale = 128.0f;   // voxels per lattice cell of the first octave
+
+int height_from_noise(const TerrainParams& p, float n) {
+    const int h = p.sea_level + 6 + static_cast<int>(std::lround(n * 28.0f));
     return std::clamp(h, 1, p.height_chunks * 16 - 12);
+}
+
+// terrain_height of each of a column's 16 x 16 voxel columns, by z * 16 + x.
+std::array<int, 256> column_heights(const TerrainParams& p, int32_t cx, int32_t cz) {
+    std::array<float, 16> xs, zs;
+    for (int i = 0; i < 16; ++i) {
+        xs[static_cast<size_t>(i)] = static_cast<float>(cx * 16 + i) / kScale;
+        zs[static_cast<size_t>(i)] = static_cast<float>(cz * 16 + i) / kScale;
+    }
+    std::array<float, 256> noise;
+    fractal_noise_grid(p.seed, xs, zs, kOctaves, noise.data());
+    std::array<int, 256> heights;
+    for (size_t k = 0; k < 256; ++k) heights[k] = height_from_noise(p, noise[k]);
+    return heights;
+}
+
+}  // namespace
+
+int terrain_height(const TerrainParams& p, int32_t x, int32_t z) {
+    return height_from_noise(p, fractal_noise(p.seed, static_cast<float>(x) / kScale, static_cast<float>(z) / kScale, kOctaves));
 }
 
 std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int32_t cz) {
@@ -59,20 +94,30 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
 
     if (p.kind == TerrainKind::Hills) {
         const TerrainPalette& pal = p.palette;
-        for (int z = 0; z < 16; ++z) {
-            for (int x = 0; x < 16; ++x) {
-                const int h = terrain_height(p, cx * 16 + x, cz * 16 + z);
-                const bool beach = h <= p.sea_level + 1;
-                for (int y = 0; y <= std::max(h, p.sea_level); ++y) {
+        const std::array<int, 256> heights = column_heights(p, cx, cz);
+        int filled = -1;   // the highest y of ground or water
+        for (size_t k = 0; k < 256; ++k) {
+            top[k] = std::max(heights[k], p.sea_level);
+            filled = std::max(filled, top[k]);
+        }
+        // Layer by layer, in the order the voxels lie in memory.
+        for (int cy = 0; cy * 16 <= filled && cy < p.height_chunks; ++cy) {
+            Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
+            for (int ly = 0; ly < 16; ++ly) {
+                const int y = cy * 16 + ly;
+                Voxel* layer = voxels + ly * 256;
+                for (size_t k = 0; k < 256; ++k) {
+                    const int h = heights[k];
+                    if (y > top[k]) continue;
+                    const bool beach = h <= p.sea_level + 1;
                     const Voxel* v;
                     if (y == 0) v = &pal.bedrock;
                     else if (y < h - 3) v = &pal.stone;
                     else if (y < h) v = beach ? &pal.sand : &pal.dirt;
                     else if (y == h) v = beach ? &pal.sand : &pal.grass;
                     else v = &pal.water;
-                    at(x, y, z) = *v;
+                    layer[k] = *v;
                 }
-                top[static_cast<size_t>(z * 16 + x)] = std::max(h, p.sea_level);
             }
         }
         // Trees whose leaves may reach into this column.
@@ -110,15 +155,30 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     }
 
     // Sunlight straight down to the first voxel that dims it.
-    int highest = -1;
+    int highest = -1, highest_floor = 0;
     for (int z = 0; z < 16; ++z) {
         for (int x = 0; x < 16; ++x) {
             int y = top[static_cast<size_t>(z * 16 + x)];
             while (y >= 0 && at(x, y, z).opaque == 0) --y;
-            const int floor = y + 1;
-            column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(floor);
-            for (int sy = floor; sy < height; ++sy) at(x, sy, z).light = 15;
+            column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(y + 1);
             highest = std::max(highest, top[static_cast<size_t>(z * 16 + x)]);
+            highest_floor = std::max(highest_floor, y + 1);
+        }
+    }
+    // Layer by layer: every voxel from its column's floor up is lit.
+    for (int cy = 0; cy < p.height_chunks; ++cy) {
+        Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
+        for (int ly = 0; ly < 16; ++ly) {
+            const int y = cy * 16 + ly;
+            Voxel* layer = voxels + ly * 256;
+            if (y >= highest_floor) {
+                // Open sky over the whole layer: air that only the light tells apart from the
+                // zeroed voxels, copied whole rather than a byte a voxel.
+                std::memcpy(static_cast<void*>(layer), sky_layer().data(), sizeof(Voxel) * 256);
+                continue;
+            }
+            for (size_t k = 0; k < 256; ++k)
+                if (y >= column->sky_floor[k]) layer[k].light = 15;
         }
     }
     for (auto& chunk : column->chunks) {

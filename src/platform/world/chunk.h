@@ -73,7 +73,9 @@ private:
     bool mesh_delivered_ = false;
     bool mesh_in_flight_ = false;
     bool unsaved_ = false;   // edited since its record was last handed to the chunk store
-    uint8_t light_pending_ = 0;
+    // Some voxel may hold torch light: set wherever torch light is raised, never cleared but by
+    // a relight. Lighting a column beside a chunk without it skips reading its torch light.
+    bool torch_lit_ = false;
 };
 
 // One entry of a 3 x 3 x 3 neighbourhood.
