@@ -48,7 +48,10 @@ inline bool inner(int i) {
     return x > 0 && x < 15 && z > 0 && z < 15 && y > 0 && y < 15;
 }
 
-void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
+// Spreads the queued voxels' light (channel 0: sunlight, 1: torch light; a template argument,
+// so the loop tests no channel) until nothing rises.
+template <int channel>
+void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue) {
     // A voxel inside the chunk last marked changes no other chunk's mesh, and its chunk is
     // already marked: its version need not be bumped again within one fill.
     const Chunk* marked = nullptr;
@@ -68,7 +71,7 @@ void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) 
             uint8_t& current = channel_of(m, channel);
             if (next > current) {
                 current = static_cast<uint8_t>(next);
-                if (channel == 1) WorldInternals::torch_lit(*c) = true;
+                if constexpr (channel == 1) WorldInternals::torch_lit(*c) = true;
                 if (c != marked || !inner(i)) {
                     mark_voxel_changed(w, *c, i);
                     marked = c;
@@ -101,6 +104,33 @@ void remove(VoxelWorld::Impl& w, std::vector<LightNode>& removal, std::vector<Li
         }
     }
     removal.clear();
+}
+
+// Sunlight `sun` and no torch light in each of a layer's 256 voxels. Four voxels are three
+// 8-byte words: each word keeps its bytes but the light ones, which take the pattern's.
+void set_layer_light(Voxel* layer, uint8_t sun) {
+    static_assert(sizeof(Voxel) * 4 == 3 * sizeof(uint64_t));
+    uint64_t keep[3], put[3];
+    {
+        Voxel ones[4], lit[4];
+        std::memset(static_cast<void*>(ones), 0xFF, sizeof ones);
+        std::memset(static_cast<void*>(lit), 0, sizeof lit);
+        for (int v = 0; v < 4; ++v) {
+            ones[v].light = ones[v].torch_light = 0;
+            lit[v].light = sun;
+        }
+        std::memcpy(keep, ones, sizeof keep);
+        std::memcpy(put, lit, sizeof put);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(layer);
+    for (int group = 0; group < 64; ++group) {
+        for (int j = 0; j < 3; ++j) {
+            uint64_t word;
+            std::memcpy(&word, bytes + (group * 3 + j) * 8, sizeof word);
+            word = (word & keep[j]) | put[j];
+            std::memcpy(bytes + (group * 3 + j) * 8, &word, sizeof word);
+        }
+    }
 }
 
 // A chunk's face plane and the facing plane of its neighbour in that direction.
@@ -222,8 +252,8 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
         if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, column, *side[s], kTowardsUs[s]);
     }
     seed_emitters(w, column, -1);
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
     column.state = ColumnState::Lit;
     ++w.scan_version;
 }
@@ -269,8 +299,8 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
         v.light = 15;
         w.sun_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
     }
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
 }
 
 // Sky voxels take 15 and spread it only where a neighbour may take more: beside a voxel under
@@ -285,14 +315,26 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     const int y0 = chunk.coord.y * 16;
     // The chunk's first sky layer per column (16: none), as a local y.
     int sky_from[256];
-    for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
-    // Sunlight and torch light sit side by side: one 16-bit store a voxel clears both.
+    int lowest_sky = 16, highest_sky = 0;
+    for (int k = 0; k < 256; ++k) {
+        sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
+        lowest_sky = std::min(lowest_sky, sky_from[k]);
+        highest_sky = std::max(highest_sky, sky_from[k]);
+    }
+    // Sunlight and torch light sit side by side: one 16-bit store a voxel sets both. A layer all
+    // under the sky or all under the floors is set a word at a time.
     static_assert(offsetof(Voxel, torch_light) == offsetof(Voxel, light) + 1);
-    for (int y = 0; y < 16; ++y)
+    for (int y = 0; y < 16; ++y) {
+        Voxel* layer = &voxels[static_cast<size_t>(y * 256)];
+        if (y < lowest_sky || y >= highest_sky) {
+            set_layer_light(layer, y >= highest_sky ? 15 : 0);
+            continue;
+        }
         for (int k = 0; k < 256; ++k) {
             const uint8_t both[2] = {static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15), 0};
-            std::memcpy(&voxels[static_cast<size_t>(y * 256 + k)].light, both, sizeof both);
+            std::memcpy(&layer[k].light, both, sizeof both);
         }
+    }
     WorldInternals::torch_lit(chunk) = false;
     // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
     auto raises = [](Chunk* c, int i, int dir) {
@@ -368,8 +410,8 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
             }
         }
     }
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
 }
 
 }  // namespace world
