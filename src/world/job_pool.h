@@ -1,6 +1,7 @@
 // A fixed set of worker threads running queued jobs, urgent ones first.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -27,6 +28,9 @@ public:
     void set_job_mark(std::function<std::shared_ptr<void>()> mark) { mark_ = std::move(mark); }
     // Thread-safe.
     void submit(std::function<void()> job, bool urgent = false);
+    // Several jobs under one lock, in their order (urgent ones go before the queue, still in
+    // their order). Thread-safe.
+    void submit_all(std::vector<std::function<void()>> jobs, bool urgent = false);
     // Blocks until the queue is empty and no job runs.
     void wait_idle();
     size_t pending() const;
@@ -34,15 +38,22 @@ public:
 
 private:
     void run();
+    // Under the lock: how many sleeping workers to wake for `jobs` new jobs; counts them woken.
+    size_t claim_wakes(size_t jobs);
+    void wake(size_t workers);
+    std::function<void()> marked(std::function<void()> job);
 
     mutable std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> queue_;
+    // queue_.size(), for workers that look for work without taking the lock.
+    std::atomic<size_t> queued_{0};
     size_t running_ = 0;
     size_t sleeping_ = 0;   // workers waiting for work
     size_t waking_ = 0;     // signals sent to sleeping workers that none has taken yet
     bool stopping_ = false;
+    std::atomic<bool> stopping_flag_{false};
     std::vector<std::thread> threads_;
     std::function<std::shared_ptr<void>()> mark_;
 };

@@ -656,16 +656,19 @@ void WorldOps::request_generation(VoxelWorld& world) {
     std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
+    // Handed over together: one lock, and only as many workers woken as there are columns.
+    std::vector<std::function<void()>> jobs;
     for (const auto& [d2, xz] : missing) {
         if (w.generating.size() >= cap) break;
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
-        w.pool.submit([impl, params, cx = cx, cz = cz] {
+        jobs.push_back([impl, params, cx = cx, cz = cz] {
             GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
     }
+    w.pool.submit_all(std::move(jobs));
 }
 
 void WorldOps::light_columns(VoxelWorld& world) {
