@@ -19,6 +19,7 @@
 #include "world/mesh.h"
 #include "world/noise.h"
 #include "world/placeholders.h"
+#include "world/snapshot_rows.h"
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
@@ -778,11 +779,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
                         TypeIndex* __restrict types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
                         uint8_t* __restrict light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
                         if (dx == 0) {
-                            // A whole row, of a length the compiler knows.
-                            for (int x = 0; x < 16; ++x) {
-                                types[x + 1] = v[x].type_index;
-                                light[x + 1] = static_cast<uint8_t>(v[x].light << 4 | v[x].torch_light);
-                            }
+                            copy_snapshot_row(v, types + 1, light + 1);
                         } else {
                             types[x0] = v[lx0].type_index;
                             light[x0] = static_cast<uint8_t>(v[lx0].light << 4 | v[lx0].torch_light);
