@@ -214,6 +214,30 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
 
 }  // namespace
 
+namespace {
+
+// What the flood fill does for a sky voxel (sunlight 15) it takes from its queue, without
+// queueing it: lights its four sides, and below it when `down`. Above it is sky, as is below
+// it but at the floor: nothing there can rise.
+void spread_sky(VoxelWorld::Impl& w, Chunk& chunk, int index, bool sides, bool down) {
+    for (int dir = kBottom; dir <= kRight; ++dir) {
+        if (dir == kBottom ? !down : !sides) continue;
+        Chunk* c = &chunk;
+        int i = index;
+        if (!step(c, i, dir)) continue;
+        Voxel& m = voxel(*c, i);
+        if (m.opaque >= 15) continue;
+        const int next = dir == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque;
+        if (next > m.light) {
+            m.light = static_cast<uint8_t>(next);
+            mark_voxel_changed(w, *c, i);
+            w.sun_queue.push_back({c, static_cast<uint16_t>(i), 0});
+        }
+    }
+}
+
+}  // namespace
+
 void light_column(VoxelWorld::Impl& w, Column& column) {
     if (!w.drawn) {
         // Nothing reads light in a world nothing draws; the column is lit on the same update.
@@ -238,13 +262,10 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
             reach = std::max({reach, neighbour_floor(x - 1, z), neighbour_floor(x + 1, z), neighbour_floor(x, z - 1),
                               neighbour_floor(x, z + 1)});
             reach = std::min(reach, height);
-            for (int y = floor; y < reach; ++y) {
-                w.sun_queue.push_back({&chunk_at_y(column, y), static_cast<uint16_t>(voxel_index(x, y & 15, z)), 0});
-            }
+            for (int y = floor; y < reach; ++y) spread_sky(w, chunk_at_y(column, y), voxel_index(x, y & 15, z), true, y == floor);
             // The lowest sky voxel lights what lies under it (water, leaves).
-            if (floor < height && floor > 0 && floor == reach) {
-                w.sun_queue.push_back({&chunk_at_y(column, floor), static_cast<uint16_t>(voxel_index(x, floor & 15, z)), 0});
-            }
+            if (floor < height && floor > 0 && floor == reach)
+                spread_sky(w, chunk_at_y(column, floor), voxel_index(x, floor & 15, z), false, true);
         }
     }
     static constexpr int kTowardsUs[4] = {kRight, kLeft, kForward, kBack};
