@@ -381,7 +381,7 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         for (int y = from; y < 16; ++y) {
             const int i = y * 256 + k;
             if (y < reach) {
-                seed(i);
+                spread_sky(w, chunk, i, true, y == from);
                 continue;
             }
             if (!edge && y > 0 && y < 15) {
