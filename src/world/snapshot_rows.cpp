@@ -73,19 +73,17 @@ __attribute__((target("ssse3"))) void copy_row_ssse3(const Voxel* v, TypeIndex* 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(light), _mm_or_si128(sun, torch));
 }
 
-bool has_ssse3() {
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
-}
 #endif
 
 }  // namespace
 
-void copy_snapshot_row(const Voxel* row, TypeIndex* types, uint8_t* light) {
+SnapshotRowCopy snapshot_row_copy() {
 #if BRICKYARD_SNAPSHOT_SSSE3
-    if (has_ssse3()) return copy_row_ssse3(row, types, light);
+    static const SnapshotRowCopy chosen = __builtin_cpu_supports("ssse3") ? copy_row_ssse3 : copy_row_plain;
+    return chosen;
+#else
+    return copy_row_plain;
 #endif
-    copy_row_plain(row, types, light);
 }
 
 }  // namespace world

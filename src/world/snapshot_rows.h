@@ -8,6 +8,8 @@
 
 namespace world {
 
-void copy_snapshot_row(const Voxel* row, TypeIndex* types, uint8_t* light);
+using SnapshotRowCopy = void (*)(const Voxel* row, TypeIndex* types, uint8_t* light);
+// The copy for this processor (vector shuffles where it has SSSE3), chosen once.
+SnapshotRowCopy snapshot_row_copy();
 
 }  // namespace world

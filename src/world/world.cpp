@@ -735,6 +735,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     }
     in.opaque.fill(0);
     in.translucent.fill(0);
+    const SnapshotRowCopy copy_row = snapshot_row_copy();
     // The 3 x 3 columns around the chunk, each looked up once for its three chunks.
     const int height = world.settings_.height_chunks;
     Column* columns[3][3];
@@ -779,7 +780,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
                         TypeIndex* __restrict types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
                         uint8_t* __restrict light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
                         if (dx == 0) {
-                            copy_snapshot_row(v, types + 1, light + 1);
+                            copy_row(v, types + 1, light + 1);
                         } else {
                             types[x0] = v[lx0].type_index;
                             light[x0] = static_cast<uint8_t>(v[lx0].light << 4 | v[lx0].torch_light);

@@ -24,7 +24,7 @@ TEST(SnapshotRows, CopyEqualsReadingEachVoxel) {
         std::array<uint8_t, 18> light;
         types.fill(0xABCD);
         light.fill(0xEE);
-        world::copy_snapshot_row(row.data(), types.data() + 1, light.data() + 1);
+        world::snapshot_row_copy()(row.data(), types.data() + 1, light.data() + 1);
         for (int x = 0; x < 16; ++x) {
             const world::Voxel& v = row[static_cast<size_t>(x)];
             ASSERT_EQ(types[static_cast<size_t>(x + 1)], v.type_index) << "round " << round << " voxel " << x;
