@@ -91,21 +91,30 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
             voxel_index(x, y & 15, z))];
     };
     std::array<int, 256> top{};   // highest y that is not air, -1 for none
+    int stone_below = 0;          // layers 1 up to this one are all stone
 
     if (p.kind == TerrainKind::Hills) {
         const TerrainPalette& pal = p.palette;
         const std::array<int, 256> heights = column_heights(p, cx, cz);
-        int filled = -1;   // the highest y of ground or water
+        int filled = -1;                  // the highest y of ground or water
+        int lowest = p.height_chunks * 16;   // the lowest ground
         for (size_t k = 0; k < 256; ++k) {
             top[k] = std::max(heights[k], p.sea_level);
             filled = std::max(filled, top[k]);
+            lowest = std::min(lowest, heights[k]);
         }
+        stone_below = lowest - 3;
         // Layer by layer, in the order the voxels lie in memory.
         for (int cy = 0; cy * 16 <= filled && cy < p.height_chunks; ++cy) {
             Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
             for (int ly = 0; ly < 16; ++ly) {
                 const int y = cy * 16 + ly;
                 Voxel* layer = voxels + ly * 256;
+                if (y > 0 && y < stone_below) {
+                    // Stone under all the soil of the column.
+                    for (size_t k = 0; k < 256; ++k) layer[k] = pal.stone;
+                    continue;
+                }
                 for (size_t k = 0; k < 256; ++k) {
                     const int h = heights[k];
                     if (y > top[k]) continue;
@@ -155,7 +164,7 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     }
 
     // Sunlight straight down to the first voxel that dims it.
-    int highest = -1, highest_floor = 0;
+    int highest = -1, highest_floor = 0, lowest_floor = p.height_chunks * 16;
     for (int z = 0; z < 16; ++z) {
         for (int x = 0; x < 16; ++x) {
             int y = top[static_cast<size_t>(z * 16 + x)];
@@ -163,13 +172,16 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
             column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(y + 1);
             highest = std::max(highest, top[static_cast<size_t>(z * 16 + x)]);
             highest_floor = std::max(highest_floor, y + 1);
+            lowest_floor = std::min(lowest_floor, y + 1);
         }
     }
-    // Layer by layer: every voxel from its column's floor up is lit.
-    for (int cy = 0; cy < p.height_chunks; ++cy) {
+    // Layer by layer: every voxel from its column's floor up is lit (under the lowest floor,
+    // none).
+    for (int cy = lowest_floor / 16; cy < p.height_chunks; ++cy) {
         Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
         for (int ly = 0; ly < 16; ++ly) {
             const int y = cy * 16 + ly;
+            if (y < lowest_floor) continue;
             Voxel* layer = voxels + ly * 256;
             if (y >= highest_floor) {
                 // Open sky over the whole layer: air that only the light tells apart from the
@@ -182,10 +194,22 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
         }
     }
     for (auto& chunk : column->chunks) {
-        chunk->above_surface = chunk->coord.y * 16 > highest;
+        const int y0 = chunk->coord.y * 16;
+        chunk->above_surface = y0 > highest;
         chunk->populated = true;
         chunk->is_dirty = true;
-        if (!chunk->above_surface) rebuild_rows(*chunk, p.class_of_type);
+        if (chunk->above_surface) continue;
+        if (p.kind == TerrainKind::Hills && y0 > 0 && y0 + 15 < stone_below) {
+            // All stone: every row alike.
+            const TypeIndex stone = p.palette.stone.type_index;
+            const uint8_t cls = stone ? p.class_of_type[stone] : uint8_t{kClassNone};
+            const uint16_t opaque = cls == kClassOpaque ? 0xFFFF : 0, translucent = cls == kClassTranslucent ? 0xFFFF : 0;
+            WorldInternals::opaque_rows(*chunk).fill(opaque);
+            WorldInternals::translucent_rows(*chunk).fill(translucent);
+            WorldInternals::drawn_rows(*chunk).fill(static_cast<uint16_t>(opaque | translucent));
+            continue;
+        }
+        rebuild_rows(*chunk, p.class_of_type);
     }
     return column;
 }

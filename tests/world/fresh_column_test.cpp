@@ -125,6 +125,7 @@ bool same_voxels(const Chunk& a, const Chunk& b) {
 }
 
 TEST(FreshColumn, GenerationMatchesTheTerrainsRulesVoxelForVoxel) {
+    int solid_chunks = 0;   // all stone above the bedrock layer: rows set without reading voxels
     for (uint32_t seed : {1u, 7u, 1234u}) {
         Palette p(seed);
         // Both sides of the origin, a coast, hills with trees on the column borders.
@@ -142,9 +143,11 @@ TEST(FreshColumn, GenerationMatchesTheTerrainsRulesVoxelForVoxel) {
                 EXPECT_EQ(f.opaque_rows(), r.opaque_rows()) << where << " chunk " << cy;
                 EXPECT_EQ(f.translucent_rows(), r.translucent_rows()) << where << " chunk " << cy;
                 EXPECT_EQ(f.drawn_rows(), r.drawn_rows()) << where << " chunk " << cy;
+                solid_chunks += cy > 0 && std::all_of(r.opaque_rows().begin(), r.opaque_rows().end(), [](uint16_t row) { return row == 0xFFFF; });
             }
         }
     }
+    EXPECT_GT(solid_chunks, 0) << "no column had a chunk of stone only";
 }
 
 // Sunlight and torch light of every loaded voxel, hashed in chunk order.
