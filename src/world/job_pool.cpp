@@ -1,33 +1,11 @@
 #include "world/job_pool.h"
 
 #include <algorithm>
-#include <chrono>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "platform/game_local.h"
 #include "platform/pool_threads.h"
 
 namespace world {
-namespace {
-
-// How long a worker that ran out of jobs keeps looking before it sleeps. Jobs come in bursts (a
-// frame's meshes, a streaming step's columns): a worker still looking takes the next job at
-// once, while a sleeping one costs the submitter a system call and starts tens of microseconds
-// later. Short enough that idle workers give their cores back within a frame.
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(50);
-
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
-}  // namespace
 
 JobPool::JobPool(int threads) {
     threads = platform::pool_threads(threads);
@@ -45,7 +23,6 @@ JobPool::~JobPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        stopping_flag_.store(true, std::memory_order_relaxed);
     }
     work_ready_.notify_all();
     for (auto& t : threads_) t.join();
@@ -60,7 +37,7 @@ std::function<void()> JobPool::marked(std::function<void()> job) {
 }
 
 size_t JobPool::claim_wakes(size_t jobs) {
-    // Busy and looking workers take the next job when theirs is done: only sleeping workers not
+    // Busy workers take the next job when theirs is done: only sleeping workers not
     // yet woken need a signal, one per job at most. A signal per job would cost the submitter a
     // system call each and wake threads that find the queue already emptied.
     const size_t wakes = std::min(jobs, sleeping_ - std::min(sleeping_, waking_));
@@ -80,7 +57,6 @@ void JobPool::submit(std::function<void()> job, bool urgent) {
         std::lock_guard lock(mutex_);
         if (urgent) queue_.push_front(std::move(job));
         else queue_.push_back(std::move(job));
-        queued_.store(queue_.size(), std::memory_order_release);
         wakes = claim_wakes(1);
     }
     wake(wakes);
@@ -94,7 +70,6 @@ void JobPool::submit_all(std::vector<std::function<void()>> jobs, bool urgent) {
         std::lock_guard lock(mutex_);
         if (urgent) queue_.insert(queue_.begin(), std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
         else queue_.insert(queue_.end(), std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
-        queued_.store(queue_.size(), std::memory_order_release);
         wakes = claim_wakes(jobs.size());
     }
     wake(wakes);
@@ -114,17 +89,6 @@ void JobPool::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (!stopping_ && queue_.empty()) {
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-            while (queued_.load(std::memory_order_acquire) == 0 && !stopping_flag_.load(std::memory_order_relaxed) &&
-                   std::chrono::steady_clock::now() < until) {
-                for (int i = 0; i < 16; ++i) cpu_relax();
-                // A machine short of cores runs the threads that have work meanwhile.
-                std::this_thread::yield();
-            }
-            lock.lock();
-        }
-        if (!stopping_ && queue_.empty()) {
             ++sleeping_;
             work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             --sleeping_;
@@ -135,7 +99,6 @@ void JobPool::run() {
         if (queue_.empty()) return;   // stopping, and nothing left to do
         auto job = std::move(queue_.front());
         queue_.pop_front();
-        queued_.store(queue_.size(), std::memory_order_relaxed);
         ++running_;
         lock.unlock();
         job();

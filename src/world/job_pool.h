@@ -1,7 +1,6 @@
 // A fixed set of worker threads running queued jobs, urgent ones first.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -47,13 +46,10 @@ private:
     std::condition_variable work_ready_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> queue_;
-    // queue_.size(), for workers that look for work without taking the lock.
-    std::atomic<size_t> queued_{0};
     size_t running_ = 0;
     size_t sleeping_ = 0;   // workers waiting for work
     size_t waking_ = 0;     // signals sent to sleeping workers that none has taken yet
     bool stopping_ = false;
-    std::atomic<bool> stopping_flag_{false};
     std::vector<std::thread> threads_;
     std::function<std::shared_ptr<void>()> mark_;
 };
