@@ -1,7 +1,9 @@
 #include "simulator/screen_walk.h"
 
-#include "platform/engine/object.h"
+#include <utility>
+
 #include "engine/runtime.h"
+#include "platform/engine/object.h"
 #include "platform/engine/ui.h"
 
 namespace brickyard::sim {
@@ -13,7 +15,7 @@ namespace {
 struct MenuIntent {
     double PlayerModel::*chance;
     std::string_view role;
-    bool one_of_many;   // a random one of the role's buttons, else the first
+    bool one_of_many;  // a random one of the role's buttons, else the first
 };
 constexpr MenuIntent kMenuIntents[] = {
     {&PlayerModel::accept_offer, roles::kOffer, true},
@@ -23,6 +25,11 @@ constexpr MenuIntent kMenuIntents[] = {
 };
 
 const engine::GameObject* window_of(const ScreenButton& b) { return b.button->game_object().parent(); }
+
+// A button the player can press for `role`, in `window` (anywhere when none).
+bool pressable_for(const ScreenButton& b, std::string_view role, const engine::GameObject* window) {
+    return b.pressable && b.button->role == role && (!window || window_of(b) == window);
+}
 
 void collect(engine::GameObject& object, std::vector<ScreenButton>& out) {
     if (!object.active_in_hierarchy()) return;
@@ -35,9 +42,9 @@ void collect(engine::GameObject& object, std::vector<ScreenButton>& out) {
 
 const std::vector<std::string_view>& button_roles() {
     using namespace roles;
-    static const std::vector<std::string_view> all = {kConfirm, kPrivacy, kClose, kClaim,   kSpin,       kChoose,
-                                                      kResume,  kReplay,  kHome,  kPlay,    kOffer,      kEngagement,
-                                                      kSettings, kExit,   kPause, kAvoid};
+    static const std::vector<std::string_view> all = {kConfirm,  kPrivacy, kClose, kClaim, kSpin,  kChoose,
+                                                      kResume,   kReplay,  kHome,  kPlay,  kOffer, kEngagement,
+                                                      kSettings, kExit,    kPause, kAvoid};
     return all;
 }
 
@@ -63,19 +70,20 @@ bool ScreenWalk::act(const std::vector<ScreenButton>& screen, double now, double
 }
 
 bool ScreenWalk::press_anything(const std::vector<ScreenButton>& screen) {
-    std::vector<const ScreenButton*> pressable, harmless;
+    bool any = false;
+    std::vector<const ScreenButton*> harmless;
     for (const ScreenButton& b : screen)
         if (b.pressable) {
-            pressable.push_back(&b);
+            any = true;
             if (b.button->role != roles::kAvoid) harmless.push_back(&b);
         }
     if (!harmless.empty()) press(*harmless[decide_.next() % harmless.size()]);
-    return !pressable.empty();
+    return any;
 }
 
 const ScreenButton* ScreenWalk::first(std::string_view role, const engine::GameObject* window) const {
     for (const ScreenButton& b : *screen_)
-        if (b.pressable && b.button->role == role && (!window || window_of(b) == window)) return &b;
+        if (pressable_for(b, role, window)) return &b;
     return nullptr;
 }
 
@@ -93,7 +101,7 @@ bool ScreenWalk::press(const ScreenButton& b) {
 bool ScreenWalk::press_one_of(std::string_view role, const engine::GameObject* window) {
     std::vector<const ScreenButton*> matching;
     for (const ScreenButton& b : *screen_)
-        if (b.pressable && b.button->role == role && (!window || window_of(b) == window)) matching.push_back(&b);
+        if (pressable_for(b, role, window)) matching.push_back(&b);
     if (matching.empty()) return false;
     return press(*matching[decide_.next() % matching.size()]);
 }
@@ -139,8 +147,11 @@ bool ScreenWalk::menu(const ScreenButton& play) {
     double u = decide_.unit();
     for (const MenuIntent& intent : kMenuIntents) {
         if ((u -= model_.*intent.chance) >= 0) continue;
-        if (intent.one_of_many ? press_one_of(intent.role, nullptr) : (first(intent.role) && press(*first(intent.role))))
-            return true;
+        if (intent.one_of_many) {
+            if (press_one_of(intent.role, nullptr)) return true;
+        } else if (const ScreenButton* b = first(intent.role)) {
+            return press(*b);
+        }
     }
     return press(play);
 }

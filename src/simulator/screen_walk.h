@@ -68,7 +68,7 @@ const std::vector<std::string_view>& button_roles();
 struct ScreenButton {
     std::string path;
     engine::Button* button;
-    bool pressable;   // interactable
+    bool pressable;  // interactable
 };
 
 // The buttons on screen under the runtime's roots, in scene order.

@@ -22,7 +22,8 @@ engine::GameObject* build_model(const VoxelModelDefinition& md, engine::Vector3 
     }
     // Scene data names a file under the voxel assets, never one elsewhere.
     if (md.file.front() == '/' || md.file.find("..") != std::string::npos) {
-        engine::log_warning(prefix + "voxel model definition '" + md.file + "' is not a file under assets/voxels", &who);
+        engine::log_warning(prefix + "voxel model definition '" + md.file + "' is not a file under assets/voxels",
+                            &who);
         return nullptr;
     }
     std::string error;
@@ -43,7 +44,9 @@ void read_setting(const engine::SettingValue& v, VoxelModelDefinition& out) {
 }
 
 void VoxelModelView::bind(engine::TypeBinder<VoxelModelView>& b) {
-    b.setting("md", &VoxelModelView::md).setting("offset", &VoxelModelView::offset).setting("scale", &VoxelModelView::scale);
+    b.setting("md", &VoxelModelView::md)
+        .setting("offset", &VoxelModelView::offset)
+        .setting("scale", &VoxelModelView::scale);
 }
 
 void DemoModel::bind(engine::TypeBinder<DemoModel>& b) { b.setting("md", &DemoModel::md); }

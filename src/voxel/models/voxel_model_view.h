@@ -47,7 +47,7 @@ protected:
     void start() override;
 
 private:
-    const char* label_ = "VoxelModelView";   // how warnings name the component
+    const char* label_ = "VoxelModelView";  // how warnings name the component
     Placement placement_ = Placement::FollowsThisObject;
     engine::Ref<engine::GameObject> built_;
 };
