@@ -30,6 +30,16 @@ bool tree_in_cell(const TerrainParams& p, int32_t cell_x, int32_t cell_z, Tree& 
     return tree.base + tree.height + 2 < p.height_chunks * 16;
 }
 
+// A chunk of air under the open sky, as generation leaves it.
+const Chunk& sky_chunk() {
+    static const Chunk chunk = [] {
+        Chunk c;
+        for (Voxel& v : WorldInternals::voxels(c)) v.light = 15;
+        return c;
+    }();
+    return chunk;
+}
+
 // A layer of air under the open sky, as generation leaves it.
 const std::array<Voxel, 256>& sky_layer() {
     static const std::array<Voxel, 256> layer = [] {
@@ -79,16 +89,19 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     column->cx = cx;
     column->cz = cz;
     const int height = p.height_chunks * 16;
+    // Chunks are made as they are first written; those left, all air, at the end.
     column->chunks.resize(static_cast<size_t>(p.height_chunks));
-    for (int cy = 0; cy < p.height_chunks; ++cy) {
-        auto chunk = std::make_unique<Chunk>();
+    auto made = [&](int cy, std::unique_ptr<Chunk> chunk) -> Chunk& {
         chunk->coord = {cx, cy, cz};
         chunk->position = {cx * 16.0 + 8, cy * 16.0 + 8, cz * 16.0 + 8};
-        column->chunks[static_cast<size_t>(cy)] = std::move(chunk);
-    }
+        return *(column->chunks[static_cast<size_t>(cy)] = std::move(chunk));
+    };
+    auto chunk_at = [&](int cy) -> Chunk& {
+        std::unique_ptr<Chunk>& c = column->chunks[static_cast<size_t>(cy)];
+        return c ? *c : made(cy, std::make_unique<Chunk>());
+    };
     auto at = [&](int x, int y, int z) -> Voxel& {
-        return WorldInternals::voxels(*column->chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(
-            voxel_index(x, y & 15, z))];
+        return WorldInternals::voxels(chunk_at(y >> 4))[static_cast<size_t>(voxel_index(x, y & 15, z))];
     };
     std::array<int, 256> top{};   // highest y that is not air, -1 for none
     int stone_below = 0;          // layers 1 up to this one are all stone
@@ -106,7 +119,7 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
         stone_below = lowest - 3;
         // Layer by layer, in the order the voxels lie in memory.
         for (int cy = 0; cy * 16 <= filled && cy < p.height_chunks; ++cy) {
-            Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
+            Voxel* voxels = WorldInternals::voxels(chunk_at(cy)).data();
             for (int ly = 0; ly < 16; ++ly) {
                 const int y = cy * 16 + ly;
                 Voxel* layer = voxels + ly * 256;
@@ -177,8 +190,15 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     }
     // Layer by layer: every voxel from its column's floor up is lit (under the lowest floor,
     // none).
-    for (int cy = lowest_floor / 16; cy < p.height_chunks; ++cy) {
-        Voxel* voxels = WorldInternals::voxels(*column->chunks[static_cast<size_t>(cy)]).data();
+    for (int cy = 0; cy < p.height_chunks; ++cy) {
+        if (!column->chunks[static_cast<size_t>(cy)] && cy * 16 >= highest_floor) {
+            // Never written and all under the open sky: a copy of such a chunk, made in one pass
+            // rather than cleared and then lit.
+            made(cy, std::make_unique<Chunk>(sky_chunk()));
+            continue;
+        }
+        Voxel* voxels = WorldInternals::voxels(chunk_at(cy)).data();
+        if ((cy + 1) * 16 <= lowest_floor) continue;
         for (int ly = 0; ly < 16; ++ly) {
             const int y = cy * 16 + ly;
             if (y < lowest_floor) continue;
