@@ -28,7 +28,8 @@ constexpr double kFrame = 1.0 / 60;
 // The "GamePlay" scene loaded and settled, as the window opens it with --scene, recorded to a
 // file when asked.
 struct RecordedGameplay {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("brickyard-bench-recording-" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brickyard-bench-recording-" + std::to_string(::getpid()));
     std::unique_ptr<brickyard::Game> game;
     std::unique_ptr<brickyard::SessionRecorder> recorder;
     world::VoxelWorld* world = nullptr;
@@ -45,8 +46,13 @@ struct RecordedGameplay {
         game = std::make_unique<brickyard::Game>(options);
         if (recording)
             recorder = std::make_unique<brickyard::SessionRecorder>(
-                *game, brickyard::RecordingStart{"GamePlay", game->manual_clock()->utc_now(), {}, 8192,
-                                                    engine::NetworkReachability::ReachableViaLocalAreaNetwork}, dir / "session.script");
+                *game,
+                brickyard::RecordingStart{"GamePlay",
+                                          game->manual_clock()->utc_now(),
+                                          {},
+                                          8192,
+                                          engine::NetworkReachability::ReachableViaLocalAreaNetwork},
+                dir / "session.script");
         game->start();
         if (recorder) recorder->game_started();
         step();
@@ -56,7 +62,8 @@ struct RecordedGameplay {
         world = world::VoxelWorld::instance();
         if (world) world->settle();
         // The scene's ad break would pause the game after 90 s; a benchmark runs longer.
-        if (engine::Component* ads = engine::find_first_component([](engine::Component& c) { return c.type_name() == "adCheck"; }))
+        if (engine::Component* ads =
+                engine::find_first_component([](engine::Component& c) { return c.type_name() == "adCheck"; }))
             ads->set_enabled(false);
     }
     ~RecordedGameplay() {
@@ -78,7 +85,8 @@ struct RecordedGameplay {
         if (frame % 90 == 30) input.mouse_held[0] = false;
         if (frame % 300 == 150) input.mouse_wheel = 1;
         if (frame % 3 == 0 && touch::has_kit())
-            if (auto* kit = dynamic_cast<sandbox::TouchKit*>(&touch::kit())) kit->set_axis(sandbox::TouchKit::kHorizontal, float(frame % 11) / 11.0f);
+            if (auto* kit = dynamic_cast<sandbox::TouchKit*>(&touch::kit()))
+                kit->set_axis(sandbox::TouchKit::kHorizontal, float(frame % 11) / 11.0f);
     }
     // What the step does to the input it took (the recorder alone does not step).
     void forget_frame_input() {
@@ -124,7 +132,8 @@ void BM_GameplayFrameRecorded(benchmark::State& state) {
         scene.feed();
         scene.step();
     }
-    if (scene.recorder) state.counters["bytes_per_minute"] = double(scene.recorder->bytes()) / double(scene.recorder->frames()) * 3600;
+    if (scene.recorder)
+        state.counters["bytes_per_minute"] = double(scene.recorder->bytes()) / double(scene.recorder->frames()) * 3600;
     state.counters["time_scale"] = scene.game->runtime().time_scale();
     state.counters["edits"] = double(scene.world->edits_made());
 }

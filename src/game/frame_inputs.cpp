@@ -46,7 +46,8 @@ std::string shortest_of(Number value) {
 float float_word(std::string_view text, std::string_view word) {
     float value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) bad_word(word, "not a number");
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        bad_word(word, "not a number");
     return value;
 }
 
@@ -96,9 +97,11 @@ std::string FrameInputRecorder::frame_line(double dt, const engine::InputState& 
     for (int b = 0; b < 3; ++b) {
         const bool down = input.mouse_down[b], held = input.mouse_held[b];
         if (!down && held == mouse_held_[b]) continue;
-        if (down) word("+", buttons[b]);   // holds it
-        if (!held && (down || mouse_held_[b])) word("-", buttons[b]);
-        else if (held && !down) word("=", buttons[b]);
+        if (down) word("+", buttons[b]);  // holds it
+        if (!held && (down || mouse_held_[b]))
+            word("-", buttons[b]);
+        else if (held && !down)
+            word("=", buttons[b]);
         mouse_held_[b] = held;
     }
     if (input.mouse_delta.x != 0 || input.mouse_delta.y != 0)
@@ -123,18 +126,25 @@ void apply_frame_inputs(const std::vector<std::string>& words, engine::InputStat
             const std::string_view name = word.substr(1);
             if (name.size() == 2 && name[0] == 'm' && name[1] >= '0' && name[1] <= '2') {
                 const int b = name[1] - '0';
-                if (word[0] == '+') input.mouse_down[b] = input.mouse_held[b] = true;
-                else if (word[0] == '-') input.mouse_held[b] = false;
-                else if (word[0] == '=') input.mouse_held[b] = true;
-                else bad_word(word, "a mouse button is held (=), pressed (+) or let go (-)");
+                if (word[0] == '+')
+                    input.mouse_down[b] = input.mouse_held[b] = true;
+                else if (word[0] == '-')
+                    input.mouse_held[b] = false;
+                else if (word[0] == '=')
+                    input.mouse_held[b] = true;
+                else
+                    bad_word(word, "a mouse button is held (=), pressed (+) or let go (-)");
                 continue;
             }
             const Key key = engine::key_from_name(name);
             if (key == Key::None || word[0] == '=') bad_word(word, "unknown key");
             const int k = static_cast<int>(key);
-            if (word[0] == '+') input.down[k] = input.held[k] = true;
-            else if (word[0] == '-') input.up[k] = true, input.held[k] = false;
-            else input.held[k] = !input.held[k];
+            if (word[0] == '+')
+                input.down[k] = input.held[k] = true;
+            else if (word[0] == '-')
+                input.up[k] = true, input.held[k] = false;
+            else
+                input.held[k] = !input.held[k];
             continue;
         }
         const std::size_t equals = word.find('=');
