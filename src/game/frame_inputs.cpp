@@ -63,6 +63,18 @@ sandbox::TouchKit& need_kit(sandbox::TouchKit* kit, std::string_view word) {
     return *kit;
 }
 
+// A kit's names come from its data: one with a blank, a quote or a '#' goes in quotes, as the
+// script's words do.
+std::string one_word(const std::string& text) {
+    if (text.find_first_of(" \t\"#\\") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
 }  // namespace
 
 std::string shortest(double value) { return shortest_of(value); }
@@ -108,12 +120,14 @@ std::string FrameInputRecorder::frame_line(double dt, const engine::InputState& 
         word("l=", shortest(input.mouse_delta.x) + "," + shortest(input.mouse_delta.y));
     if (input.mouse_wheel != 0) word("w=", shortest(input.mouse_wheel));
     for (const sandbox::TouchFeed& feed : feeds_) {
+        std::string text;
         switch (feed.kind) {
-            case sandbox::TouchFeed::Kind::Press: word("tb=", feed.name); break;
-            case sandbox::TouchFeed::Kind::Release: word("tr=", feed.name); break;
-            case sandbox::TouchFeed::Kind::Key: word("tk=", std::to_string(feed.code)); break;
-            case sandbox::TouchFeed::Kind::Axis: word("ta=", feed.name + "," + shortest(feed.value)); break;
+            case sandbox::TouchFeed::Kind::Press: text = "tb=" + feed.name; break;
+            case sandbox::TouchFeed::Kind::Release: text = "tr=" + feed.name; break;
+            case sandbox::TouchFeed::Kind::Key: text = "tk=" + std::to_string(feed.code); break;
+            case sandbox::TouchFeed::Kind::Axis: text = "ta=" + feed.name + "," + shortest(feed.value); break;
         }
+        word("", one_word(text));
     }
     feeds_.clear();
     return line;

@@ -127,6 +127,7 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
     };
     const std::vector<sandbox::TouchFeed> feeds = {{sandbox::TouchFeed::Kind::Axis, "Horizontal", 0, 0.7f},
                                                    {sandbox::TouchFeed::Kind::Press, "Jump"},
+                                                   {sandbox::TouchFeed::Kind::Press, "Big \"red\" #1"},
                                                    {sandbox::TouchFeed::Kind::Release, "Jump"},
                                                    {sandbox::TouchFeed::Kind::Key, "", 98},
                                                    {sandbox::TouchFeed::Kind::Axis, "Vertical", 0, -1.0f / 3}};
