@@ -278,6 +278,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
     render::BoxOutlineRenderer outline_renderer;
     std::vector<render::OutlineBox> outlines;
     render::VoxelObjectRenderer object_renderer;
+    // The clocks start now, at the first frame, not when the game began loading its data.
+    clock.restart(std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now()), clock.local_offset());
     std::unique_ptr<SessionRecorder> recorder;
     if (!request.record.empty()) {
         try {
