@@ -14,6 +14,7 @@
 #include "engine/wall_clocks.h"
 #include "game/frame_inputs.h"
 #include "game/game.h"
+#include "game/recording_script_commands.h"
 #include "main/pad_controls.h"
 #include "main/session_recorder.h"
 #include "platform/engine/engine.h"
@@ -153,6 +154,18 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
         }
     }
     EXPECT_THROW(brickyard::apply_frame_inputs({"tb=Jump"}, input, nullptr), engine::ScriptFailure);
+}
+
+TEST(ClockStart, MomentsGoInAndComeBackToTheNanosecondAndBadWordsAreRefused) {
+    using std::chrono::nanoseconds;
+    for (const long long ns : {0LL, 1LL, 1799000000250000000LL, 1799060072697103531LL, 4102444800999999999LL}) {
+        const engine::WallTime moment{std::chrono::duration_cast<engine::WallTime::duration>(nanoseconds(ns))};
+        const std::string text = brickyard::wall_time_text(moment);
+        EXPECT_EQ(brickyard::parse_wall_time(text), moment) << text;
+    }
+    EXPECT_EQ(brickyard::wall_time_text(engine::WallTime(std::chrono::milliseconds(1799000000250))), "1799000000.25");
+    for (const char* bad : {"", ".5", "1.", "1.1234567891", "-1", "+1", "1e9", "12345678901234", "1,5"})
+        EXPECT_FALSE(brickyard::parse_wall_time(bad)) << bad;
 }
 
 // A session as the window runs it: the clocks from a moment of the desktop, stored settings from
