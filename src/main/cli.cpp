@@ -173,6 +173,9 @@ int run_cli(int argc, char** argv) {
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
+    play->add_option("--record", request.record,
+                     "Write the session to FILE as a headless script while it runs; `brickyard headless --script FILE` replays it")
+        ->type_name("FILE");
     std::string pad_plan;
     play->add_option("--pad", pad_plan,
                      "Play these controls of a virtual gamepad at these seconds: BUTTON@S presses, CONTROL=VALUE@S holds")
