@@ -90,11 +90,16 @@ void JobPool::run() {
     for (;;) {
         if (!stopping_ && queue_.empty()) {
             ++sleeping_;
-            work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            do {
+                work_ready_.wait(lock);
+                // Every return from the wait takes a signal off the count, also when another
+                // worker took the job first and this one sleeps again: counting only the wakes
+                // that find work let the count grow past the sleepers, and then a submit woke
+                // none of them (a burst ran on one worker, or a job waited beside sleepers).
+                // A spurious wake-up makes the count err low, which costs a spare signal.
+                if (waking_ > 0) --waking_;
+            } while (!stopping_ && queue_.empty());
             --sleeping_;
-            // A spurious wake-up may take another's signal: the count only errs low, which
-            // costs a spare signal, never a job left queued beside a sleeping worker.
-            if (waking_ > 0) --waking_;
         }
         if (queue_.empty()) return;   // stopping, and nothing left to do
         auto job = std::move(queue_.front());

@@ -64,13 +64,44 @@ TEST(JobPool, EveryJobRunsOnceWhateverTheSubmittersAndPauses) {
     }
 }
 
-// One worker busy: the queue is taken urgent first, then in order.
+// After many bursts, each a race between woken workers and busy ones for the same jobs, an idle
+// pool still wakes every worker for as many jobs: each job here waits until all of them run at
+// once. A count of signals on their way that grew past the sleepers left workers asleep beside
+// queued jobs.
+TEST(JobPool, AfterManyBurstsEveryWorkerWakesAgain) {
+    constexpr int kThreads = 6;
+    world::JobPool pool(kThreads);
+    std::atomic<int> ran{0};
+    for (int burst = 0; burst < 300; ++burst) {
+        for (int j = 0; j < kThreads * 3; ++j) pool.submit([&ran] { ran.fetch_add(1); });
+        pool.wait_idle();
+    }
+    ASSERT_EQ(ran.load(), 300 * kThreads * 3);
+    std::atomic<int> running{0}, together{0};
+    for (int j = 0; j < kThreads; ++j)
+        pool.submit([&] {
+            running.fetch_add(1);
+            const auto deadline = std::chrono::steady_clock::now() + 10s;
+            while (running.load() < kThreads && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            if (running.load() == kThreads) together.fetch_add(1);
+        });
+    ASSERT_TRUE(idle_within(pool, 30s));
+    EXPECT_EQ(together.load(), kThreads) << "not every worker was woken for the jobs";
+}
+
+// One worker busy: the queue is taken urgent first (batches in their order), then in order.
 TEST(JobPool, UrgentJobsGoFirst) {
     world::JobPool pool(1);
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
     std::vector<int> order;
-    pool.submit([gate] { gate.wait(); });
+    // The worker is held in the first job before the others come.
+    std::promise<void> holding;
+    pool.submit([gate, &holding] {
+        holding.set_value();
+        gate.wait();
+    });
+    holding.get_future().wait();
     for (int i = 0; i < 3; ++i) pool.submit([&order, i] { order.push_back(i); });
     pool.submit([&order] { order.push_back(9); }, true);
     pool.submit_all({[&order] { order.push_back(3); }, [&order] { order.push_back(4); }});
