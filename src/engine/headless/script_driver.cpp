@@ -83,6 +83,8 @@ int ScriptDriver::run() {
         return 1;
     }
     for (const Line& l : lines) {
+        line_number_ = l.number;
+        line_text_ = l.text;
         try {
             execute(l.words);
         } catch (const ScriptFailure& failure) {
@@ -119,6 +121,8 @@ void ScriptDriver::frame() {
         input.up[k] = true;
     }
     tapped_keys_.clear();
+    ++frames_run_;
+    if (host_.after_frame) host_.after_frame({*host_.runtime, frames_run_, kFrameSeconds, line_number_, line_text_});
 }
 
 void ScriptDriver::run_frames(long frames) {
@@ -151,7 +155,9 @@ void ScriptDriver::set_remote_config_source(const std::string& source) { host_.s
 
 void ScriptDriver::relaunch() {
     host_.runtime->settings().save();
+    auto after_frame = std::move(host_.after_frame);
     host_ = host_.relaunch();
+    host_.after_frame = std::move(after_frame);
     started_ = false;
     cursor_ = 0;
     tapped_keys_.clear();
