@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "app/levels.h"
 #include "game/interrupt.h"
+#include "main/bug_report.h"
 #include "main/debug_overlay.h"
 #include "main/pad_controls.h"
 #include "platform/engine/application.h"
@@ -107,6 +109,7 @@ private:
 
 struct WindowState {
     bool focused = true;
+    bool bug_report_asked = false;   // F8: saved after the next frame is drawn
     DebugOverlay overlay;
     render::UiFocus focus;
 };
@@ -150,6 +153,7 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
         case SDL_QUIT: return false;
         case SDL_KEYDOWN:
             if (e.key.keysym.scancode == SDL_SCANCODE_F3 && !e.key.repeat) state.overlay.toggle();
+            if (e.key.keysym.scancode == SDL_SCANCODE_F8 && !e.key.repeat) state.bug_report_asked = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -289,6 +293,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
     int applied_sleep_timeout = engine::kSleepSystemSetting;
     WindowState state;
     state.overlay.set_shown(request.debug_overlay);
+    BugReporter bug_reporter(game, {});
     const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::time_point> settling_since;   // the screenshot's moment, once reached
@@ -388,6 +393,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             const int pad = size / 2;
             ui.draw_text_panel(lines, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
         }
+        bug_reporter.after_draw(ui, w, h, std::exchange(state.bug_report_asked, false));
 
         if (screenshot_frame) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));

@@ -1,0 +1,147 @@
+// The bug report's folder: its name, what it holds, that an earlier report is never written
+// into, and that a folder or file that cannot be written is reported, naming it.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "main/bug_report.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brickyard::BugReport;
+using brickyard::write_bug_report;
+
+std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// 2027-01-04 10:41:07 UTC.
+const std::chrono::system_clock::time_point kWhen = std::chrono::system_clock::from_time_t(1799059267);
+
+class BugReportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("brickyard-bug-report-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static BugReport report(std::string script) {
+        BugReport r;
+        r.reason = "F8";
+        r.script = std::move(script);
+        r.log_lines = {"[   0.017] INFO  engine     Loaded scene 'Launch'", "[   2.500] INFO  world      Player entered the world"};
+        r.write_screenshot = [](const fs::path& file) {
+            std::ofstream(file, std::ios::binary) << "PNG bytes";
+            return std::string();
+        };
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BugReportTest, ANewFolderNamedByTheUtcSecondHoldsTheScriptTheLogTheScreenshotAndHowToReplay) {
+    EXPECT_EQ(brickyard::bug_report_folder_name(kWhen), "2027-01-04T10-41-07");
+    const brickyard::SavedBugReport saved = write_bug_report(dir_, kWhen, report("seed 1\nframe 0.016\n"));
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.folder, dir_ / "bug-reports" / "2027-01-04T10-41-07");
+    EXPECT_EQ(read(saved.folder / "session.script"), "seed 1\nframe 0.016\n");
+    EXPECT_EQ(read(saved.folder / "log.txt"),
+              "[   0.017] INFO  engine     Loaded scene 'Launch'\n[   2.500] INFO  world      Player entered the world\n");
+    EXPECT_EQ(read(saved.folder / "screenshot.png"), "PNG bytes");
+    const std::string readme = read(saved.folder / "README.txt");
+    EXPECT_NE(readme.find("brickyard headless --script session.script"), std::string::npos) << readme;
+    EXPECT_NE(readme.find("brickyard play --replay session.script"), std::string::npos) << readme;
+    EXPECT_EQ(readme.find(dir_.string()), std::string::npos) << readme;
+
+    // A session without a recording still gets its log and picture, and the README says why no script.
+    const brickyard::SavedBugReport unrecorded = write_bug_report(dir_ / "other", kWhen, report(""));
+    ASSERT_TRUE(unrecorded.ok()) << unrecorded.error;
+    EXPECT_FALSE(fs::exists(unrecorded.folder / "session.script"));
+    EXPECT_NE(read(unrecorded.folder / "README.txt").find("not recorded"), std::string::npos);
+}
+
+TEST_F(BugReportTest, AReportOfTheSameSecondGoesBesideTheEarlierOneAndLeavesItAlone) {
+    const fs::path first = write_bug_report(dir_, kWhen, report("first\n")).folder;
+    const fs::path second = write_bug_report(dir_, kWhen, report("second\n")).folder;
+    const fs::path third = write_bug_report(dir_, kWhen + std::chrono::milliseconds(900), report("third\n")).folder;
+    EXPECT_EQ(first.filename(), "2027-01-04T10-41-07");
+    EXPECT_EQ(second.filename(), "2027-01-04T10-41-07-2");
+    EXPECT_EQ(third.filename(), "2027-01-04T10-41-07-3");
+    EXPECT_EQ(read(first / "session.script"), "first\n");
+    EXPECT_EQ(read(second / "session.script"), "second\n");
+    EXPECT_EQ(read(third / "session.script"), "third\n");
+    // A folder made meanwhile by someone else (here: empty) is not taken over either.
+    fs::create_directory(dir_ / "bug-reports" / "2027-01-04T10-41-08");
+    EXPECT_EQ(write_bug_report(dir_, kWhen + std::chrono::seconds(1), report("x\n")).folder.filename(), "2027-01-04T10-41-08-2");
+}
+
+TEST_F(BugReportTest, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenIsReportedByName) {
+    // bug-reports is a file, not a folder: nothing can be made (also for root, who ignores modes).
+    std::ofstream(dir_ / "bug-reports") << "in the way";
+    brickyard::SavedBugReport saved = write_bug_report(dir_, kWhen, report("seed 1\n"));
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.folder.empty());
+    EXPECT_NE(saved.error.find("cannot make the folder " + (dir_ / "bug-reports").string()), std::string::npos) << saved.error;
+    EXPECT_EQ(read(dir_ / "bug-reports"), "in the way");
+    fs::remove(dir_ / "bug-reports");
+
+    // The screenshot fails: the report says so and keeps the rest.
+    BugReport no_picture = report("seed 1\n");
+    no_picture.write_screenshot = [](const fs::path&) { return std::string("the frame could not be read"); };
+    saved = write_bug_report(dir_, kWhen, no_picture);
+    EXPECT_NE(saved.error.find("screenshot.png: the frame could not be read"), std::string::npos) << saved.error;
+    EXPECT_EQ(read(saved.folder / "session.script"), "seed 1\n");
+    EXPECT_TRUE(fs::exists(saved.folder / "log.txt"));
+}
+
+TEST_F(BugReportTest, AFullDiskIsReportedAndLeavesNoCutOffScript) {
+    // Writes past 200 bytes fail as on a full disk (EFBIG instead of ENOSPC; SIGXFSZ ignored).
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const brickyard::SavedBugReport saved = write_bug_report(dir_, kWhen, report(std::string(5000, '#') + "\n"));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved.ok());
+    EXPECT_NE(saved.error.find("session.script: "), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find(saved.folder.string()), std::string::npos) << saved.error;
+    EXPECT_FALSE(fs::exists(saved.folder / "session.script"));
+    // The log (under the limit) is there.
+    EXPECT_TRUE(fs::exists(saved.folder / "log.txt"));
+}
+
+TEST(BugReportPathsTest, PathsOfTheMachineAreReplacedByWhatTheyStandFor) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"/home/ann", "~"}, {"/home/ann/.local/share/brickyard", "<data-dir>"}, {"/opt/by/share/brickyard", "<assets>"}, {"", "?"}};
+    for (const Case& c : {
+             Case{"Progress will not be saved: /home/ann/.local/share/brickyard/settings.db is read-only",
+                  "Progress will not be saved: <data-dir>/settings.db is read-only"},
+             Case{"cache /home/ann/x and /home/ann/y", "cache ~/x and ~/y"},
+             Case{"scene /opt/by/share/brickyard/scenes/GamePlay.json", "scene <assets>/scenes/GamePlay.json"},
+             Case{"Loaded scene 'GamePlay'", "Loaded scene 'GamePlay'"},
+         })
+        EXPECT_EQ(brickyard::without_paths(c.line, names), c.expected) << c.line;
+}
+
+}  // namespace
