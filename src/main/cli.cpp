@@ -174,6 +174,9 @@ int run_cli(int argc, char** argv) {
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
+    play->add_option("--record", request.record,
+                     "Write the session to FILE as a headless script while it runs; `brickyard headless --script FILE` replays it")
+        ->type_name("FILE");
     std::string pad_plan;
     play->add_option("--pad", pad_plan,
                      "Play these controls of a virtual gamepad at these seconds: BUTTON@S presses, CONTROL=VALUE@S holds")
@@ -198,7 +201,8 @@ int run_cli(int argc, char** argv) {
         ->excludes(after_option)
         ->excludes("--press")
         ->excludes("--pad")
-        ->excludes("--debug-overlay");
+        ->excludes("--debug-overlay")
+        ->excludes("--record");
     play->footer("Without --data-dir the window uses the per-user data directory, and the tour and --replay a fresh "
                  "one of their own.");
 

@@ -29,7 +29,8 @@
 // flush.
 //
 // Main thread only. The window loop calls, per frame: the between-frame notes as they happen,
-// then before_step(dt), the shared frame step (engine/frame_step.h), then after_step().
+// then before_step(dt), the shared frame step (engine/frame_step.h), then after_step(); and
+// finish() when the window closes or the game quits.
 #pragma once
 
 #include <chrono>
@@ -67,13 +68,17 @@ public:
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
 
+    // Right after the game's start: from now on the controls worked between frames are the
+    // player's (the start's own slider and button set-up is not recorded).
+    void game_started();
+
     // Between frames, as the window sees its environment change.
     void network(engine::NetworkReachability reachability);
     void focus(bool gained);
     // The game's clocks jump by `seconds` (forward: catching up with the real clock; back: the
     // date was set earlier). The caller moves the clock; this records it.
     void clock_jump(double seconds);
-    // The window loads a scene between frames (request, as `load-scene` does).
+    // The window loads a scene at once between frames (`play --scene`), as `load-scene now` does.
     void load_scene(const std::string& name);
 
     // The frame line: `dt` and the inputs that reach the game in this frame, read from the
@@ -104,7 +109,7 @@ private:
     long frames_ = 0;
     long flushed_at_ = 0;
     bool finished_ = false;
-    bool stepping_ = false;       // inside the frame step: the hooks record nothing
+    bool stepping_ = true;        // inside the frame step (or before the start): the hooks record nothing
     FrameInputRecorder inputs_;
     std::string scene_;           // the scene the last checkpoint saw
     std::uint64_t edits_seen_ = 0;  // the world's edit count at the last checkpoint

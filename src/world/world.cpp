@@ -302,6 +302,8 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
+    w.edited[{chunk.coord.x * kChunkSize + (index & 15), chunk.coord.y * kChunkSize + (index >> 8),
+              chunk.coord.z * kChunkSize + ((index >> 4) & 15)}] = def;
     chunk.nav_mesh_ready = false;
     navigation_voxel_changed(w, chunk.coord, index);
     if (!WorldInternals::unsaved(chunk)) {
@@ -1134,6 +1136,26 @@ void VoxelWorld::add_listener(WorldListener* listener) {
 void VoxelWorld::remove_listener(WorldListener* listener) { std::erase(impl_->listeners, listener); }
 
 uint64_t VoxelWorld::edits_made() const { return impl_->edits; }
+
+uint64_t VoxelWorld::edits_hash() const {
+    // FNV-1a, 64 bits, over the places in (x, y, z) order, each as three little-endian 32-bit
+    // integers and its definition's name with a closing zero byte (an empty place: the byte alone).
+    uint64_t hash = 14695981039346656037ull;
+    auto eat = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const auto& [place, def] : impl_->edited) {
+        for (const int32_t coordinate : {std::get<0>(place), std::get<1>(place), std::get<2>(place)})
+            for (int shift = 0; shift < 32; shift += 8) eat(static_cast<unsigned char>(static_cast<uint32_t>(coordinate) >> shift));
+        if (def)
+            for (const char c : def->name) eat(static_cast<unsigned char>(c));
+        eat(0);
+    }
+    return hash;
+}
+
+std::size_t VoxelWorld::edited_places() const { return impl_->edited.size(); }
 uint64_t VoxelWorld::edits_saved() const { return impl_->store->saved(); }
 
 void VoxelWorld::wait_edits_saved() {

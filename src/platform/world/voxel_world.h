@@ -223,6 +223,12 @@ public:
     // serial: it is then on disk and survives a killed process.
     uint64_t edits_made() const;
     uint64_t edits_saved() const;
+    // The edits of this run as a hash: every place a placement, clearing or destruction changed,
+    // with the definition it holds now (or none). The same edits give the same hash in any order
+    // and on any machine (FNV-1a over the places in (x, y, z) order and the definitions' names);
+    // edits of earlier runs, which the store loads, are not in it.
+    uint64_t edits_hash() const;
+    std::size_t edited_places() const;
     // Hands the pending copies over and blocks until every edit made so far is acknowledged
     // (or a commit failed: see store_error()).
     void wait_edits_saved();
