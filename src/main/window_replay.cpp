@@ -79,7 +79,10 @@ private:
         if (closed || (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
             throw ReplayStopped{frame.number, frame.line};
         if (e.type != SDL_KEYDOWN) return;
-        if (e.key.keysym.scancode == SDL_SCANCODE_SPACE && !e.key.repeat) paused_ = !paused_;
+        if (e.key.keysym.scancode == SDL_SCANCODE_SPACE && !e.key.repeat) {
+            paused_ = !paused_;
+            std::cerr << "brickyard: replay " << (paused_ ? "paused" : "resumed") << " at frame " << frame.number << "\n";
+        }
         // A held arrow steps frame after frame, as the key repeats.
         if (e.key.keysym.scancode == SDL_SCANCODE_RIGHT && paused_) step_ = true;
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Records a real window session and replays it headless: on an Xvfb display of its own, the game
-# runs with `play --record` on a fresh data directory and xdotool plays one walk of the screens
+# runs with `play --record` on a fresh data directory (tests/window/data/installation.json: the
+# bundled installation's values with every ad off, so the recording's replay on the bundled
+# installation meets the same ad accounts) and xdotool plays one walk of the screens
 # with the mouse and the keys, as a player would; then `headless --script` replays the recording,
 # which must pass (every expectation it appended holds) and print the same log as the window did
 # from the first frame on.
@@ -8,7 +10,7 @@
 #   record_session.sh BRICKYARD INSTALLATION WALK [OUT]
 #     WALK  dig_place_throw  launch, consent, main menu, the four choice panels into "GamePlay",
 #                            walk, dig, place, throw a grenade, Escape's pause panel, Home
-#           daily_spin       launch, consent, claim the daily reward, the spin wheel: spin, close
+#           daily_spin       launch, consent, claim the daily reward, the spin wheel: spin, the prize
 #     OUT   keeps the recording (session.script), both logs and a screenshot after each step
 #           there; without it they go with the test's work folder.
 # Exit 77 (skipped) when no X server or no xdotool can be had.
@@ -121,10 +123,12 @@ case $walk in
         shot home
         ;;
     daily_spin)
-        # The daily rewards window opens by itself on a first start: Claim, and it closes.
-        click 640 573 3
+        # The daily rewards window opens by itself on a first start: Claim shows the prize for a
+        # few seconds, then the window closes.
+        click 640 573 5
         shot claimed
-        # The spin wheel: SPIN, the wheel turns and the prize shows, then its close button.
+        # The spin wheel: SPIN, the wheel turns and the prize shows; a click on the close button's
+        # place, and the menu is back.
         click 173 408 1.2
         shot wheel
         click 640 655 1
@@ -157,14 +161,36 @@ if [ ! -s "$out/session.script" ]; then
 fi
 echo "recorded $(grep -c '^frame ' "$out/session.script") frames, $(wc -c <"$out/session.script") bytes"
 
+# The input hit what the walk meant: the window's log and the recording's lines show it.
+has() {
+    if grep -q -E -- "$2" "$3"; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: no line matching '$2' in $(basename "$3")"
+        ok=false
+    fi
+}
+case $walk in
+    dig_place_throw)
+        has "the mouse digs" "Player dug out the voxel" "$out/window.log"
+        has "the right button places" "Player placed Brick" "$out/window.log"
+        has "G throws a grenade" "^frame .* \+g( |$)" "$out/session.script"
+        has "Escape pauses and Home goes back to the menu" "^click Canvas/PausePanel/Home" "$out/session.script"
+        ;;
+    daily_spin)
+        has "the daily reward is claimed" "^click Canvas/MainMenuPanel/EngagementKit/DailyRewardsWindow/Panel/ClaimButton" "$out/session.script"
+        has "the wheel is spun" "^click .*/SpinWheelWindow/Panel/SpinButton" "$out/session.script"
+        ;;
+esac
+
 # The replay: every expectation the recording holds passes, on a fresh data directory.
-"$brickyard" headless --script "$out/session.script" --log "$out/replay.log" --quiet 2>"$work/replay.err"
+"$brickyard" headless --script "$out/session.script" --log "$out/replay.log" 2>"$work/replay.err"
 code=$?
 if [ $code -eq 0 ]; then
     echo "ok   the headless replay passes every expectation of the recording"
 else
     echo "FAIL the headless replay exited with $code:"
-    cat "$work/replay.err"
+    grep -v "^\[" "$work/replay.err"
     ok=false
 fi
 # The same log line for line, time stamps too, from the first frame on.
