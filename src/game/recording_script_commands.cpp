@@ -109,13 +109,39 @@ void remote_config_inline(EngineScriptContext& context, const Args& args) {
 void clock_start(EngineScriptContext& context, const Args& args) {
     args.need(2);
     before_first_frame(context, "clock start");
-    const double utc = engine::number_arg(args[0], "expected seconds since 1970 (UTC), got", 0, 1e11);
+    const std::optional<engine::WallTime> start = parse_wall_time(args[0]);
+    if (!start) throw ScriptFailure("expected seconds since 1970 (UTC) with at most 9 decimals, got '" + args[0] + "'");
     const int offset = engine::int_arg(args[1], "expected the local offset in seconds, got", -86400, 86400);
-    using namespace std::chrono;
-    context.clock().restart(engine::WallTime(duration_cast<engine::WallTime::duration>(duration<double>(utc))), seconds(offset));
+    context.clock().restart(*start, std::chrono::seconds(offset));
 }
 
 }  // namespace
+
+std::string wall_time_text(engine::WallTime time) {
+    using namespace std::chrono;
+    const long long ns = duration_cast<nanoseconds>(time.time_since_epoch()).count();
+    if (ns < 0) return "0";
+    std::string text = std::to_string(ns / 1000000000);
+    if (const long long fraction = ns % 1000000000) {
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, 9 - digits.size(), '0');
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text;
+}
+
+std::optional<engine::WallTime> parse_wall_time(const std::string& text) {
+    const std::size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot), fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    auto digits = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
+    if (whole.empty() || whole.size() > 11 || !digits(whole) || fraction.size() > 9 || !digits(fraction) ||
+        (dot != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    long long ns = std::stoll(whole) * 1000000000;
+    if (!fraction.empty()) ns += std::stoll(fraction + std::string(9 - fraction.size(), '0'));
+    return engine::WallTime(std::chrono::duration_cast<engine::WallTime::duration>(std::chrono::nanoseconds(ns)));
+}
 
 void register_recording_script_commands() {
     engine::register_engine_script_command("frame", "frame SECONDS [INPUT...]", frame);

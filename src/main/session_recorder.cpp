@@ -6,6 +6,7 @@
 
 #include "engine/runtime.h"
 #include "engine/settings_sqlite.h"
+#include "game/recording_script_commands.h"
 #include "game/world_script_commands.h"
 #include "json/bounded_json.h"
 #include "platform/engine/object.h"
@@ -134,9 +135,7 @@ SessionRecorder::SessionRecorder(Game& game, const RecordingStart& start, const 
             line("# the remote configuration file could not be read (" + one_line(why) + "): the replay fetches the installation's");
     }
     line("remote-config latency " + shortest(game.remote_config_latency()));
-    using namespace std::chrono;
-    const double utc = duration<double>(start.clock_start.time_since_epoch()).count();
-    line("clock start " + shortest(utc) + " " + std::to_string(start.local_offset.count()));
+    line("clock start " + wall_time_text(start.clock_start) + " " + std::to_string(start.local_offset.count()));
     line("memory " + std::to_string(start.memory_mb));
     line(std::string("network ") + network_word(start.network));
     line("ads self-close no");
