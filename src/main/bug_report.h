@@ -51,6 +51,22 @@ std::string without_paths(std::string text, std::vector<std::pair<std::string, s
 SavedBugReport write_bug_report(const std::filesystem::path& data_dir, std::chrono::system_clock::time_point when,
                                 const BugReport& report);
 
+// While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) leaves a report of its
+// own: a new folder beside F8's holding the recording's file as it was last flushed (at most a
+// second of frames behind) and a README naming the signal; no screenshot and no log, which live in
+// memory the handler may not touch. The handler uses only async-signal-safe calls (open, read,
+// write, mkdir, clock_gettime) on paths and buffers made beforehand, on a stack of its own (so a
+// stack overflow is reported too), then puts the previous handler back and raises the signal
+// again, so the process ends as it would have. One per process (a second one throws
+// std::logic_error). Paths longer than the handler's buffers leave it unarmed, said on stderr.
+class FatalSignalReport {
+public:
+    FatalSignalReport(const std::filesystem::path& data_dir, const std::filesystem::path& recording);
+    ~FatalSignalReport();
+    FatalSignalReport(const FatalSignalReport&) = delete;
+    FatalSignalReport& operator=(const FatalSignalReport&) = delete;
+};
+
 #ifdef BRICKYARD_HAS_WINDOW
 
 // The window's side: after F8 the next drawn frame is the screenshot, a notice on screen and a

@@ -342,6 +342,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
     BugReporter bug_reporter(game, [&recorder] { return recorder->script_text(); });
     // With --record, a fault that ends the session leaves a report too.
     CrashReportGuard crash_report(request.record.empty() ? nullptr : &bug_reporter);
+    std::optional<FatalSignalReport> signal_report;
+    if (!request.record.empty()) signal_report.emplace(game.data_dir(), request.record);
     const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
     auto network_checked = last;

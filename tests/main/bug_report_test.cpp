@@ -127,6 +127,38 @@ TEST_F(BugReportTest, AFullDiskIsReportedAndLeavesNoCutOffScript) {
     EXPECT_TRUE(fs::exists(saved.folder / "log.txt"));
 }
 
+// The child process the death test forks installs the report and aborts; the parent finds the
+// folder it left. (SIGABRT: the sanitizers leave it to the program, unlike SIGSEGV.)
+TEST_F(BugReportTest, AFatalSignalLeavesTheRecordingAsFlushedAndAReadmeNamingIt) {
+    const std::string recording = "seed 1\nframe 0.016\nframe 0.016 +w\n";
+    std::ofstream(dir_ / "session.script") << recording;
+    fs::create_directories(dir_ / "data");
+    // Forked without a new exec, so the child writes into this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            brickyard::FatalSignalReport report(dir_ / "data", dir_ / "session.script");
+            std::abort();
+        },
+        testing::KilledBySignal(SIGABRT), "brickyard: crash report saved in .*/data/bug-reports/20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T");
+    GTEST_FLAG_SET(death_test_style, style);
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "data" / "bug-reports")) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(read(folders[0] / "session.script"), recording);
+    EXPECT_NE(read(folders[0] / "README.txt").find("SIGABRT"), std::string::npos);
+    // The handler spells the folder's name as the F8 report does (both UTC).
+    const std::string name = folders[0].filename().string();
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_TRUE(name == brickyard::bug_report_folder_name(now) || name == brickyard::bug_report_folder_name(now - std::chrono::seconds(1)) ||
+                name == brickyard::bug_report_folder_name(now - std::chrono::seconds(2)))
+        << name;
+
+    // Once it is gone, the previous handler is back: a second one may be installed.
+    { brickyard::FatalSignalReport again(dir_ / "data", dir_ / "session.script"); }
+}
+
 TEST(BugReportPathsTest, PathsOfTheMachineAreReplacedByWhatTheyStandFor) {
     struct Case {
         const char* line;
