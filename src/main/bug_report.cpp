@@ -49,18 +49,20 @@ std::string write_file(const std::filesystem::path& file, const std::string& byt
 }
 
 std::string readme(const BugReport& report, std::chrono::system_clock::time_point when) {
-    std::string text = "Brickyard " + std::string(engine::app_version()) + " bug report, saved " + bug_report_folder_name(when) +
-                       " UTC (" + report.reason + ").\n\n";
+    std::string text = "Brickyard " + std::string(engine::app_version()) + " bug report, saved " +
+                       bug_report_folder_name(when) + " UTC (" + report.reason + ").\n\n";
     if (report.script.empty()) {
         text += "No session script: this session was not recorded.\n";
     } else {
-        text += "session.script is the whole session from launch as a headless script. Replay it with\n"
-                "    brickyard headless --script session.script\n"
-                "or watch it in the window (Space pauses, Right steps a frame) with\n"
-                "    brickyard play --replay session.script\n";
+        text +=
+            "session.script is the whole session from launch as a headless script. Replay it with\n"
+            "    brickyard headless --script session.script\n"
+            "or watch it in the window (Space pauses, Right steps a frame) with\n"
+            "    brickyard play --replay session.script\n";
     }
-    text += "screenshot.png is the frame shown when the report was saved (none after a crash); log.txt is the\n"
-            "game's log of the session. Paths of the machine are written as <data-dir>, <assets> and ~.\n";
+    text +=
+        "screenshot.png is the frame shown when the report was saved (none after a crash); log.txt is the\n"
+        "game's log of the session. Paths of the machine are written as <data-dir>, <assets> and ~.\n";
     return text;
 }
 
@@ -101,7 +103,8 @@ SavedBugReport write_bug_report(const std::filesystem::path& data_dir, std::chro
     const std::string name = bug_report_folder_name(when);
     for (int n = 1; n <= 100 && saved.folder.empty(); ++n) {
         const std::filesystem::path folder = reports / (n == 1 ? name : name + "-" + std::to_string(n));
-        if (std::filesystem::create_directory(folder, error)) saved.folder = folder;
+        if (std::filesystem::create_directory(folder, error))
+            saved.folder = folder;
         else if (error) {
             saved.error = "cannot make the folder " + folder.string() + ": " + error.message();
             return saved;
@@ -133,10 +136,10 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kPathBytes = 4096;
 struct SignalReportState {
-    char reports[kPathBytes];     // data_dir/bug-reports
-    char recording[kPathBytes];   // the recording's file
-    char folder[kPathBytes];      // the report's folder, made in the handler
-    char copy[1 << 16];           // the recording goes through this
+    char reports[kPathBytes];    // data_dir/bug-reports
+    char recording[kPathBytes];  // the recording's file
+    char folder[kPathBytes];     // the report's folder, made in the handler
+    char copy[1 << 16];          // the recording goes through this
     alignas(16) char stack[1 << 16];
     struct sigaction previous[std::size(kFatalSignals)];
     stack_t previous_stack;
@@ -252,7 +255,8 @@ bool make_signal_report_folder() {
 
 int create_in_folder(const char* name) {
     char file[kPathBytes] = "";
-    if (!append(file, sizeof file, g_signal_report.folder) || !append(file, sizeof file, "/") || !append(file, sizeof file, name))
+    if (!append(file, sizeof file, g_signal_report.folder) || !append(file, sizeof file, "/") ||
+        !append(file, sizeof file, name))
         return -1;
     return ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 }
@@ -277,12 +281,14 @@ void on_fatal_signal(int signal) {
             if (const int readme = create_in_folder("README.txt"); readme >= 0) {
                 write_text(readme, "Brickyard bug report: the game ended on ");
                 write_text(readme, signal_name(signal));
-                write_text(readme, ".\n\nsession.script is the recording of the session up to its last flush (at most a second of\n"
-                                   "frames before the end); it replays from launch with\n"
-                                   "    brickyard headless --script session.script\n"
-                                   "or in the window with\n"
-                                   "    brickyard play --replay session.script\n"
-                                   "A crash report holds no screenshot and no log: they were in the game's memory.\n");
+                write_text(
+                    readme,
+                    ".\n\nsession.script is the recording of the session up to its last flush (at most a second of\n"
+                    "frames before the end); it replays from launch with\n"
+                    "    brickyard headless --script session.script\n"
+                    "or in the window with\n"
+                    "    brickyard play --replay session.script\n"
+                    "A crash report holds no screenshot and no log: they were in the game's memory.\n");
                 ::close(readme);
             }
             write_text(STDERR_FILENO, "brickyard: crash report saved in ");
@@ -320,14 +326,16 @@ FatalSignalReport::FatalSignalReport(const std::filesystem::path& data_dir, cons
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &action, &state.previous[i]);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+        ::sigaction(kFatalSignals[i], &action, &state.previous[i]);
     state.installed = true;
 }
 
 FatalSignalReport::~FatalSignalReport() {
     SignalReportState& state = g_signal_report;
     if (!state.installed) return;
-    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &state.previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(kFatalSignals); ++i)
+        ::sigaction(kFatalSignals[i], &state.previous[i], nullptr);
     ::sigaltstack(&state.previous_stack, nullptr);
     state.installed = false;
 }
@@ -343,14 +351,16 @@ constexpr std::chrono::seconds kNoticeTime{5};
 
 BugReporter::BugReporter(Game& game, std::function<std::string()> script) : game_(game), script_(std::move(script)) {}
 
-SavedBugReport BugReporter::save(const std::string& reason, std::function<std::string(const std::filesystem::path&)> screenshot) {
+SavedBugReport BugReporter::save(const std::string& reason,
+                                 std::function<std::string(const std::filesystem::path&)> screenshot) {
     std::vector<std::pair<std::string, std::string>> paths{{game_.data_dir().string(), "<data-dir>"},
                                                            {game_.options().assets_dir.string(), "<assets>"}};
     if (const char* home = std::getenv("HOME")) paths.emplace_back(home, "~");
     BugReport report;
     report.reason = reason;
     if (script_) report.script = script_();
-    for (const engine::LogEntry& entry : game_.capture()->entries()) report.log_lines.push_back(without_paths(engine::format_log_line(entry), paths));
+    for (const engine::LogEntry& entry : game_.capture()->entries())
+        report.log_lines.push_back(without_paths(engine::format_log_line(entry), paths));
     report.write_screenshot = std::move(screenshot);
     SavedBugReport saved = write_bug_report(game_.data_dir(), std::chrono::system_clock::now(), report);
     const std::string where = saved.folder.empty() ? std::string() : "bug-reports/" + saved.folder.filename().string();
@@ -359,8 +369,9 @@ SavedBugReport BugReporter::save(const std::string& reason, std::function<std::s
         notice_ = "Bug report saved: " + where + " in the data folder";
     } else {
         std::cerr << "brickyard: the bug report could not be saved whole: " << saved.error << "\n";
-        notice_ = where.empty() ? "Bug report not saved: the data folder cannot be written (see the terminal)"
-                                : "Bug report " + where + " is incomplete: a file could not be written (see the terminal)";
+        notice_ = where.empty()
+                      ? "Bug report not saved: the data folder cannot be written (see the terminal)"
+                      : "Bug report " + where + " is incomplete: a file could not be written (see the terminal)";
     }
     notice_until_ = std::chrono::steady_clock::now() + kNoticeTime;
     return saved;
@@ -380,7 +391,8 @@ void BugReporter::after_draw(render::UiRenderer& ui, int width, int height, bool
 
 void BugReporter::save_crash(const std::string& why) { save("crash: " + why, {}); }
 
-CrashReportGuard::CrashReportGuard(BugReporter* reporter) : reporter_(reporter), exceptions_(std::uncaught_exceptions()) {}
+CrashReportGuard::CrashReportGuard(BugReporter* reporter)
+    : reporter_(reporter), exceptions_(std::uncaught_exceptions()) {}
 
 CrashReportGuard::~CrashReportGuard() {
     if (!reporter_ || std::uncaught_exceptions() <= exceptions_) return;

@@ -24,16 +24,16 @@ class UiRenderer;
 namespace brickyard {
 
 struct BugReport {
-    std::string reason;                   // what saved it: "F8", "crash: ..."
-    std::string script;                   // the session as a replayable script; empty: none was recorded
-    std::vector<std::string> log_lines;   // the game's log, one formatted line each
+    std::string reason;                  // what saved it: "F8", "crash: ..."
+    std::string script;                  // the session as a replayable script; empty: none was recorded
+    std::vector<std::string> log_lines;  // the game's log, one formatted line each
     // Writes the screenshot to this file; empty on success, else why not. None: no screenshot.
     std::function<std::string(const std::filesystem::path&)> write_screenshot;
 };
 
 struct SavedBugReport {
-    std::filesystem::path folder;   // the report's folder; empty when none could be made
-    std::string error;              // empty when every file was written, else what failed and why
+    std::filesystem::path folder;  // the report's folder; empty when none could be made
+    std::string error;             // empty when every file was written, else what failed and why
     bool ok() const { return error.empty(); }
 };
 
@@ -98,7 +98,7 @@ private:
 // exception goes on as before.
 class CrashReportGuard {
 public:
-    explicit CrashReportGuard(BugReporter* reporter);   // none: guards nothing
+    explicit CrashReportGuard(BugReporter* reporter);  // none: guards nothing
     ~CrashReportGuard();
     CrashReportGuard(const CrashReportGuard&) = delete;
     CrashReportGuard& operator=(const CrashReportGuard&) = delete;

@@ -28,8 +28,8 @@ public:
     // a window of width x height pixels. `announce_camera` raises the begin-camera event (what the
     // point-light manager sorts its lights by), once per stepped frame; a redraw of a frame that
     // did not step leaves it out.
-    render::WorldDrawStats draw(engine::Runtime& runtime, const render::UiFrame& frame, const render::UiPointer& pointer,
-                                int width, int height, bool announce_camera = true,
+    render::WorldDrawStats draw(engine::Runtime& runtime, const render::UiFrame& frame,
+                                const render::UiPointer& pointer, int width, int height, bool announce_camera = true,
                                 std::span<const render::OutlineBox> outlines = {});
     // For what is drawn over the frame (text panels, the focus frame).
     render::UiRenderer& ui() { return ui_; }

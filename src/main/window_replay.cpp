@@ -45,7 +45,8 @@ constexpr std::chrono::milliseconds kPausedPoll{30};
 
 class ReplayViewer {
 public:
-    ReplayViewer(render::GlWindow& window, const std::filesystem::path& assets_dir) : window_(window), drawer_(assets_dir) {}
+    ReplayViewer(render::GlWindow& window, const std::filesystem::path& assets_dir)
+        : window_(window), drawer_(assets_dir) {}
 
     // After every frame of the script: draw it, keep the script's pace, and while paused keep
     // drawing the same frame and answering events until Space resumes or the right arrow steps.
@@ -75,13 +76,15 @@ public:
 
 private:
     void handle(const SDL_Event& e, const engine::ScriptFrame& frame) {
-        const bool closed = e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+        const bool closed =
+            e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
         if (closed || (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
             throw ReplayStopped{frame.number, frame.line};
         if (e.type != SDL_KEYDOWN) return;
         if (e.key.keysym.scancode == SDL_SCANCODE_SPACE && !e.key.repeat) {
             paused_ = !paused_;
-            std::cerr << "brickyard: replay " << (paused_ ? "paused" : "resumed") << " at frame " << frame.number << "\n";
+            std::cerr << "brickyard: replay " << (paused_ ? "paused" : "resumed") << " at frame " << frame.number
+                      << "\n";
         }
         // A held arrow steps frame after frame, as the key repeats.
         if (e.key.keysym.scancode == SDL_SCANCODE_RIGHT && paused_) step_ = true;
@@ -91,11 +94,14 @@ private:
         const int w = window_.pixel_width(), h = window_.pixel_height();
         render::build_ui_frame(frame.runtime.roots(), {float(w), float(h)}, ui_frame_);
         drawer_.draw(frame.runtime, ui_frame_, pointer_, w, h, stepped);
-        std::string text = "frame " + std::to_string(frame.number) + "   line " + std::to_string(frame.line) + ": " + trimmed(frame.line_text);
-        text += paused_ ? "\npaused: Space resumes, Right steps one frame, Escape stops" : "\nSpace pauses, Escape stops";
+        std::string text = "frame " + std::to_string(frame.number) + "   line " + std::to_string(frame.line) + ": " +
+                           trimmed(frame.line_text);
+        text +=
+            paused_ ? "\npaused: Space resumes, Right steps one frame, Escape stops" : "\nSpace pauses, Escape stops";
         const int size = std::max(14, h / 45);
         // At a side of the screen where it covers none of the scene's texts and buttons.
-        const render::PixelRect panel = place_overlay_panel(ui_frame_, {float(w), float(h)}, drawer_.ui().text_panel_size(text, size));
+        const render::PixelRect panel =
+            place_overlay_panel(ui_frame_, {float(w), float(h)}, drawer_.ui().text_panel_size(text, size));
         const int pad = size / 2;
         drawer_.ui().draw_text_panel(text, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
         window_.swap();
@@ -113,7 +119,7 @@ private:
     render::GlWindow& window_;
     SceneDrawer drawer_;
     render::UiFrame ui_frame_;
-    render::UiPointer pointer_;   // never moved: the replay's input is the script's
+    render::UiPointer pointer_;  // never moved: the replay's input is the script's
     bool paused_ = false, step_ = false;
     Clock::time_point next_ = Clock::now();
 };
@@ -125,17 +131,19 @@ int run_window_replay(GameOptions options, const std::filesystem::path& script) 
     try {
         window = std::make_unique<render::GlWindow>(render::WindowOptions{"Brickyard replay", 1280, 720, true});
     } catch (const render::WindowError& e) {
-        std::cerr << "brickyard: " << e.what() << " (`brickyard headless --script FILE` runs the script without a window)\n";
+        std::cerr << "brickyard: " << e.what()
+                  << " (`brickyard headless --script FILE` runs the script without a window)\n";
         return 1;
     }
     const std::filesystem::path assets_dir = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
     ReplayViewer viewer(*window, assets_dir);
     int code = 1;
     try {
-        code = run_headless_script(std::move(options), script, [&viewer](const engine::ScriptFrame& frame) { viewer.after_frame(frame); });
+        code = run_headless_script(std::move(options), script,
+                                   [&viewer](const engine::ScriptFrame& frame) { viewer.after_frame(frame); });
     } catch (const ReplayStopped& stopped) {
-        std::cerr << "brickyard: replay stopped at frame " << stopped.frame << " (" << script.string() << ":" << stopped.line
-                  << "), before the script's end\n";
+        std::cerr << "brickyard: replay stopped at frame " << stopped.frame << " (" << script.string() << ":"
+                  << stopped.line << "), before the script's end\n";
         std::cout << "replay stopped" << std::endl;
         return 1;
     }

@@ -41,7 +41,8 @@ protected:
         BugReport r;
         r.reason = "F8";
         r.script = std::move(script);
-        r.log_lines = {"[   0.017] INFO  engine     Loaded scene 'Launch'", "[   2.500] INFO  world      Player entered the world"};
+        r.log_lines = {"[   0.017] INFO  engine     Loaded scene 'Launch'",
+                       "[   2.500] INFO  world      Player entered the world"};
         r.write_screenshot = [](const fs::path& file) {
             std::ofstream(file, std::ios::binary) << "PNG bytes";
             return std::string();
@@ -58,8 +59,9 @@ TEST_F(BugReportTest, ANewFolderNamedByTheUtcSecondHoldsTheScriptTheLogTheScreen
     ASSERT_TRUE(saved.ok()) << saved.error;
     EXPECT_EQ(saved.folder, dir_ / "bug-reports" / "2027-01-04T10-41-07");
     EXPECT_EQ(read(saved.folder / "session.script"), "seed 1\nframe 0.016\n");
-    EXPECT_EQ(read(saved.folder / "log.txt"),
-              "[   0.017] INFO  engine     Loaded scene 'Launch'\n[   2.500] INFO  world      Player entered the world\n");
+    EXPECT_EQ(
+        read(saved.folder / "log.txt"),
+        "[   0.017] INFO  engine     Loaded scene 'Launch'\n[   2.500] INFO  world      Player entered the world\n");
     EXPECT_EQ(read(saved.folder / "screenshot.png"), "PNG bytes");
     const std::string readme = read(saved.folder / "README.txt");
     EXPECT_NE(readme.find("brickyard headless --script session.script"), std::string::npos) << readme;
@@ -85,7 +87,8 @@ TEST_F(BugReportTest, AReportOfTheSameSecondGoesBesideTheEarlierOneAndLeavesItAl
     EXPECT_EQ(read(third / "session.script"), "third\n");
     // A folder made meanwhile by someone else (here: empty) is not taken over either.
     fs::create_directory(dir_ / "bug-reports" / "2027-01-04T10-41-08");
-    EXPECT_EQ(write_bug_report(dir_, kWhen + std::chrono::seconds(1), report("x\n")).folder.filename(), "2027-01-04T10-41-08-2");
+    EXPECT_EQ(write_bug_report(dir_, kWhen + std::chrono::seconds(1), report("x\n")).folder.filename(),
+              "2027-01-04T10-41-08-2");
 }
 
 TEST_F(BugReportTest, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenIsReportedByName) {
@@ -94,7 +97,8 @@ TEST_F(BugReportTest, AFolderThatCannotBeMadeOrAFileThatCannotBeWrittenIsReporte
     brickyard::SavedBugReport saved = write_bug_report(dir_, kWhen, report("seed 1\n"));
     EXPECT_FALSE(saved.ok());
     EXPECT_TRUE(saved.folder.empty());
-    EXPECT_NE(saved.error.find("cannot make the folder " + (dir_ / "bug-reports").string()), std::string::npos) << saved.error;
+    EXPECT_NE(saved.error.find("cannot make the folder " + (dir_ / "bug-reports").string()), std::string::npos)
+        << saved.error;
     EXPECT_EQ(read(dir_ / "bug-reports"), "in the way");
     fs::remove(dir_ / "bug-reports");
 
@@ -141,17 +145,20 @@ TEST_F(BugReportTest, AFatalSignalLeavesTheRecordingAsFlushedAndAReadmeNamingIt)
             brickyard::FatalSignalReport report(dir_ / "data", dir_ / "session.script");
             std::abort();
         },
-        testing::KilledBySignal(SIGABRT), "brickyard: crash report saved in .*/data/bug-reports/20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T");
+        testing::KilledBySignal(SIGABRT),
+        "brickyard: crash report saved in .*/data/bug-reports/20[0-9][0-9]-[0-9][0-9]-[0-9][0-9]T");
     GTEST_FLAG_SET(death_test_style, style);
     std::vector<fs::path> folders;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "data" / "bug-reports")) folders.push_back(entry.path());
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "data" / "bug-reports"))
+        folders.push_back(entry.path());
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(read(folders[0] / "session.script"), recording);
     EXPECT_NE(read(folders[0] / "README.txt").find("SIGABRT"), std::string::npos);
     // The handler spells the folder's name as the F8 report does (both UTC).
     const std::string name = folders[0].filename().string();
     const auto now = std::chrono::system_clock::now();
-    EXPECT_TRUE(name == brickyard::bug_report_folder_name(now) || name == brickyard::bug_report_folder_name(now - std::chrono::seconds(1)) ||
+    EXPECT_TRUE(name == brickyard::bug_report_folder_name(now) ||
+                name == brickyard::bug_report_folder_name(now - std::chrono::seconds(1)) ||
                 name == brickyard::bug_report_folder_name(now - std::chrono::seconds(2)))
         << name;
 
@@ -164,8 +171,10 @@ TEST(BugReportPathsTest, PathsOfTheMachineAreReplacedByWhatTheyStandFor) {
         const char* line;
         const char* expected;
     };
-    const std::vector<std::pair<std::string, std::string>> names{
-        {"/home/ann", "~"}, {"/home/ann/.local/share/brickyard", "<data-dir>"}, {"/opt/by/share/brickyard", "<assets>"}, {"", "?"}};
+    const std::vector<std::pair<std::string, std::string>> names{{"/home/ann", "~"},
+                                                                 {"/home/ann/.local/share/brickyard", "<data-dir>"},
+                                                                 {"/opt/by/share/brickyard", "<assets>"},
+                                                                 {"", "?"}};
     for (const Case& c : {
              Case{"Progress will not be saved: /home/ann/.local/share/brickyard/settings.db is read-only",
                   "Progress will not be saved: <data-dir>/settings.db is read-only"},
