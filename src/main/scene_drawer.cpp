@@ -38,10 +38,10 @@ engine::RenderCamera render_camera(const world::VoxelWorld& world, int width, in
 SceneDrawer::SceneDrawer(const std::filesystem::path& assets_dir)
     : ui_(assets_dir, kFontFile), darkness_id_(engine::shader_property_id("_BWDarkness")) {}
 
-render::WorldDrawStats SceneDrawer::draw(engine::Runtime& runtime, const render::UiFrame& frame,
-                                         const render::UiPointer& pointer, int width, int height, bool announce_camera,
+render::WorldDrawStats SceneDrawer::draw(engine::Runtime& runtime, world::VoxelWorld* world,
+                                         const render::UiFrame& frame, const render::UiPointer& pointer, int width,
+                                         int height, bool announce_camera,
                                          std::span<const render::OutlineBox> outlines) {
-    world::VoxelWorld* world = world::VoxelWorld::instance();
     world_.sync(world);
     world_.look().clock = float(runtime.unscaled_time());
     world_.look().sky.daylight = 1 - std::clamp(engine::get_global_float(darkness_id_), 0.0f, 1.0f);

@@ -17,6 +17,9 @@
 namespace engine {
 class Runtime;
 }
+namespace world {
+class VoxelWorld;
+}
 
 namespace brickyard {
 
@@ -24,11 +27,11 @@ class SceneDrawer {
 public:
     explicit SceneDrawer(const std::filesystem::path& assets_dir);
 
-    // Draws the world (the game's live one, if any) and `frame`, a layout of the runtime's UI for
-    // a window of width x height pixels. `announce_camera` raises the begin-camera event (what the
+    // Draws `world` (the game's live one; none: the sky and the UI only) and `frame`, a layout of
+    // the runtime's UI for a window of width x height pixels. `announce_camera` raises the begin-camera event (what the
     // point-light manager sorts its lights by), once per stepped frame; a redraw of a frame that
     // did not step leaves it out.
-    render::WorldDrawStats draw(engine::Runtime& runtime, const render::UiFrame& frame,
+    render::WorldDrawStats draw(engine::Runtime& runtime, world::VoxelWorld* world, const render::UiFrame& frame,
                                 const render::UiPointer& pointer, int width, int height, bool announce_camera = true,
                                 std::span<const render::OutlineBox> outlines = {});
     // For what is drawn over the frame (text panels, the focus frame).

@@ -17,6 +17,7 @@
 #include "game/interrupt.h"
 #include "main/debug_overlay.h"
 #include "main/scene_drawer.h"
+#include "platform/world/voxel_world.h"
 #include "render/gl_window.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
@@ -93,7 +94,7 @@ private:
     void draw(const engine::ScriptFrame& frame, bool stepped) {
         const int w = window_.pixel_width(), h = window_.pixel_height();
         render::build_ui_frame(frame.runtime.roots(), {float(w), float(h)}, ui_frame_);
-        drawer_.draw(frame.runtime, ui_frame_, pointer_, w, h, stepped);
+        drawer_.draw(frame.runtime, world::VoxelWorld::instance(), ui_frame_, pointer_, w, h, stepped);
         std::string text = "frame " + std::to_string(frame.number) + "   line " + std::to_string(frame.line) + ": " +
                            trimmed(frame.line_text);
         text +=
