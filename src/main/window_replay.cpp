@@ -130,7 +130,9 @@ private:
 int run_window_replay(GameOptions options, const std::filesystem::path& script) {
     std::unique_ptr<render::GlWindow> window;
     try {
-        window = std::make_unique<render::GlWindow>(render::WindowOptions{"Brickyard replay", 1280, 720, true});
+        // No vsync: the viewer keeps the script's pace itself, and a recording's frames may be
+        // shorter than the screen's.
+        window = std::make_unique<render::GlWindow>(render::WindowOptions{"Brickyard replay", 1280, 720, false});
     } catch (const render::WindowError& e) {
         std::cerr << "brickyard: " << e.what()
                   << " (`brickyard headless --script FILE` runs the script without a window)\n";
