@@ -46,7 +46,8 @@ std::string shortest_of(Number value) {
 float float_word(std::string_view text, std::string_view word) {
     float value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) bad_word(word, "not a number");
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        bad_word(word, "not a number");
     return value;
 }
 
@@ -60,6 +61,18 @@ std::pair<float, float> float_pair(std::string_view text, std::string_view word)
 sandbox::TouchKit& need_kit(sandbox::TouchKit* kit, std::string_view word) {
     if (!kit) bad_word(word, "the game has no touch kit");
     return *kit;
+}
+
+// A kit's names come from its data: one with a blank, a quote or a '#' goes in quotes, as the
+// script's words do.
+std::string one_word(const std::string& text) {
+    if (text.find_first_of(" \t\"#\\") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
 }  // namespace
@@ -96,21 +109,25 @@ std::string FrameInputRecorder::frame_line(double dt, const engine::InputState& 
     for (int b = 0; b < 3; ++b) {
         const bool down = input.mouse_down[b], held = input.mouse_held[b];
         if (!down && held == mouse_held_[b]) continue;
-        if (down) word("+", buttons[b]);   // holds it
-        if (!held && (down || mouse_held_[b])) word("-", buttons[b]);
-        else if (held && !down) word("=", buttons[b]);
+        if (down) word("+", buttons[b]);  // holds it
+        if (!held && (down || mouse_held_[b]))
+            word("-", buttons[b]);
+        else if (held && !down)
+            word("=", buttons[b]);
         mouse_held_[b] = held;
     }
     if (input.mouse_delta.x != 0 || input.mouse_delta.y != 0)
         word("l=", shortest(input.mouse_delta.x) + "," + shortest(input.mouse_delta.y));
     if (input.mouse_wheel != 0) word("w=", shortest(input.mouse_wheel));
     for (const sandbox::TouchFeed& feed : feeds_) {
+        std::string text;
         switch (feed.kind) {
-            case sandbox::TouchFeed::Kind::Press: word("tb=", feed.name); break;
-            case sandbox::TouchFeed::Kind::Release: word("tr=", feed.name); break;
-            case sandbox::TouchFeed::Kind::Key: word("tk=", std::to_string(feed.code)); break;
-            case sandbox::TouchFeed::Kind::Axis: word("ta=", feed.name + "," + shortest(feed.value)); break;
+            case sandbox::TouchFeed::Kind::Press: text = "tb=" + feed.name; break;
+            case sandbox::TouchFeed::Kind::Release: text = "tr=" + feed.name; break;
+            case sandbox::TouchFeed::Kind::Key: text = "tk=" + std::to_string(feed.code); break;
+            case sandbox::TouchFeed::Kind::Axis: text = "ta=" + feed.name + "," + shortest(feed.value); break;
         }
+        word("", one_word(text));
     }
     feeds_.clear();
     return line;
@@ -123,18 +140,25 @@ void apply_frame_inputs(const std::vector<std::string>& words, engine::InputStat
             const std::string_view name = word.substr(1);
             if (name.size() == 2 && name[0] == 'm' && name[1] >= '0' && name[1] <= '2') {
                 const int b = name[1] - '0';
-                if (word[0] == '+') input.mouse_down[b] = input.mouse_held[b] = true;
-                else if (word[0] == '-') input.mouse_held[b] = false;
-                else if (word[0] == '=') input.mouse_held[b] = true;
-                else bad_word(word, "a mouse button is held (=), pressed (+) or let go (-)");
+                if (word[0] == '+')
+                    input.mouse_down[b] = input.mouse_held[b] = true;
+                else if (word[0] == '-')
+                    input.mouse_held[b] = false;
+                else if (word[0] == '=')
+                    input.mouse_held[b] = true;
+                else
+                    bad_word(word, "a mouse button is held (=), pressed (+) or let go (-)");
                 continue;
             }
             const Key key = engine::key_from_name(name);
             if (key == Key::None || word[0] == '=') bad_word(word, "unknown key");
             const int k = static_cast<int>(key);
-            if (word[0] == '+') input.down[k] = input.held[k] = true;
-            else if (word[0] == '-') input.up[k] = true, input.held[k] = false;
-            else input.held[k] = !input.held[k];
+            if (word[0] == '+')
+                input.down[k] = input.held[k] = true;
+            else if (word[0] == '-')
+                input.up[k] = true, input.held[k] = false;
+            else
+                input.held[k] = !input.held[k];
             continue;
         }
         const std::size_t equals = word.find('=');

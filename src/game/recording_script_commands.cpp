@@ -31,7 +31,8 @@ std::filesystem::path asset_file(EngineScriptContext& context, const std::string
         throw ScriptFailure("'" + name + "' is no file name inside the assets folder");
     const std::filesystem::path file = context.assets_dir() / relative;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) throw ScriptFailure("the assets folder holds no file '" + name + "'");
+    if (!std::filesystem::is_regular_file(file, error))
+        throw ScriptFailure("the assets folder holds no file '" + name + "'");
     return file;
 }
 
@@ -76,7 +77,8 @@ void seed(EngineScriptContext& context, const Args& args) {
     const std::string& word = args[0];
     std::uint64_t value = 0;
     for (const char c : word) {
-        if (c < '0' || c > '9' || value > (~std::uint64_t{0} - 9) / 10) throw ScriptFailure("expected a seed from 0 up, got '" + word + "'");
+        if (c < '0' || c > '9' || value > (~std::uint64_t{0} - 9) / 10)
+            throw ScriptFailure("expected a seed from 0 up, got '" + word + "'");
         value = value * 10 + std::uint64_t(c - '0');
     }
     if (word.empty()) args.fail_usage();
@@ -150,7 +152,8 @@ void register_recording_script_commands() {
     engine::register_engine_script_command("seed", "seed N", seed);
     engine::register_engine_script_command("installation", "installation NAME", installation);
     engine::register_engine_script_command("remote-config asset", "remote-config asset NAME", remote_config_asset);
-    engine::register_engine_script_command("remote-config inline", "remote-config inline \"JSON\"", remote_config_inline);
+    engine::register_engine_script_command("remote-config inline", "remote-config inline \"JSON\"",
+                                           remote_config_inline);
     engine::register_engine_script_command("clock start", "clock start UTC_SECONDS LOCAL_OFFSET", clock_start);
 }
 

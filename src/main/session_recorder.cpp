@@ -73,7 +73,8 @@ std::string name_in_assets(const std::filesystem::path& file, const std::filesys
 // A JSON text on one line (its line breaks and tabs are blanks, which JSON reads alike outside
 // strings and does not allow inside them).
 std::string one_line(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     return text;
 }
 
@@ -99,7 +100,8 @@ struct SessionRecorder::Observers final : engine::ControlObserver {
     }
     void click_finished() override { click_depth = std::max(0, click_depth - 1); }
     void slider_moved(engine::GameObject& slider, float value) override {
-        if (players()) recorder.line("slider " + script_word(slider.path()) + " " + shortest(static_cast<double>(value)));
+        if (players())
+            recorder.line("slider " + script_word(slider.path()) + " " + shortest(static_cast<double>(value)));
     }
     void kit_feed(const sandbox::TouchFeed& feed) {
         if (players()) recorder.inputs_.kit_feed(feed);
@@ -107,7 +109,7 @@ struct SessionRecorder::Observers final : engine::ControlObserver {
 };
 
 SessionRecorder::SessionRecorder(Game& game, const RecordingStart& start, const std::filesystem::path& file)
-    : game_(game), file_name_(file), observers_(std::make_unique<Observers>(*this)) {
+    : game_(game), observers_(std::make_unique<Observers>(*this)) {
     if (!file.empty()) {
         file_.open(file, std::ios::binary | std::ios::trunc);
         if (!file_) throw std::runtime_error("cannot write the recording " + file.string());
@@ -118,7 +120,9 @@ SessionRecorder::SessionRecorder(Game& game, const RecordingStart& start, const 
     if (const std::string name = name_in_assets(options.installation, options.assets_dir); !name.empty())
         line("installation " + script_word(name));
     else
-        line("# the installation file lies outside the assets folder and is not named: the replay runs on the bundled one");
+        line(
+            "# the installation file lies outside the assets folder and is not named: the replay runs on the bundled "
+            "one");
     const std::string& source = game.remote_config_source();
     const bool address = source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0;
     if (source == "unreachable" || address) {
@@ -132,7 +136,8 @@ SessionRecorder::SessionRecorder(Game& game, const RecordingStart& start, const 
         if (text)
             line("remote-config inline " + script_word(one_line(*text)));
         else
-            line("# the remote configuration file could not be read (" + one_line(why) + "): the replay fetches the installation's");
+            line("# the remote configuration file could not be read (" + one_line(why) +
+                 "): the replay fetches the installation's");
     }
     line("remote-config latency " + shortest(game.remote_config_latency()));
     line("clock start " + wall_time_text(start.clock_start) + " " + std::to_string(start.local_offset.count()));
@@ -151,7 +156,9 @@ SessionRecorder::SessionRecorder(Game& game, const RecordingStart& start, const 
     game.runtime().set_control_observer(observers_.get());
     if (touch::has_kit())
         if (auto* kit = dynamic_cast<sandbox::TouchKit*>(&touch::kit()))
-            kit->on_feed = [observers = observers_.get()](const sandbox::TouchFeed& feed) { observers->kit_feed(feed); };
+            kit->on_feed = [observers = observers_.get()](const sandbox::TouchFeed& feed) {
+                observers->kit_feed(feed);
+            };
 }
 
 SessionRecorder::~SessionRecorder() {
@@ -172,7 +179,9 @@ void SessionRecorder::line(const std::string& text) {
     if (file_.is_open()) file_ << text << '\n';
 }
 
-void SessionRecorder::network(engine::NetworkReachability reachability) { line(std::string("network ") + network_word(reachability)); }
+void SessionRecorder::network(engine::NetworkReachability reachability) {
+    line(std::string("network ") + network_word(reachability));
+}
 
 void SessionRecorder::focus(bool gained) { line(gained ? "focus gained" : "focus lost"); }
 
@@ -216,14 +225,16 @@ std::string SessionRecorder::closing_lines() const {
     if (engine::SqliteSettings* settings = sqlite_settings(runtime)) {
         for (const auto& [key, value] : settings->values()) {
             const auto before = settings_at_start_.find(key);
-            if (before == settings_at_start_.end() || before->second != setting_words(value)) expected[key] = expected_value(value);
+            if (before == settings_at_start_.end() || before->second != setting_words(value))
+                expected[key] = expected_value(value);
         }
         // A setting deleted during the session reads as 0.
         for (const auto& [key, words] : settings_at_start_)
             if (!settings->values().contains(key)) expected[key] = "0";
     }
     for (const auto& [key, value] : expected) out += "expect setting " + script_word(key) + " " + value + "\n";
-    if (const world::VoxelWorld* world = world::VoxelWorld::instance()) out += "expect world-edits " + edits_hash_text(*world) + "\n";
+    if (const world::VoxelWorld* world = world::VoxelWorld::instance())
+        out += "expect world-edits " + edits_hash_text(*world) + "\n";
     return out;
 }
 

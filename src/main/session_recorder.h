@@ -51,8 +51,8 @@ namespace brickyard {
 
 // The environment a recorded session starts in, as the window set it up.
 struct RecordingStart {
-    std::string first_scene;                 // --scene; empty: the launch scene
-    engine::WallTime clock_start;             // the game's clocks at the first frame
+    std::string first_scene;       // --scene; empty: the launch scene
+    engine::WallTime clock_start;  // the game's clocks at the first frame
     std::chrono::seconds local_offset{0};
     int memory_mb = 0;
     engine::NetworkReachability network = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
@@ -96,24 +96,23 @@ public:
     long frames() const { return frames_; }
     std::size_t bytes() const { return text_.size(); }
 
-    struct Observers;   // the engine's and the touch kit's hooks (session_recorder.cpp)
+    struct Observers;  // the engine's and the touch kit's hooks (session_recorder.cpp)
 
 private:
     void line(const std::string& text);
     std::string closing_lines() const;
 
     Game& game_;
-    std::string text_;            // every line written so far
+    std::string text_;  // every line written so far
     std::ofstream file_;
-    std::filesystem::path file_name_;
     long frames_ = 0;
     long flushed_at_ = 0;
     bool finished_ = false;
-    bool stepping_ = true;        // inside the frame step (or before the start): the hooks record nothing
+    bool stepping_ = true;  // inside the frame step (or before the start): the hooks record nothing
     FrameInputRecorder inputs_;
-    std::string scene_;           // the scene the last checkpoint saw
-    std::uint64_t edits_seen_ = 0;  // the world's edit count at the last checkpoint
-    std::map<std::string, std::string> settings_at_start_;   // key -> "int 3", "float 0.5", "string x"
+    std::string scene_;                                     // the scene the last checkpoint saw
+    std::uint64_t edits_seen_ = 0;                          // the world's edit count at the last checkpoint
+    std::map<std::string, std::string> settings_at_start_;  // key -> "int 3", "float 0.5", "string x"
     std::unique_ptr<Observers> observers_;
 };
 

@@ -14,8 +14,8 @@
 #include "engine/wall_clocks.h"
 #include "game/frame_inputs.h"
 #include "game/game.h"
-#include "main/session_recorder.h"
 #include "main/pad_controls.h"
+#include "main/session_recorder.h"
 #include "platform/engine/engine.h"
 #include "platform/touch_input.h"
 #include "sandbox/touch/touch_kit.h"
@@ -84,8 +84,12 @@ TEST(FrameInputs, EveryFedStateComesBackTheSameFrameAfterFrame) {
           [](InputState& i) { i.mouse_held[0] = false, i.mouse_down[1] = true; },
           [](InputState& i) { i.mouse_held[2] = true; }, [](InputState& i) { i.mouse_held[2] = false; }}},
         {"look deltas and wheel steps that are no short decimals",
-         {[](InputState& i) { i.mouse_delta = {0.1f, -1e-7f}, i.mouse_wheel = -1; },
-          [](InputState& i) { i.mouse_delta = {1.0f / 3.0f, 123456.789f}; },
+         {[](InputState& i) {
+              i.mouse_delta = {0.1f, -1e-7f}, i.mouse_wheel = -1;
+          },
+          [](InputState& i) {
+              i.mouse_delta = {1.0f / 3.0f, 123456.789f};
+          },
           [](InputState& i) { i.mouse_wheel = 2.5f; }}},
     };
     for (const Case& c : cases) {
@@ -118,10 +122,12 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
     ASSERT_NE(kit, nullptr);
     std::vector<std::string> seen;
     kit->on_feed = [&seen](const sandbox::TouchFeed& f) {
-        seen.push_back(std::to_string(int(f.kind)) + ":" + f.name + ":" + std::to_string(f.code) + ":" + brickyard::shortest(f.value));
+        seen.push_back(std::to_string(int(f.kind)) + ":" + f.name + ":" + std::to_string(f.code) + ":" +
+                       brickyard::shortest(f.value));
     };
     const std::vector<sandbox::TouchFeed> feeds = {{sandbox::TouchFeed::Kind::Axis, "Horizontal", 0, 0.7f},
                                                    {sandbox::TouchFeed::Kind::Press, "Jump"},
+                                                   {sandbox::TouchFeed::Kind::Press, "Big \"red\" #1"},
                                                    {sandbox::TouchFeed::Kind::Release, "Jump"},
                                                    {sandbox::TouchFeed::Kind::Key, "", 98},
                                                    {sandbox::TouchFeed::Kind::Axis, "Vertical", 0, -1.0f / 3}};
@@ -129,7 +135,8 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
     std::vector<std::string> expected;
     for (const sandbox::TouchFeed& f : feeds) {
         recorder.kit_feed(f);
-        expected.push_back(std::to_string(int(f.kind)) + ":" + f.name + ":" + std::to_string(f.code) + ":" + brickyard::shortest(f.value));
+        expected.push_back(std::to_string(int(f.kind)) + ":" + f.name + ":" + std::to_string(f.code) + ":" +
+                           brickyard::shortest(f.value));
     }
     InputState input;
     brickyard::apply_frame_inputs(words_after_dt(recorder.frame_line(0.02, input)), input, kit);
@@ -141,7 +148,8 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
             brickyard::apply_frame_inputs({bad}, input, kit);
             ADD_FAILURE() << bad << " was taken";
         } catch (const engine::ScriptFailure& failure) {
-            EXPECT_NE(std::string(failure.what()).find(std::string("'") + bad + "'"), std::string::npos) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find(std::string("'") + bad + "'"), std::string::npos)
+                << failure.what();
         }
     }
     EXPECT_THROW(brickyard::apply_frame_inputs({"tb=Jump"}, input, nullptr), engine::ScriptFailure);
@@ -169,8 +177,10 @@ RecordedSession record_session(const std::filesystem::path& data_dir) {
     }
     brickyard::Game game(options);
     engine::Runtime& runtime = game.runtime();
-    brickyard::SessionRecorder recorder(game, {"", *options.clock_start, options.local_offset, 2048,
-                                               engine::NetworkReachability::ReachableViaLocalAreaNetwork}, {});
+    brickyard::SessionRecorder recorder(game,
+                                        {"", *options.clock_start, options.local_offset, 2048,
+                                         engine::NetworkReachability::ReachableViaLocalAreaNetwork},
+                                        {});
     game.start();
     recorder.game_started();
     for (int frame = 0; frame < 150; ++frame) {
@@ -203,12 +213,13 @@ TEST(SessionRecorder, ASessionReplaysToItsEndAndADifferentOneStopsAtItsFrame) {
     const RecordedSession session = record_session(dir.path() / "player");
     const std::string& script = session.script;
     // The environment and what the session started on, then the frames and the closing state.
-    for (const char* line : {"\nseed 1\n", "\ninstallation installation/default.json\n", "\nremote-config asset remote_config/default.json\n",
-                             "\nclock start 1799000000.25 3600\n", "\nmemory 2048\n", "\nads self-close no\n",
-                             "\nsetting int Coins 7\n", "\nsetting string PlayerName \"A \\\"quoted\\\" name # not a comment\"\n",
-                             "\nsetting float mouseSensitivity 1.2999999523162842\n", "\nclick Canvas/ConsentPanel/OkButton\n",
-                             "\nfocus lost\n", "\nclock +3600.5\n", " +w\n", " l=0.74,-0.5\n",
-                             "\nexpect setting ConsentAd 1\n", "\nexpect setting Coins 7\n"})
+    for (const char* line : {"\nseed 1\n", "\ninstallation installation/default.json\n",
+                             "\nremote-config asset remote_config/default.json\n", "\nclock start 1799000000.25 3600\n",
+                             "\nmemory 2048\n", "\nads self-close no\n", "\nsetting int Coins 7\n",
+                             "\nsetting string PlayerName \"A \\\"quoted\\\" name # not a comment\"\n",
+                             "\nsetting float mouseSensitivity 1.2999999523162842\n",
+                             "\nclick Canvas/ConsentPanel/OkButton\n", "\nfocus lost\n", "\nclock +3600.5\n", " +w\n",
+                             " l=0.74,-0.5\n", "\nexpect setting ConsentAd 1\n", "\nexpect setting Coins 7\n"})
         EXPECT_NE(script.find(line), std::string::npos) << "no '" << line << "' in:\n" << script;
     // No path of the player's machine goes in.
     EXPECT_EQ(script.find(session.data_dir), std::string::npos);
@@ -225,8 +236,9 @@ TEST(SessionRecorder, ASessionReplaysToItsEndAndADifferentOneStopsAtItsFrame) {
     std::ofstream(dir.path() / "changed.script") << without_click;
     const ScriptRun changed = run_script(dir.path() / "changed", dir.path() / "changed.script");
     EXPECT_EQ(changed.code, 1);
-    EXPECT_NE(changed.err.find("expected setting ConsentAd = 1, seen 0  [expect setting ConsentAd 1]  (after frame 150)"),
-              std::string::npos)
+    EXPECT_NE(
+        changed.err.find("expected setting ConsentAd = 1, seen 0  [expect setting ConsentAd 1]  (after frame 150)"),
+        std::string::npos)
         << changed.err;
 }
 

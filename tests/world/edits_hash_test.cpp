@@ -12,6 +12,7 @@ namespace {
 TEST(EditsHash, SameEditsInAnyOrderHashAlikeAndAnyChangeShows) {
     TinyWorld a, b, other_place, other_definition;
     EXPECT_EQ(a.world->edited_places(), 0u);
+    EXPECT_EQ(a.world->edits_hash(), 0u);
     const std::uint64_t untouched = a.world->edits_hash();
 
     // a: stone, glass, then the stone cleared; b: the same places reached in another order.
@@ -25,8 +26,8 @@ TEST(EditsHash, SameEditsInAnyOrderHashAlikeAndAnyChangeShows) {
     EXPECT_EQ(a.world->edited_places(), 2u);
     EXPECT_EQ(a.world->edits_hash(), b.world->edits_hash());
     EXPECT_NE(a.world->edits_hash(), untouched);
-    // FNV-1a of (-3, 2, 5, "Glass") then (1, 2, 3, empty): the same number on every platform.
-    EXPECT_EQ(a.world->edits_hash(), 0x93d4a7d9a2d737d8ull) << std::hex << a.world->edits_hash();
+    // FNV-1a of (-3, 2, 5, "Glass") plus that of (1, 2, 3, empty): the same number on every platform.
+    EXPECT_EQ(a.world->edits_hash(), 0xc37e635e51d14637ull) << std::hex << a.world->edits_hash();
 
     other_place.place(1, 2, 3, other_place.stone);
     other_place.place(-3, 2, 6, other_place.glass);
