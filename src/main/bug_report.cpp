@@ -283,8 +283,8 @@ void on_fatal_signal(int signal) {
                 write_text(readme, signal_name(signal));
                 write_text(
                     readme,
-                    ".\n\nsession.script is the recording of the session up to its last flush (at most a second of\n"
-                    "frames before the end); it replays from launch with\n"
+                    ".\n\nsession.script is the recording of the session up to its last flush (at most 60 frames\n"
+                    "before the end); it replays from launch with\n"
                     "    brickyard headless --script session.script\n"
                     "or in the window with\n"
                     "    brickyard play --replay session.script\n"

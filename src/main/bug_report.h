@@ -52,8 +52,8 @@ SavedBugReport write_bug_report(const std::filesystem::path& data_dir, std::chro
                                 const BugReport& report);
 
 // While it lives, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) leaves a report of its
-// own: a new folder beside F8's holding the recording's file as it was last flushed (at most a
-// second of frames behind) and a README naming the signal; no screenshot and no log, which live in
+// own: a new folder beside F8's holding the recording's file as it was last flushed (at most 60
+// frames behind) and a README naming the signal; no screenshot and no log, which live in
 // memory the handler may not touch. The handler uses only async-signal-safe calls (open, read,
 // write, mkdir, clock_gettime) on paths and buffers made beforehand, on a stack of its own (so a
 // stack overflow is reported too), then puts the previous handler back and raises the signal
