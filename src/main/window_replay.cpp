@@ -41,7 +41,7 @@ struct ReplayStopped {
 // A frame late by more than this is not caught up with a burst of frames: the pace starts
 // again from now (a slow software renderer, a dragged window).
 constexpr std::chrono::milliseconds kMostBehind{250};
-// How often a paused replay looks at its events and draws its frame again.
+// How often a paused replay looks for Ctrl-C between events.
 constexpr std::chrono::milliseconds kPausedPoll{30};
 
 class ReplayViewer {
@@ -65,11 +65,15 @@ public:
             if (SDL_WaitEventTimeout(&e, int(std::min<long long>(left.count(), 100)))) handle(e, frame);
         }
         // Ctrl-C in the terminal ends a paused replay too (the run stops as a headless one does).
+        redraw_ = true;
         while (paused_ && !step_ && !InterruptGuard::interrupted()) {
+            // The frozen frame again when something changed (the corner's text, the window
+            // resized or uncovered), so the window never shows garbage and an idle pause costs
+            // no drawing.
+            if (redraw_) draw(frame, false);
+            redraw_ = false;
             if (SDL_WaitEventTimeout(&e, int(kPausedPoll.count()))) handle(e, frame);
             while (SDL_PollEvent(&e)) handle(e, frame);
-            // The frozen frame again: a resized or uncovered window shows it, not garbage.
-            draw(frame, false);
         }
         step_ = false;
         next_ = Clock::now();
@@ -81,9 +85,11 @@ private:
             e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
         if (closed || (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
             throw ReplayStopped{frame.number, frame.line};
+        if (e.type == SDL_WINDOWEVENT) redraw_ = true;
         if (e.type != SDL_KEYDOWN) return;
         if (e.key.keysym.scancode == SDL_SCANCODE_SPACE && !e.key.repeat) {
             paused_ = !paused_;
+            redraw_ = true;
             std::cerr << "brickyard: replay " << (paused_ ? "paused" : "resumed") << " at frame " << frame.number
                       << "\n";
         }
@@ -113,7 +119,12 @@ private:
         constexpr std::size_t kLongest = 72;
         const std::size_t first = line.find_first_not_of(" \t");
         std::string text = first == std::string::npos ? std::string() : line.substr(first);
-        if (text.size() > kLongest) text = text.substr(0, kLongest - 3) + "...";
+        if (text.size() > kLongest) {
+            // Cut between two characters, not inside one (UTF-8 continuation bytes are 10xxxxxx).
+            std::size_t cut = kLongest - 3;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text = text.substr(0, cut) + "...";
+        }
         return text;
     }
 
@@ -121,7 +132,7 @@ private:
     SceneDrawer drawer_;
     render::UiFrame ui_frame_;
     render::UiPointer pointer_;  // never moved: the replay's input is the script's
-    bool paused_ = false, step_ = false;
+    bool paused_ = false, step_ = false, redraw_ = false;
     Clock::time_point next_ = Clock::now();
 };
 
