@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/headless/script_driver.h"
 #include "engine/log_sinks.h"
 #include "platform/engine/version.h"
 
@@ -59,6 +60,9 @@ std::string readme(const BugReport& report, std::chrono::system_clock::time_poin
             "    brickyard headless --script session.script\n"
             "or watch it in the window (Space pauses, Right steps a frame) with\n"
             "    brickyard play --replay session.script\n";
+        if (report.script.size() > engine::ScriptDriver::kMaxScriptBytes)
+            text += "It is longer than the " + std::to_string(engine::ScriptDriver::kMaxScriptBytes >> 20) +
+                    " MB a script may be, so it does not replay as it is: the session ran too long.\n";
     }
     text +=
         "screenshot.png is the frame shown when the report was saved (none after a crash); log.txt is the\n"

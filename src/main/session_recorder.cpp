@@ -4,11 +4,13 @@
 #include <stdexcept>
 #include <variant>
 
+#include "engine/headless/script_driver.h"
 #include "engine/runtime.h"
 #include "engine/settings_sqlite.h"
 #include "game/recording_script_commands.h"
 #include "game/world_script_commands.h"
 #include "json/bounded_json.h"
+#include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/touch_input.h"
 #include "platform/world/voxel_world.h"
@@ -174,8 +176,12 @@ void SessionRecorder::game_started() {
 
 void SessionRecorder::line(const std::string& text) {
     if (finished_) return;
+    const bool within = text_.size() <= engine::ScriptDriver::kMaxScriptBytes;
     text_ += text;
     text_ += '\n';
+    if (within && text_.size() > engine::ScriptDriver::kMaxScriptBytes)
+        engine::log_warning("the session's recording is now longer than a replay reads (" +
+                            std::to_string(engine::ScriptDriver::kMaxScriptBytes >> 20) + " MB); it goes on, but only a shorter one replays");
     if (file_.is_open()) file_ << text << '\n';
 }
 

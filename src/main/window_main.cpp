@@ -282,6 +282,8 @@ int run_window(GameOptions options, const PlayRequest& request) {
     render::BoxOutlineRenderer outline_renderer;
     std::vector<render::OutlineBox> outlines;
     render::VoxelObjectRenderer object_renderer;
+    // The clocks start now, at the first frame, not when the game began loading its data.
+    clock.restart(std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now()), clock.local_offset());
     // Every session is recorded, in memory at least, so F8's bug report holds a script that
     // replays it; --record also writes it to its file as it runs.
     std::unique_ptr<SessionRecorder> recorder;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/headless/script_driver.h"
+#include "engine/runtime.h"
 #include "main/headless.h"
 
 using engine::split_script_line;
@@ -142,10 +143,11 @@ TEST(ScriptRunTest, TheFrameHookSeesEveryFrameWithItsStepAndLineAndCanStopTheRun
         double seconds;
         int line;
         std::string text;
-        engine::Runtime* runtime;
+        long runtime_frames;   // the runtime's own count: a relaunched game starts again
     };
     std::vector<Seen> seen;
-    auto record = [&seen](const engine::ScriptFrame& f) { seen.push_back({f.number, f.seconds, f.line, f.line_text, &f.runtime}); };
+    auto record = [&seen](const engine::ScriptFrame& f) { seen.push_back({f.number, f.seconds, f.line, f.line_text, f.runtime.frame_count()});
+    };
     ASSERT_EQ(brickyard::run_headless_script(options, dir / "frames.script", record), 0);
     ASSERT_EQ(seen.size(), 6u);
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].number, long(i + 1));
@@ -156,8 +158,8 @@ TEST(ScriptRunTest, TheFrameHookSeesEveryFrameWithItsStepAndLineAndCanStopTheRun
     EXPECT_DOUBLE_EQ(seen[2].seconds, 0.03);
     EXPECT_EQ(seen[3].line, 5);
     EXPECT_EQ(seen[3].text, "wait 0.05");
-    EXPECT_EQ(seen[2].runtime, seen[0].runtime);
-    EXPECT_NE(seen[3].runtime, seen[2].runtime);
+    EXPECT_EQ(seen[2].runtime_frames, seen[0].runtime_frames + 2);
+    EXPECT_LT(seen[3].runtime_frames, seen[2].runtime_frames);
 
     struct Stop {};
     long frames = 0;

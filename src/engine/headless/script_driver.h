@@ -60,9 +60,10 @@ std::vector<std::string> split_script_line(const std::string& line);
 class ScriptDriver final : public EngineScriptContext {
 public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
-    // The largest script read: a recorded session takes well under 1 MB a minute of play, so this
-    // holds about an hour of it; the longest written by hand is a few kilobytes.
-    static constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+    // The largest script read: a recorded session takes 65 to 165 kB a minute of play, so this
+    // holds an hour and a half of it at its busiest (the driver keeps every line split in memory
+    // meanwhile, some ten times the file); the longest written by hand is a few kilobytes.
+    static constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
 
     ScriptDriver(ScriptHost host, std::filesystem::path script_file);
 
