@@ -9,7 +9,8 @@
 #
 #   record_session.sh BRICKYARD INSTALLATION WALK [OUT]
 #     WALK  dig_place_throw  launch, consent, main menu, the four choice panels into "GamePlay",
-#                            walk, dig, place, throw a grenade, Escape's pause panel, Home
+#                            walk, dig, place, throw a grenade, F8 (its bug report is checked),
+#                            Escape's pause panel, Home
 #           daily_spin       launch, consent, claim the daily reward, the spin wheel: spin, the prize
 #     OUT   keeps the recording (session.script), both logs and a screenshot after each step
 #           there; without it they go with the test's work folder.
@@ -114,6 +115,10 @@ case $walk in
         x key g
         sleep 1.5
         shot thrown
+        # F8: a bug report of the session so far, checked after the run.
+        x key F8
+        sleep 1
+        shot bug_report
         # Escape pauses; the pause panel's Home goes back to the main menu.
         x key Escape
         sleep 1
@@ -193,6 +198,31 @@ else
     grep -v "^\[" "$work/replay.err"
     ok=false
 fi
+# F8's report: one new folder with the session's script (which replays), the frame's picture,
+# the log and a README, and no path of this machine in them.
+if [ "$walk" = dig_place_throw ]; then
+    report=$(find "$work/data/bug-reports" -mindepth 1 -maxdepth 1 -type d 2>/dev/null)
+    if [ "$(echo "$report" | grep -c .)" != 1 ]; then
+        echo "FAIL F8 left no single report folder under bug-reports: '$report'"
+        ok=false
+    else
+        for file in session.script screenshot.png log.txt README.txt; do
+            [ -s "$report/$file" ] || { echo "FAIL the report has no $file"; ok=false; }
+        done
+        if grep -l -F -e "$work" -e "$HOME/" "$report"/*.script "$report"/*.txt; then
+            echo "FAIL a path of this machine is in the report"
+            ok=false
+        fi
+        if "$brickyard" headless --script "$report/session.script" --quiet 2>"$work/report.err"; then
+            echo "ok   F8's report $(basename "$report") holds a script that replays"
+        else
+            echo "FAIL F8's report's script does not replay: $(grep -v '^\[' "$work/report.err")"
+            ok=false
+        fi
+        cp "$report/screenshot.png" "$out/shots/bug_report_screenshot.png"
+    fi
+fi
+
 # The same log line for line, time stamps too, from the first frame on.
 first_frame() { sed -n '/Loaded scene .Launch./,$p' "$1"; }
 if diff <(first_frame "$out/window.log") <(first_frame "$out/replay.log") >"$work/log.diff"; then
