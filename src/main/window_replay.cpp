@@ -161,7 +161,10 @@ int run_window_replay(GameOptions options, const std::filesystem::path& script) 
         std::cout << "replay stopped" << std::endl;
         return 1;
     }
-    std::cout << (code == 0 ? "replay passed" : "replay failed") << std::endl;
+    std::cout << (code == 0                       ? "replay passed"
+                  : InterruptGuard::interrupted() ? "replay interrupted"
+                                                  : "replay failed")
+              << std::endl;
     return code;
 }
 
