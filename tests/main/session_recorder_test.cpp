@@ -14,6 +14,7 @@
 #include "engine/wall_clocks.h"
 #include "game/frame_inputs.h"
 #include "game/game.h"
+#include "game/recording_script_commands.h"
 #include "main/pad_controls.h"
 #include "main/session_recorder.h"
 #include "platform/engine/engine.h"
@@ -153,6 +154,56 @@ TEST(FrameInputs, TouchKitFeedsComeBackInOrderAndBadWordsAreNamed) {
         }
     }
     EXPECT_THROW(brickyard::apply_frame_inputs({"tb=Jump"}, input, nullptr), engine::ScriptFailure);
+}
+
+TEST(ClockStart, MomentsGoInAndComeBackToTheNanosecondAndBadWordsAreRefused) {
+    using std::chrono::nanoseconds;
+    for (const long long ns : {0LL, 1LL, 1799000000250000000LL, 1799060072697103531LL, 4102444800999999999LL}) {
+        const engine::WallTime moment{std::chrono::duration_cast<engine::WallTime::duration>(nanoseconds(ns))};
+        const std::string text = brickyard::wall_time_text(moment);
+        EXPECT_EQ(brickyard::parse_wall_time(text), moment) << text;
+    }
+    EXPECT_EQ(brickyard::wall_time_text(engine::WallTime(std::chrono::milliseconds(1799000000250))), "1799000000.25");
+    for (const char* bad : {"", ".5", "1.", "1.1234567891", "-1", "+1", "1e9", "12345678901234", "1,5"})
+        EXPECT_FALSE(brickyard::parse_wall_time(bad)) << bad;
+}
+
+// The commands a recording replays with: the environment set before the first frame builds the
+// game it names, and each refuses what it cannot take with a line that says why.
+TEST(RecordingCommands, TheEnvironmentBuildsTheGameItNamesAndBadLinesSayWhy) {
+    TempDir dir;
+    std::ofstream(dir / "good.script")
+        << "seed 5\ninstallation installation/default.json\nremote-config asset remote_config/default.json\n"
+           "remote-config latency 0.1\nclock start 1799000000.5 3600\nmemory 2048\nads self-close no\n"
+           "frame 0.016666666666666666 +w l=3,-1\nload-scene now GamePlay\nframe 0 -w\nframe 0.25\n"
+           "expect scene GamePlay\nexpect world-edits 0000000000000000\n";
+    // Nothing is edited yet in the scene's first frames: the hash of no edits is 0.
+    const ScriptRun good = run_script(dir / "good", dir / "good.script");
+    EXPECT_EQ(good.code, 0) << good.err;
+
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"frames 1\nseed 3\n", "t.script:2: seed must come before the first frame"},
+        {"seed -3\n", "t.script:1: expected a seed from 0 up, got '-3'"},
+        {"installation ../README.md\n", "t.script:1: '../README.md' is no file name inside the assets folder"},
+        {"installation /etc/passwd\n", "t.script:1: '/etc/passwd' is no file name inside the assets folder"},
+        {"remote-config asset nope.json\n", "t.script:1: the assets folder holds no file 'nope.json'"},
+        {"clock start 1.5e9 0\n", "t.script:1: expected seconds since 1970 (UTC) with at most 9 decimals, got '1.5e9'"},
+        {"frame 2\n", "t.script:1: expected a frame's seconds (0 to 1), got '2'"},
+        {"frame 0.1 +nokey\n", "t.script:1: frame: unknown key in '+nokey'"},
+        {"load-scene now Nowhere\n", "t.script:1: no scene 'Nowhere' in the build list"},
+        {"frames 1\nslider Canvas 0.5\n", "t.script:2: 'Canvas' has no slider"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "t.script") << c.script;
+        std::filesystem::remove_all(dir / "data");
+        const ScriptRun run = run_script(dir / "data", dir / "t.script");
+        EXPECT_EQ(run.code, 1) << c.script;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 // A session as the window runs it: the clocks from a moment of the desktop, stored settings from
