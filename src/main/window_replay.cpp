@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "engine/runtime.h"
@@ -46,12 +47,20 @@ constexpr std::chrono::milliseconds kPausedPoll{30};
 
 class ReplayViewer {
 public:
-    ReplayViewer(render::GlWindow& window, const std::filesystem::path& assets_dir)
-        : window_(window), drawer_(assets_dir) {}
+    explicit ReplayViewer(std::filesystem::path assets_dir) : assets_dir_(std::move(assets_dir)) {}
 
     // After every frame of the script: draw it, keep the script's pace, and while paused keep
     // drawing the same frame and answering events until Space resumes or the right arrow steps.
+    // The window opens at the first frame, so a script that fails before it (a line that cannot
+    // be read, a missing file) opens none. Throws render::WindowError when it cannot open.
     void after_frame(const engine::ScriptFrame& frame) {
+        if (!window_) {
+            // No vsync: the viewer keeps the script's pace itself, and a recording's frames may
+            // be shorter than the screen's.
+            window_ = std::make_unique<render::GlWindow>(render::WindowOptions{"Brickyard replay", 1280, 720, false});
+            drawer_ = std::make_unique<SceneDrawer>(assets_dir_);
+            next_ = Clock::now();
+        }
         draw(frame, true);
         next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frame.seconds));
         if (Clock::now() > next_ + kMostBehind) next_ = Clock::now();
@@ -98,9 +107,9 @@ private:
     }
 
     void draw(const engine::ScriptFrame& frame, bool stepped) {
-        const int w = window_.pixel_width(), h = window_.pixel_height();
+        const int w = window_->pixel_width(), h = window_->pixel_height();
         render::build_ui_frame(frame.runtime.roots(), {float(w), float(h)}, ui_frame_);
-        drawer_.draw(frame.runtime, world::VoxelWorld::instance(), ui_frame_, pointer_, w, h, stepped);
+        drawer_->draw(frame.runtime, world::VoxelWorld::instance(), ui_frame_, pointer_, w, h, stepped);
         std::string text = "frame " + std::to_string(frame.number) + "   line " + std::to_string(frame.line) + ": " +
                            trimmed(frame.line_text);
         text +=
@@ -108,10 +117,10 @@ private:
         const int size = std::max(14, h / 45);
         // At a side of the screen where it covers none of the scene's texts and buttons.
         const render::PixelRect panel =
-            place_overlay_panel(ui_frame_, {float(w), float(h)}, drawer_.ui().text_panel_size(text, size));
+            place_overlay_panel(ui_frame_, {float(w), float(h)}, drawer_->ui().text_panel_size(text, size));
         const int pad = size / 2;
-        drawer_.ui().draw_text_panel(text, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
-        window_.swap();
+        drawer_->ui().draw_text_panel(text, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
+        window_->swap();
     }
 
     // The script line as the corner shows it: without its indent, at most one panel wide.
@@ -128,33 +137,26 @@ private:
         return text;
     }
 
-    render::GlWindow& window_;
-    SceneDrawer drawer_;
+    std::filesystem::path assets_dir_;
+    std::unique_ptr<render::GlWindow> window_;
+    std::unique_ptr<SceneDrawer> drawer_;  // after the window: it needs its GL context
     render::UiFrame ui_frame_;
     render::UiPointer pointer_;  // never moved: the replay's input is the script's
     bool paused_ = false, step_ = false, redraw_ = false;
-    Clock::time_point next_ = Clock::now();
+    Clock::time_point next_;
 };
 
 }  // namespace
 
 int run_window_replay(GameOptions options, const std::filesystem::path& script) {
-    std::unique_ptr<render::GlWindow> window;
-    try {
-        // No vsync: the viewer keeps the script's pace itself, and a recording's frames may be
-        // shorter than the screen's.
-        window = std::make_unique<render::GlWindow>(render::WindowOptions{"Brickyard replay", 1280, 720, false});
-    } catch (const render::WindowError& e) {
-        std::cerr << "brickyard: " << e.what()
-                  << " (`brickyard headless --script FILE` runs the script without a window)\n";
-        return 1;
-    }
-    const std::filesystem::path assets_dir = options.assets_dir.empty() ? default_assets_dir() : options.assets_dir;
-    ReplayViewer viewer(*window, assets_dir);
+    ReplayViewer viewer(options.assets_dir.empty() ? default_assets_dir() : options.assets_dir);
     int code = 1;
     try {
         code = run_headless_script(std::move(options), script,
                                    [&viewer](const engine::ScriptFrame& frame) { viewer.after_frame(frame); });
+    } catch (const render::WindowError& e) {
+        std::cerr << "brickyard: " << e.what() << "\n";
+        return 1;
     } catch (const ReplayStopped& stopped) {
         std::cerr << "brickyard: replay stopped at frame " << stopped.frame << " (" << script.string() << ":"
                   << stopped.line << "), before the script's end\n";
