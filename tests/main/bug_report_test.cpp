@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "main/bug_report.h"
+#include "platform/engine/log.h"
 
 namespace {
 
@@ -165,6 +166,39 @@ TEST_F(BugReportTest, AFatalSignalLeavesTheRecordingAsFlushedAndAReadmeNamingIt)
     // Once it is gone, the previous handler is back: a second one may be installed.
     { brickyard::FatalSignalReport again(dir_ / "data", dir_ / "session.script"); }
 }
+
+#ifdef BRICKYARD_HAS_WINDOW
+// An exception that leaves the frame loop of a recorded session saves the script so far and the
+// game's log (its data directory's path replaced), and goes on as it was.
+TEST_F(BugReportTest, AnExceptionOutOfTheGuardedLoopSavesAReportAndGoesOn) {
+    brickyard::GameOptions options;
+    options.data_dir = dir_ / "data";
+    options.console_log = false;
+    brickyard::Game game(options);
+    engine::log_info("opened " + (dir_ / "data" / "settings.db").string());
+    brickyard::BugReporter reporter(game, [] { return std::string("seed 1\nframe 0.016\n"); });
+    EXPECT_THROW(
+        {
+            brickyard::CrashReportGuard guard(&reporter);
+            throw std::runtime_error("a fault in a frame");
+        },
+        std::runtime_error);
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_ / "data" / "bug-reports"))
+        folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(read(folders[0] / "session.script"), "seed 1\nframe 0.016\n");
+    EXPECT_FALSE(fs::exists(folders[0] / "screenshot.png"));
+    const std::string log = read(folders[0] / "log.txt");
+    EXPECT_NE(log.find("opened <data-dir>/settings.db"), std::string::npos) << log;
+    EXPECT_EQ(log.find(dir_.string()), std::string::npos) << log;
+    EXPECT_NE(read(folders[0] / "README.txt").find("crash: an exception left the frame loop"), std::string::npos);
+
+    // Left without an exception, the guard saves nothing.
+    { brickyard::CrashReportGuard quiet(&reporter); }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "data" / "bug-reports"), fs::directory_iterator()), 1);
+}
+#endif
 
 TEST(BugReportPathsTest, PathsOfTheMachineAreReplacedByWhatTheyStandFor) {
     struct Case {
