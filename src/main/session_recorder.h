@@ -24,13 +24,14 @@
 //
 // How a bug report gets the recording: script_text() answers the whole script so far, every line
 // the file got, with the closing expectations of the state at that moment appended, so what it
-// answers replays on its own (`headless --script` of a file holding it) at any frame. The file
-// is flushed every second of frames and at finish(), so a crash leaves every frame up to the last
-// flush.
+// answers replays on its own (`headless --script` of a file holding it) at any frame. A recorder
+// made with no file keeps the script in memory only (a bug report of any session). The file is
+// flushed every 60 frames and at finish(), so a crash leaves every frame up to the last flush.
 //
-// Main thread only. The window loop calls, per frame: the between-frame notes as they happen,
-// then before_step(dt), the shared frame step (engine/frame_step.h), then after_step(); and
-// finish() when the window closes or the game quits.
+// Main thread only. The window makes it right after the Game (before game.start(), then calls
+// game_started()), and per frame: the between-frame notes as they happen, then before_step(dt),
+// the shared frame step (engine/frame_step.h), then after_step(); and finish() when the window
+// closes or the game quits.
 #pragma once
 
 #include <chrono>
