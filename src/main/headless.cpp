@@ -75,7 +75,8 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
 
 }  // namespace
 
-int run_headless_script(GameOptions options, const std::filesystem::path& script) {
+int run_headless_script(GameOptions options, const std::filesystem::path& script,
+                        std::function<void(const engine::ScriptFrame&)> after_frame) {
     // Checked before anything is made: a mistyped script name (or a directory, a device, a FIFO)
     // leaves no folder behind. The driver reads and checks every line before the first frame.
     std::string why;
@@ -97,7 +98,9 @@ int run_headless_script(GameOptions options, const std::filesystem::path& script
     {
         auto game = std::make_unique<Game>(options);
         options.data_dir = game->data_dir();
-        engine::ScriptDriver driver(host_for(game, options, interrupt_hook), script);
+        engine::ScriptHost host = host_for(game, options, interrupt_hook);
+        host.after_frame = std::move(after_frame);
+        engine::ScriptDriver driver(std::move(host), script);
         code = driver.run();
         interrupt_hook.reset();
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/levels.h"
 #include "engine/application_desktop.h"
@@ -18,6 +19,7 @@
 #include "engine/frame_step.h"
 #include "engine/wall_clocks.h"
 #include "game/interrupt.h"
+#include "main/bug_report.h"
 #include "main/debug_overlay.h"
 #include "main/pad_controls.h"
 #include "main/session_recorder.h"
@@ -118,7 +120,8 @@ private:
 
 struct WindowState {
     bool focused = true;
-    SessionRecorder* recorder = nullptr;   // none unless --record
+    bool bug_report_asked = false;   // F8: saved after the next frame is drawn
+    SessionRecorder* recorder = nullptr;   // the session's recording (in memory, and --record's file)
     DebugOverlay overlay;
     render::UiFocus focus;
 };
@@ -162,6 +165,7 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
         case SDL_QUIT: return false;
         case SDL_KEYDOWN:
             if (e.key.keysym.scancode == SDL_SCANCODE_F3 && !e.key.repeat) state.overlay.toggle();
+            if (e.key.keysym.scancode == SDL_SCANCODE_F8 && !e.key.repeat) state.bug_report_asked = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
@@ -280,16 +284,16 @@ int run_window(GameOptions options, const PlayRequest& request) {
     render::VoxelObjectRenderer object_renderer;
     // The clocks start now, at the first frame, not when the game began loading its data.
     clock.restart(std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now()), clock.local_offset());
+    // Every session is recorded, in memory at least, so F8's bug report holds a script that
+    // replays it; --record also writes it to its file as it runs.
     std::unique_ptr<SessionRecorder> recorder;
-    if (!request.record.empty()) {
-        try {
-            recorder = std::make_unique<SessionRecorder>(
-                game, RecordingStart{request.first_scene, clock.utc_now(), clock.local_offset(), application.system_memory_mb(), reachability},
-                request.record);
-        } catch (const std::runtime_error& e) {
-            std::cerr << "brickyard: --record: " << e.what() << "\n";
-            return 1;
-        }
+    try {
+        recorder = std::make_unique<SessionRecorder>(
+            game, RecordingStart{request.first_scene, clock.utc_now(), clock.local_offset(), application.system_memory_mb(), reachability},
+            request.record);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "brickyard: --record: " << e.what() << "\n";
+        return 1;
     }
     // One frame, as the script driver steps one (the recorder writes it as a `frame` line).
     auto step = [&](double dt) {
@@ -337,6 +341,11 @@ int run_window(GameOptions options, const PlayRequest& request) {
     WindowState state;
     state.recorder = recorder.get();
     state.overlay.set_shown(request.debug_overlay);
+    BugReporter bug_reporter(game, [&recorder] { return recorder->script_text(); });
+    // With --record, a fault that ends the session leaves a report too.
+    CrashReportGuard crash_report(request.record.empty() ? nullptr : &bug_reporter);
+    std::optional<FatalSignalReport> signal_report;
+    if (!request.record.empty()) signal_report.emplace(game.data_dir(), request.record);
     const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
     auto network_checked = last;
@@ -453,6 +462,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             const int pad = size / 2;
             ui.draw_text_panel(lines, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
         }
+        bug_reporter.after_draw(ui, w, h, std::exchange(state.bug_report_asked, false));
 
         if (screenshot_frame) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));
@@ -465,7 +475,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         window->swap();
         pacer.wait(graphics::frame_cap());
     }
-    if (recorder) {
+    if (recorder && !request.record.empty()) {
         recorder->finish();
         std::cerr << "brickyard: recorded " << recorder->frames() << " frames (" << recorder->bytes() << " bytes) to "
                   << request.record.string() << "\n";

@@ -84,6 +84,8 @@ int ScriptDriver::run() {
         return 1;
     }
     for (const Line& l : lines) {
+        line_number_ = l.number;
+        line_text_ = l.text;
         try {
             execute(l.words);
         } catch (const ScriptFailure& failure) {
@@ -118,6 +120,7 @@ void ScriptDriver::frame(double seconds) {
         input.up[k] = true;
     }
     tapped_keys_.clear();
+    if (host_.after_frame) host_.after_frame({*host_.runtime, frames_run_, seconds, line_number_, line_text_});
 }
 
 void ScriptDriver::run_frame(double seconds) {
@@ -153,7 +156,9 @@ void ScriptDriver::tap_key(int key) {
 void ScriptDriver::set_remote_config_source(const std::string& source) { host_.set_remote_config_source(source); }
 
 void ScriptDriver::rebuild(ScriptHost host) {
+    auto after_frame = std::move(host_.after_frame);
     host_ = std::move(host);
+    host_.after_frame = std::move(after_frame);
     cursor_ = 0;
     tapped_keys_.clear();
 }
@@ -170,7 +175,9 @@ void ScriptDriver::set_installation(const std::filesystem::path& file) {
 
 void ScriptDriver::relaunch() {
     host_.runtime->settings().save();
+    auto after_frame = std::move(host_.after_frame);
     host_ = host_.relaunch();
+    host_.after_frame = std::move(after_frame);
     started_ = false;
     cursor_ = 0;
     tapped_keys_.clear();

@@ -18,6 +18,15 @@ class ScriptedApplication;
 class ManualWallClock;
 class CaptureSink;
 
+// One frame the driver has just run, as a viewer of the run sees it.
+struct ScriptFrame {
+    Runtime& runtime;            // the game's runtime (a relaunch makes a new one)
+    long number = 0;             // frames run since the script began, this one included (1 is the first)
+    double seconds = 0;          // the frame's time step
+    int line = 0;                // the script line that ran it
+    const std::string& line_text;
+};
+
 // What the driver needs from the game around it.
 struct ScriptHost {
     Runtime* runtime = nullptr;
@@ -38,6 +47,10 @@ struct ScriptHost {
     std::function<ScriptHost(const std::filesystem::path&)> reinstall;
     // The game's assets folder (recordings name their files relative to it).
     std::filesystem::path assets_dir;
+    // Called after every frame (the window's replay draws the frame and keeps the script's pace
+    // here); empty in a plain headless run. An exception it throws ends the run. A game built
+    // anew (relaunch, seed, installation) keeps it.
+    std::function<void(const ScriptFrame&)> after_frame;
 };
 
 // Splits a script line into words; "quoted strings" are one word without their quotes, and
@@ -90,6 +103,8 @@ private:
     std::size_t cursor_ = 0;
     bool started_ = false;
     long frames_run_ = 0;   // since the script began, across relaunches
+    int line_number_ = 0;   // the line running now
+    std::string line_text_;
     std::vector<int> tapped_keys_;
     mutable std::vector<std::string> messages_;
 };
