@@ -105,7 +105,13 @@ void JobPool::run() {
         auto job = std::move(queue_.front());
         queue_.pop_front();
         ++running_;
+        // Jobs still queued and a worker asleep: this worker wakes it rather than leaving every
+        // wake of a burst to the submitter. Woken from here, it starts on another core, and
+        // a burst's workers wake side by side (side by side with the submitter alone waking,
+        // a burst of mesh jobs kept about twice as many workers busy).
+        const size_t more = queue_.empty() ? 0 : claim_wakes(1);
         lock.unlock();
+        wake(more);
         job();
         // The job's captures go before the pool counts it done: wait_idle() then means no job
         // holds anything of its submitter's.
