@@ -26,8 +26,6 @@
 #include "main/session_recorder.h"
 #include "platform/engine/application.h"
 #include "platform/engine/scene.h"
-#include "platform/world/settings.h"
-#include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
 #include "render/display_mode.h"
 #include "render/gamepad.h"
