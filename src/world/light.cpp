@@ -178,10 +178,12 @@ void seed_from_neighbour(VoxelWorld::Impl& w, Column& column, Column& neighbour,
         for (int ly = 0; ly < layers; ++ly) {
             for (int k = 0; k < 16; ++k) {
                 const int i = first + ly * 256 + k * step;
+                // Ours first: under the ground most are opaque, and then the neighbour's voxel,
+                // most often in a cache line of its own, is not read.
+                Voxel& m = voxel(ours, i);
+                if (m.opaque >= 15 || (!torch && m.light + m.opaque >= 14)) continue;
                 const Voxel& v = voxel(c, i + across);
                 if (v.light <= 1 && v.torch_light <= 1) continue;
-                Voxel& m = voxel(ours, i);
-                if (m.opaque >= 15) continue;
                 if (v.light - 1 - m.opaque > m.light) {
                     m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
                     mark_voxel_changed(w, ours, i);
