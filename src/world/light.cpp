@@ -409,13 +409,16 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         const int towards = dir ^ 1;
         // The plane's first voxel on our side and on theirs, and the index steps along its two axes.
         const Plane& plane = kPlanes[dir];
+        const bool torch = WorldInternals::torch_lit(*n);
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
                 const int along = a * plane.step_a + b * plane.step_b;
                 const int ours = plane.ours + along, theirs = plane.theirs + along;
-                const Voxel& from = voxel(*n, theirs);
+                // Ours first: where it cannot take the neighbour's light, that is not read.
                 Voxel& m = voxel(chunk, ours);
                 if (m.opaque >= 15) continue;
+                if (!torch && m.light >= (towards == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque)) continue;
+                const Voxel& from = voxel(*n, theirs);
                 if (from.light > 1) {
                     const int next = towards == kBottom && from.light == 15 && m.opaque == 0 ? 15 : from.light - 1 - m.opaque;
                     if (next > m.light) {
