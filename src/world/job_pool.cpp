@@ -9,6 +9,7 @@ namespace world {
 
 JobPool::JobPool(int threads) {
     threads = platform::pool_threads(threads);
+    inline_ = threads == 0;
     threads_.reserve(static_cast<size_t>(threads));
     // Jobs run the game's hooks, which reach that game's world and values.
     platform::GameLocals& game = platform::current_game_locals();
@@ -29,6 +30,10 @@ JobPool::~JobPool() {
 }
 
 void JobPool::submit(std::function<void()> job, bool urgent) {
+    if (inline_) {
+        job();
+        return;
+    }
     if (mark_)
         job = [job = std::move(job), mark = mark_()]() mutable {
             job();
