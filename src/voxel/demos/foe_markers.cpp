@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
@@ -64,7 +65,8 @@ void FoeMarkers::late_update() {
         const float aspect = referenceResolution.y > 0 ? referenceResolution.x / referenceResolution.y : camera->aspect;
         const engine::Vector2 half{referenceResolution.x / 2 - margin, referenceResolution.y / 2 - margin};
         engine::find_first_component([&](engine::Component& c) {
-            if (!c.is_active_and_enabled() || !dynamic_cast<FoeController*>(&c)) return false;
+            // FoeController is final: its exact type is the cast's answer, without the cast's walk.
+            if (typeid(c) != typeid(FoeController) || !c.is_active_and_enabled()) return false;
             const engine::Vector3 at = c.transform().position();
             if (engine::distance(at, camera->position) > warn_distance) return false;
             const ViewPlace place = place_in_view(*camera, aspect, at);

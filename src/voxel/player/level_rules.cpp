@@ -48,7 +48,7 @@ bool LevelRules::foe_within_reach(const PlayerController& p) const {
     if (!w) return false;
     const PlayerBody& body = p.body();
     return engine::find_first_component([&](engine::Component& c) {
-               if (!c.is_active_and_enabled() || c.type_name() != foeType) return false;
+               if (c.type_name() != foeType || !c.is_active_and_enabled()) return false;
                return distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
            }) != nullptr;
 }
