@@ -86,7 +86,11 @@ struct MeshResult {
 
 // Friend of Chunk and VoxelWorld: the world's files reach private state through it.
 struct WorldInternals {
-    static std::array<Voxel, kChunkVolume>& voxels(Chunk& c) { return c.voxels_; }
+    // For writing: voxels shared with another copy of the chunk are copied first.
+    static std::array<Voxel, kChunkVolume>& voxels(Chunk& c) {
+        if (c.voxels_.use_count() != 1) c.voxels_ = std::make_shared<std::array<Voxel, kChunkVolume>>(*c.voxels_);
+        return *c.voxels_;
+    }
     static std::array<uint16_t, 256>& opaque_rows(Chunk& c) { return c.opaque_rows_; }
     static std::array<uint16_t, 256>& drawn_rows(Chunk& c) { return c.drawn_rows_; }
     static std::array<uint16_t, 256>& translucent_rows(Chunk& c) { return c.translucent_rows_; }
