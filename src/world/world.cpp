@@ -481,10 +481,15 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
             continue;
         }
         c.above_surface = false;
+        c.saved = true;
     }
     const int height = static_cast<int>(column.chunks.size()) * 16;
+    // Every chunk's light is written: their voxels, taken for writing once each.
+    std::vector<std::array<Voxel, kChunkVolume>*> voxels;
+    voxels.reserve(column.chunks.size());
+    for (auto& c : column.chunks) voxels.push_back(&WorldInternals::voxels(*c));
     auto at = [&](int x, int y, int z) -> Voxel& {
-        return WorldInternals::voxels(*column.chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
+        return (*voxels[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
     };
     for (int z = 0; z < 16; ++z)
         for (int x = 0; x < 16; ++x) {
@@ -498,11 +503,17 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
         }
     column.emitters.clear();
     const VoxelLibrary::Registry& r = *world.impl_->registry;
-    for (size_t cy = 0; cy < column.chunks.size(); ++cy)
+    std::vector<uint8_t> emits(r.registered.size() + 1, 0);   // by type index
+    for (const VoxelDefinition* d : r.registered)
+        if (d->type_index() < emits.size()) emits[d->type_index()] = d->light_emission ? 1 : 0;
+    for (size_t cy = 0; cy < column.chunks.size(); ++cy) {
+        const Voxel* v = voxels[cy]->data();
         for (int i = 0; i < kChunkVolume; ++i) {
-            const TypeIndex t = column.chunks[cy]->voxel(i).type_index;
-            if (t && r.definitions[t]->light_emission) column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
+            const TypeIndex t = v[i].type_index;
+            if (t && (t < emits.size() ? emits[t] : r.definitions[t]->light_emission != 0))
+                column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
         }
+    }
 }
 
 void WorldOps::hand_off_edits(VoxelWorld& world) {

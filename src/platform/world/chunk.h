@@ -41,6 +41,7 @@ public:
     Vector3d position;     // voxel-world position of the chunk's centre
     bool above_surface = false;   // generated above the terrain: no voxel at generation
     bool populated = false;       // terrain and decorations (trees) are in
+    bool saved = false;           // its voxels came from the saved edits when it loaded, not from generation
     bool is_dirty = false;        // its mesh no longer matches its voxels or light
     bool nav_mesh_ready = false;  // set by the navigation builder
     ChunkRenderState render_state = ChunkRenderState::Pending;

@@ -1,6 +1,7 @@
 #include "voxel/player/torch_lights.h"
 
 #include "platform/engine/scene.h"
+#include "platform/world/settings.h"
 #include "voxel/lighting/brickwise_light.h"
 
 namespace player {
@@ -105,7 +106,16 @@ const world::VoxelDefinition* TorchLights::torch_definition() {
 
 void TorchLights::on_chunk_loaded(const world::Chunk& chunk) {
     // A chunk above the terrain comes in without a voxel (a saved chunk never counts as one).
-    if (chunk.above_surface) return;
+    if (chunk.above_surface || !world_) return;
+    // Generation places only the terrain's own definitions: a generated chunk holds a torch
+    // only when the torch is one of them.
+    const world::WorldSettings& s = world_->settings();
+    if (!chunk.saved) {
+        bool generated = false;
+        for (const std::string* name : {&s.grass, &s.dirt, &s.stone, &s.sand, &s.water, &s.wood, &s.leaves, &s.bedrock})
+            generated = generated || *name == torchVoxel;
+        if (!generated) return;
+    }
     const world::VoxelDefinition* torch = torch_definition();
     if (!torch || torch->type_index() == 0) return;
     const world::Int3 origin = chunk.origin();
