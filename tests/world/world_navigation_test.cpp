@@ -103,6 +103,62 @@ TEST(WorldNavigation, EditsRebuildOnAWorkerTheirColumnAndTheNeighbourWhoseBorder
     }
 }
 
+// Each column's solid voxels are found once and kept for the tile inputs that read them: edits
+// made after the tiles were built (in a column's middle, in the border a neighbour reads, of
+// voxels read one by one: glass is solid, water is not) must leave the world walking exactly as
+// a world that had those voxels before its first tile.
+TEST(WorldNavigation, EditsAfterTheTilesWalkAsTheSameVoxelsFromTheStart) {
+    struct Edit {
+        double x, y, z;
+        bool glass_or_clear;   // glass when placing, else a clearing
+        bool place;
+    };
+    const Edit edits[] = {
+        {17, 5, 3, true, true},   {17, 6, 3, true, true},   {17, 5, 4, true, true},   // glass in column 0's border
+        {14, 5, 10, false, true}, {15, 5, 10, false, true},                           // stone in column 1's border
+        {24, 4, 7, false, false}, {25, 4, 7, false, false},                           // a hole in column 1's floor
+        {6, 5, 12, false, true},                                                      // water on column 0's floor
+    };
+    auto apply = [](TinyWorld& t, const Edit& e) {
+        if (!e.place) t.world->clear_voxel({e.x, e.y, e.z});
+        else if (e.glass_or_clear) t.place(e.x, e.y, e.z, t.glass);
+        else if (e.x == 6) t.place(e.x, e.y, e.z, t.water);
+        else t.place(e.x, e.y, e.z, t.stone);
+    };
+    TinyWorld late(2, world::TerrainKind::Empty, true), early(2, world::TerrainKind::Empty, true);
+    floor(late);
+    floor(early);
+    for (const Edit& e : edits) apply(early, e);
+    for (TinyWorld* t : {&late, &early}) {
+        t->world->set_view_distance(1);
+        t->world->update({16, 5, 8});
+        t->world->settle();
+    }
+    for (const Edit& e : edits) {
+        apply(late, e);
+        late.world->settle();
+    }
+    ASSERT_EQ(late.world->navigation_error(), "");
+    int walkable = 0;
+    for (int x = 0; x < 32; ++x)
+        for (int z = 0; z < 16; ++z)
+            for (double y : {5.0, 6.0, 7.0}) {
+                const Vector3d p{x + 0.5, y, z + 0.5};
+                const auto a = late.world->nearest_navigation_point(p, 0.3), b = early.world->nearest_navigation_point(p, 0.3);
+                ASSERT_EQ(a.has_value(), b.has_value()) << x << ", " << y << ", " << z;
+                if (!a) continue;
+                ++walkable;
+                EXPECT_NEAR(a->x, b->x, 1e-4);
+                EXPECT_NEAR(a->y, b->y, 1e-4);
+                EXPECT_NEAR(a->z, b->z, 1e-4);
+            }
+    EXPECT_GT(walkable, 200) << "most of the floor is walkable";
+    const auto late_path = late.world->find_navigation_path({2.5, 5, 2.5}, {29.5, 5, 13.5});
+    const auto early_path = early.world->find_navigation_path({2.5, 5, 2.5}, {29.5, 5, 13.5});
+    ASSERT_EQ(late_path.size(), early_path.size());
+    for (size_t i = 0; i < late_path.size(); ++i) EXPECT_NEAR(late_path[i].x + late_path[i].z, early_path[i].x + early_path[i].z, 1e-4);
+}
+
 TEST(WorldNavigation, WithoutTheSettingNoTileIsBuiltAndNoChunkIsReady) {
     TinyWorld t;
     floor(t);
