@@ -640,36 +640,52 @@ void WorldOps::request_generation(VoxelWorld& world) {
         return;
     }
     if (w.generation_idle_at == w.scan_version) return;
-    std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
-    // The anchor's columns first, nearest first; then the keep-loaded regions'.
-    auto around = [&](Int3 a, int r, int64_t rank) {
-        for (int32_t dz = -r; dz <= r; ++dz) {
-            for (int32_t dx = -r; dx <= r; ++dx) {
-                const int64_t d2 = distance2(dx, dz, 0, 0);
-                if (d2 > static_cast<int64_t>(r) * r) continue;
-                const uint64_t key = column_key(a.x + dx, a.z + dz);
-                if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
-            }
-        }
+    const Int3 anchor = VoxelWorld::chunk_coord(w.anchor);
+    std::vector<std::pair<Int3, int>> regions;
+    regions.reserve(w.regions.size());
+    for (const auto& region : w.regions) regions.push_back({VoxelWorld::chunk_coord(region.center), region.radius});
+    VoxelWorld::Impl::GenerationPlan& plan = w.generation_plan;
+    auto taken = [&](const std::pair<int32_t, int32_t>& xz) {
+        const uint64_t key = column_key(xz.first, xz.second);
+        return w.columns.count(key) || w.generating.count(key);
     };
-    around(VoxelWorld::chunk_coord(w.anchor), radius, 0);
-    for (const auto& region : w.regions)
-        around(VoxelWorld::chunk_coord(region.center), region.radius + 2, int64_t{1} << 40);
-    std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
-        return !seen.insert(column_key(m.second.first, m.second.second)).second;
-    });
-    if (missing.empty()) {
+    if (!plan.valid || !(plan.anchor == anchor) || plan.radius != radius || plan.regions != regions) {
+        plan.valid = true;
+        plan.anchor = anchor;
+        plan.radius = radius;
+        plan.regions = regions;
+        plan.missing.clear();
+        plan.next = 0;
+        // The anchor's columns first, nearest first; then the keep-loaded regions'.
+        auto around = [&](Int3 a, int r, int64_t rank) {
+            for (int32_t dz = -r; dz <= r; ++dz) {
+                for (int32_t dx = -r; dx <= r; ++dx) {
+                    const int64_t d2 = distance2(dx, dz, 0, 0);
+                    if (d2 > static_cast<int64_t>(r) * r) continue;
+                    if (!taken({a.x + dx, a.z + dz})) plan.missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
+                }
+            }
+        };
+        around(anchor, radius, 0);
+        for (const auto& [center, region_radius] : regions) around(center, region_radius + 2, int64_t{1} << 40);
+        std::erase_if(plan.missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
+            return !seen.insert(column_key(m.second.first, m.second.second)).second;
+        });
+        std::sort(plan.missing.begin(), plan.missing.end());
+    }
+    while (plan.next < plan.missing.size() && taken(plan.missing[plan.next].second)) ++plan.next;
+    if (plan.next == plan.missing.size()) {
         w.generation_idle_at = w.scan_version;
         return;
     }
     w.work_left = true;
     ++w.scan_version;
-    std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
-    for (const auto& [d2, xz] : missing) {
+    for (size_t i = plan.next; i < plan.missing.size(); ++i) {
         if (w.generating.size() >= cap) break;
-        const auto [cx, cz] = xz;
+        if (taken(plan.missing[i].second)) continue;
+        const auto [cx, cz] = plan.missing[i].second;
         w.generating[column_key(cx, cz)] = true;
         w.pool.submit([impl, params, cx = cx, cz = cz] {
             GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);

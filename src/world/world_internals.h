@@ -200,6 +200,19 @@ struct VoxelWorld::Impl {
     static constexpr uint64_t kNotIdle = ~uint64_t{0};
     uint64_t unload_idle_at = kNotIdle, generation_idle_at = kNotIdle, lighting_idle_at = kNotIdle,
              meshing_idle_at = kNotIdle;
+    // The columns the generation scan found missing, in the order it asks for them, kept while
+    // the anchor's chunk, the view distance and the keep-loaded regions stay as they were. No
+    // column within that reach unloads, so the list only shrinks: later scans pass over the
+    // columns since loaded or being generated instead of looking at every place in reach again.
+    struct GenerationPlan {
+        bool valid = false;
+        Int3 anchor{};
+        int radius = 0;
+        std::vector<std::pair<Int3, int>> regions;   // chunk of each region's centre, its radius
+        std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
+        size_t next = 0;   // entries before it are loaded or being generated
+    };
+    GenerationPlan generation_plan;
     Int3 anchor_chunk{};
     int next_region = 1;
     mutable std::string store_error;
