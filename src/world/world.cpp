@@ -302,6 +302,7 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
+    column.generated_by = 0;
     chunk.nav_mesh_ready = false;
     navigation_voxel_changed(w, chunk.coord, index);
     if (!WorldInternals::unsaved(chunk)) {
@@ -460,6 +461,7 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
 
 GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz) {
     GenerationResult result{cache ? cache->generate(params, cx, cz) : generate_column(params, cx, cz), {}};
+    result.column->generated_by = std::max<uint64_t>(1, terrain_digest(params));
     for (int cy = 0; cy < params.height_chunks; ++cy)
         if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
     return result;
@@ -469,6 +471,7 @@ GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& sto
 // again from its voxels, as generation finds them, so lighting starts from scratch.
 void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records) {
     if (records.empty()) return;
+    column.generated_by = 0;
     for (const auto& [cy, record] : records) {
         Chunk& c = *column.chunks[static_cast<size_t>(cy)];
         if (std::string refused = decode_chunk(world, c, record); !refused.empty()) {

@@ -47,6 +47,9 @@ struct Column {
     // through unchanged (opacity 0).
     std::array<int16_t, 256> sky_floor{};
     std::vector<uint16_t> emitters;   // chunk cy << 12 | voxel index of light-emitting voxels
+    // terrain_digest of the generation whose voxels it holds unchanged; 0 once it holds saved or
+    // edited voxels.
+    uint64_t generated_by = 0;
 };
 
 inline uint64_t column_key(int32_t cx, int32_t cz) {

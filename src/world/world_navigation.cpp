@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "json/bounded_json.h"
 #include "world/world_internals.h"
@@ -30,6 +31,29 @@ void refresh_solid_table(VoxelWorld::Impl& w, WorldNavigation& n) {
     n.solid_of_type.assign(defs.size() + 1, 0);
     for (const VoxelDefinition* d : defs) n.solid_of_type[d->type_index()] = VoxelWorld::is_solid(d) ? 1 : 0;
     n.solid_rows.clear();
+    // What a generated column's solid voxels depend on besides its voxels: the table and whether
+    // any type is drawn by a model.
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t solid : n.solid_of_type) h = (h ^ solid) * 1099511628211ull;
+    const bool custom = std::any_of(defs.begin(), defs.end(), [](const VoxelDefinition* d) { return d->render_type == RenderType::Custom; });
+    n.solids_digest = (h ^ (custom ? 2 : 1)) * 1099511628211ull;
+}
+
+// The name of a column's tile input when its voxels and its loaded neighbours' are all as one
+// generation made them (see TileCache::GeneratedKey); none otherwise.
+std::optional<navigation::TileCache::GeneratedKey> generated_key(VoxelWorld::Impl& w, const WorldNavigation& n, int32_t cx, int32_t cz) {
+    navigation::TileCache::GeneratedKey key;
+    key.solids = n.solids_digest;
+    key.column = {cx, cz};
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Column* col = find_column(w, cx + dx, cz + dz);
+            if (!col) continue;
+            if (!col->generated_by || (key.terrain && key.terrain != col->generated_by)) return std::nullopt;
+            key.terrain = col->generated_by;
+            key.present = static_cast<uint16_t>(key.present | 1u << ((dz + 1) * 3 + dx + 1));
+        }
+    return key;
 }
 
 // The column's solid voxels (WorldNavigation::solid_rows). Rows of opaque voxels are taken a
@@ -153,12 +177,22 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
         if (n.in_flight.size() >= cap) break;
         const uint64_t key = entry.second;
         const auto cx = static_cast<int32_t>(key >> 32), cz = static_cast<int32_t>(key & 0xFFFFFFFFu);
-        auto input = std::make_shared<navigation::TileInput>(navigation::Column{cx, cz}, settings.world_height);
-        fill_input(w, n, cx, cz, *input);
         n.dirty.erase(key);
         n.in_flight.insert(key);
-        w.pool.submit([nav, settings, input, key, cache, version = n.version[key]] {
-            navigation::Tile tile = cache ? cache->build(*input, settings) : navigation::build_tile(*input, settings);
+        const uint32_t version = n.version[key];
+        const auto generated = cache ? generated_key(w, n, cx, cz) : std::nullopt;
+        // A generated column's tile built before (by this world or another on the same terrain)
+        // is taken as it is, without copying the input; it lands at the next update, as a job's.
+        if (navigation::Tile known; generated && cache->find(*generated, settings, known)) {
+            std::lock_guard lock(n.results_mutex);
+            n.built.push_back({key, version, std::move(known)});
+            continue;
+        }
+        auto input = std::make_shared<navigation::TileInput>(navigation::Column{cx, cz}, settings.world_height);
+        fill_input(w, n, cx, cz, *input);
+        w.pool.submit([nav, settings, input, key, cache, generated, version] {
+            navigation::Tile tile = cache ? cache->build(*input, settings, generated ? &*generated : nullptr)
+                                          : navigation::build_tile(*input, settings);
             std::lock_guard lock(nav->results_mutex);
             nav->built.push_back({key, version, std::move(tile)});
         });

@@ -41,6 +41,7 @@ struct WorldNavigation {
     // of its eight neighbours' (and again at each rebuild as neighbours arrive): one pass over
     // its voxels serves them all.
     std::unordered_map<uint64_t, std::vector<uint16_t>> solid_rows;
+    uint64_t solids_digest = 0;   // of solid_of_type and whether a type is drawn by a model
     // Bumped by every change to `dirty` and `in_flight` that can make a column ready to build;
     // with the world's scan_version it tells when a scan that found nothing ready would find
     // nothing again.
