@@ -79,7 +79,8 @@ int all_threads() { return static_cast<int>(std::max(1u, std::thread::hardware_c
 double session_rate(const Setup& setup, std::size_t count, int threads) {
     brickyard::sim::ParallelOptions options;
     options.threads = threads;
-    const brickyard::sim::PoolThreadsPerGame one_mesher_thread(1);   // as `brickyard simulate` runs
+    // As `brickyard simulate` runs: each game runs its jobs on its own thread.
+    const brickyard::sim::PoolThreadsPerGame jobs_inline(platform::kJobsOnSubmittingThread);
     const std::function<double(std::size_t)> job = [&](std::size_t i) { return setup.run(i, 10).seconds; };
     const auto started = std::chrono::steady_clock::now();
     const std::vector<double> simulated = brickyard::sim::run_all<double>(count, job, options);
@@ -94,7 +95,7 @@ void BM_SimulatedSession(benchmark::State& state) {
     Setup setup;
     double simulated = 0;
     std::size_t i = 0;
-    const brickyard::sim::PoolThreadsPerGame one_mesher_thread(1);
+    const brickyard::sim::PoolThreadsPerGame jobs_inline(platform::kJobsOnSubmittingThread);
     for (auto _ : state) {
         const brickyard::sim::SessionRecord r = setup.run(i++, static_cast<double>(state.range(0)));
         simulated += r.seconds;

@@ -33,8 +33,10 @@ bool Component::is_active_and_enabled() const {
     return enabled_ && owner_ && owner_->active_in_hierarchy();
 }
 
-std::string Component::type_name() const {
-    return type_ ? type_->name : std::string("<unregistered>");
+// A reference: scene searches ask it of every component each frame.
+const std::string& Component::type_name() const {
+    static const std::string unregistered = "<unregistered>";
+    return type_ ? type_->name : unregistered;
 }
 
 void Component::invoke(std::string_view handler, float delay) {

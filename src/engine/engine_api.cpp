@@ -80,20 +80,33 @@ void destroy(Component* component) { Runtime::current().destroy_later(component)
 GameObject* find_object(std::string_view path) { return Runtime::current().find_path(path); }
 
 namespace {
-Component* find_in(GameObject& o, const std::function<bool(Component&)>& match) {
-    if (!o.active_in_hierarchy() || o.pending_destroy()) return nullptr;
-    for (auto& c : o.components())
-        if (match(*c)) return c.get();
-    for (GameObject* child : o.children())
-        if (Component* found = find_in(*child, match)) return found;
+
+// Depth first, each object's components before its children, as a recursive walk goes. The
+// match may change the tree (show, create or move objects), so an object's children are taken
+// into the walk's own list when the walk reaches the object, as they are then; destroyed objects
+// stay until the end of the frame. One list for the whole walk, not a copy per object.
+template <class Match>
+Component* find_in_scene(Match&& match) {
+    std::vector<GameObject*> stack = Runtime::current().roots();
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        GameObject& o = *stack.back();
+        stack.pop_back();
+        if (!o.active_in_hierarchy() || o.pending_destroy()) continue;
+        for (auto& c : o.components())
+            if (match(*c)) return c.get();
+        const auto& children = o.owned_children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) stack.push_back(child->get());
+    }
     return nullptr;
 }
+
 }  // namespace
 
-Component* find_first_component(const std::function<bool(Component&)>& match) {
-    for (GameObject* root : Runtime::current().roots())
-        if (Component* found = find_in(*root, match)) return found;
-    return nullptr;
+Component* find_first_component(const std::function<bool(Component&)>& match) { return find_in_scene(match); }
+
+Component* find_first_component(const TypeInfo& type, const std::function<bool(Component&)>& match) {
+    return find_in_scene([&](Component& c) { return c.type() == &type && match(c); });
 }
 
 std::shared_ptr<MainThreadQueue> main_thread_queue() { return Runtime::current().queue(); }

@@ -18,7 +18,9 @@
 namespace brickyard::sim {
 
 // While it lives, each game's worker pools (the world's mesher) start `threads` threads: with a
-// game per core, a pool per core per game would only crowd the cores.
+// game per core, a pool per core per game would only crowd the cores. With
+// platform::kJobsOnSubmittingThread they start none and each game runs its jobs on its own
+// thread, as a game with one worker thread would land them.
 class PoolThreadsPerGame {
 public:
     explicit PoolThreadsPerGame(int threads) : previous_(platform::pool_threads_per_game().exchange(threads)) {}

@@ -203,9 +203,10 @@ std::string file_for_configuration(std::size_t c, std::size_t count, const char*
 }  // namespace
 
 void run_player_jobs(const std::vector<PlayerJob>& jobs, const PlayerRunner& run, const RecordSink& deliver, int threads) {
-    // A game per core: each game's own worker pools get one thread, the same for any --threads,
-    // so a session meets the same world at the same frame whatever the number of threads.
-    const sim::PoolThreadsPerGame one_pool_thread(1);
+    // A game per core: each game runs its worker pools' jobs on its own thread, the same for any
+    // --threads, so a session meets the same world at the same frame whatever the number of
+    // threads. Its frames wait for those jobs anyway: a worker thread would only add a hand-over.
+    const sim::PoolThreadsPerGame jobs_on_the_games_thread(platform::kJobsOnSubmittingThread);
     sim::ParallelOptions parallel;
     parallel.threads = threads;
     parallel.stop = [] { return InterruptGuard::interrupted(); };

@@ -9,6 +9,7 @@ namespace world {
 
 JobPool::JobPool(int threads) {
     threads = platform::pool_threads(threads);
+    inline_ = threads == 0;
     threads_.reserve(static_cast<size_t>(threads));
     // Jobs run the game's hooks, which reach that game's world and values.
     platform::GameLocals& game = platform::current_game_locals();
@@ -51,6 +52,10 @@ void JobPool::wake(size_t workers) {
 }
 
 void JobPool::submit(std::function<void()> job, bool urgent) {
+    if (inline_) {
+        job();
+        return;
+    }
     job = marked(std::move(job));
     size_t wakes;
     {
@@ -64,6 +69,10 @@ void JobPool::submit(std::function<void()> job, bool urgent) {
 
 void JobPool::submit_all(std::vector<std::function<void()>> jobs, bool urgent) {
     if (jobs.empty()) return;
+    if (inline_) {
+        for (auto& job : jobs) job();
+        return;
+    }
     for (auto& job : jobs) job = marked(std::move(job));
     size_t wakes;
     {

@@ -15,7 +15,8 @@ namespace world {
 class JobPool {
 public:
     // threads <= 0: platform::pool_threads_per_game() if set, else one per core less one for
-    // the main thread (at least one).
+    // the main thread (at least one). With platform::kJobsOnSubmittingThread set, no thread:
+    // submit() runs each job before it returns.
     explicit JobPool(int threads);
     ~JobPool();   // finishes the queued jobs, then joins
     JobPool(const JobPool&) = delete;
@@ -33,7 +34,8 @@ public:
     // Blocks until the queue is empty and no job runs.
     void wait_idle();
     size_t pending() const;
-    int thread_count() const { return static_cast<int>(threads_.size()); }
+    // Jobs that run at once: the worker threads, 1 when jobs run on the submitting thread.
+    int thread_count() const { return inline_ ? 1 : static_cast<int>(threads_.size()); }
 
 private:
     void run();
@@ -50,6 +52,7 @@ private:
     size_t sleeping_ = 0;   // workers waiting for work
     size_t waking_ = 0;     // signals sent to sleeping workers that none has taken yet
     bool stopping_ = false;
+    bool inline_ = false;   // no worker threads: jobs run in submit()
     std::vector<std::thread> threads_;
     std::function<std::shared_ptr<void>()> mark_;
 };

@@ -248,6 +248,8 @@ std::unique_ptr<Column> copy_column(const Column& from) {
     return column;
 }
 
+}  // namespace
+
 uint64_t terrain_digest(const TerrainParams& p) {
     uint64_t h = 14695981039346656037ull;
     auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -263,8 +265,6 @@ uint64_t terrain_digest(const TerrainParams& p) {
     }
     return h;
 }
-
-}  // namespace
 
 size_t ColumnCache::KeyHash::operator()(const Key& k) const {
     return static_cast<size_t>(k.terrain ^ (column_key(k.cx, k.cz) * 0x9E3779B97F4A7C15ull));

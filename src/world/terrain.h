@@ -24,6 +24,10 @@ struct TerrainParams {
     const uint8_t* class_of_type = nullptr;
 };
 
+// A digest of everything generation reads: parameters with the same digest generate the same
+// columns.
+uint64_t terrain_digest(const TerrainParams& params);
+
 // Height of the topmost ground voxel of column (x, z).
 int terrain_height(const TerrainParams& params, int32_t x, int32_t z);
 

@@ -73,7 +73,7 @@ uint8_t render_class(const VoxelDefinition* d) {
 }
 
 void rebuild_rows(Chunk& chunk, const uint8_t* class_of_type) {
-    auto& voxels = WorldInternals::voxels(chunk);
+    const auto voxels = chunk.voxels();
     auto& opaque = WorldInternals::opaque_rows(chunk);
     auto& drawn = WorldInternals::drawn_rows(chunk);
     auto& translucent = WorldInternals::translucent_rows(chunk);

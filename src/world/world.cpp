@@ -335,6 +335,7 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
+    column.generated_by = 0;
     note_edit(w, {chunk.coord.x * kChunkSize + (index & 15), chunk.coord.y * kChunkSize + (index >> 8),
                   chunk.coord.z * kChunkSize + ((index >> 4) & 15)},
               def);
@@ -496,6 +497,7 @@ TerrainParams WorldOps::terrain_params(VoxelWorld& world) {
 
 GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& store, ColumnCache* cache, int32_t cx, int32_t cz) {
     GenerationResult result{cache ? cache->generate(params, cx, cz) : generate_column(params, cx, cz), {}};
+    result.column->generated_by = std::max<uint64_t>(1, terrain_digest(params));
     for (int cy = 0; cy < params.height_chunks; ++cy)
         if (auto record = store.load({cx, cy, cz})) result.records.emplace_back(cy, std::move(*record));
     return result;
@@ -505,6 +507,7 @@ GenerationResult WorldOps::generate(const TerrainParams& params, ChunkStore& sto
 // again from its voxels, as generation finds them, so lighting starts from scratch.
 void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vector<std::pair<int, std::string>>& records) {
     if (records.empty()) return;
+    column.generated_by = 0;
     for (const auto& [cy, record] : records) {
         Chunk& c = *column.chunks[static_cast<size_t>(cy)];
         if (std::string refused = decode_chunk(world, c, record); !refused.empty()) {
@@ -517,10 +520,15 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
             continue;
         }
         c.above_surface = false;
+        c.saved = true;
     }
     const int height = static_cast<int>(column.chunks.size()) * 16;
+    // Every chunk's light is written: their voxels, taken for writing once each.
+    std::vector<std::array<Voxel, kChunkVolume>*> voxels;
+    voxels.reserve(column.chunks.size());
+    for (auto& c : column.chunks) voxels.push_back(&WorldInternals::voxels(*c));
     auto at = [&](int x, int y, int z) -> Voxel& {
-        return WorldInternals::voxels(*column.chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
+        return (*voxels[static_cast<size_t>(y >> 4)])[static_cast<size_t>(voxel_index(x, y & 15, z))];
     };
     for (int z = 0; z < 16; ++z)
         for (int x = 0; x < 16; ++x) {
@@ -534,11 +542,17 @@ void WorldOps::apply_records(VoxelWorld& world, Column& column, const std::vecto
         }
     column.emitters.clear();
     const VoxelLibrary::Registry& r = *world.impl_->registry;
-    for (size_t cy = 0; cy < column.chunks.size(); ++cy)
+    std::vector<uint8_t> emits(r.registered.size() + 1, 0);   // by type index
+    for (const VoxelDefinition* d : r.registered)
+        if (d->type_index() < emits.size()) emits[d->type_index()] = d->light_emission ? 1 : 0;
+    for (size_t cy = 0; cy < column.chunks.size(); ++cy) {
+        const Voxel* v = voxels[cy]->data();
         for (int i = 0; i < kChunkVolume; ++i) {
-            const TypeIndex t = column.chunks[cy]->voxel(i).type_index;
-            if (t && r.definitions[t]->light_emission) column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
+            const TypeIndex t = v[i].type_index;
+            if (t && (t < emits.size() ? emits[t] : r.definitions[t]->light_emission != 0))
+                column.emitters.push_back(static_cast<uint16_t>(cy << 12 | i));
         }
+    }
 }
 
 void WorldOps::hand_off_edits(VoxelWorld& world) {
@@ -665,38 +679,54 @@ void WorldOps::request_generation(VoxelWorld& world) {
         return;
     }
     if (w.generation_idle_at == w.scan_version) return;
-    std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
-    // The anchor's columns first, nearest first; then the keep-loaded regions'.
-    auto around = [&](Int3 a, int r, int64_t rank) {
-        for (int32_t dz = -r; dz <= r; ++dz) {
-            for (int32_t dx = -r; dx <= r; ++dx) {
-                const int64_t d2 = distance2(dx, dz, 0, 0);
-                if (d2 > static_cast<int64_t>(r) * r) continue;
-                const uint64_t key = column_key(a.x + dx, a.z + dz);
-                if (!w.columns.count(key) && !w.generating.count(key)) missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
-            }
-        }
+    const Int3 anchor = VoxelWorld::chunk_coord(w.anchor);
+    std::vector<std::pair<Int3, int>> regions;
+    regions.reserve(w.regions.size());
+    for (const auto& region : w.regions) regions.push_back({VoxelWorld::chunk_coord(region.center), region.radius});
+    VoxelWorld::Impl::GenerationPlan& plan = w.generation_plan;
+    auto taken = [&](const std::pair<int32_t, int32_t>& xz) {
+        const uint64_t key = column_key(xz.first, xz.second);
+        return w.columns.count(key) || w.generating.count(key);
     };
-    around(VoxelWorld::chunk_coord(w.anchor), radius, 0);
-    for (const auto& region : w.regions)
-        around(VoxelWorld::chunk_coord(region.center), region.radius + 2, int64_t{1} << 40);
-    std::erase_if(missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
-        return !seen.insert(column_key(m.second.first, m.second.second)).second;
-    });
-    if (missing.empty()) {
+    if (!plan.valid || !(plan.anchor == anchor) || plan.radius != radius || plan.regions != regions) {
+        plan.valid = true;
+        plan.anchor = anchor;
+        plan.radius = radius;
+        plan.regions = regions;
+        plan.missing.clear();
+        plan.next = 0;
+        // The anchor's columns first, nearest first; then the keep-loaded regions'.
+        auto around = [&](Int3 a, int r, int64_t rank) {
+            for (int32_t dz = -r; dz <= r; ++dz) {
+                for (int32_t dx = -r; dx <= r; ++dx) {
+                    const int64_t d2 = distance2(dx, dz, 0, 0);
+                    if (d2 > static_cast<int64_t>(r) * r) continue;
+                    if (!taken({a.x + dx, a.z + dz})) plan.missing.push_back({rank + d2, {a.x + dx, a.z + dz}});
+                }
+            }
+        };
+        around(anchor, radius, 0);
+        for (const auto& [center, region_radius] : regions) around(center, region_radius + 2, int64_t{1} << 40);
+        std::erase_if(plan.missing, [&, seen = std::unordered_set<uint64_t>()](const auto& m) mutable {
+            return !seen.insert(column_key(m.second.first, m.second.second)).second;
+        });
+        std::sort(plan.missing.begin(), plan.missing.end());
+    }
+    while (plan.next < plan.missing.size() && taken(plan.missing[plan.next].second)) ++plan.next;
+    if (plan.next == plan.missing.size()) {
         w.generation_idle_at = w.scan_version;
         return;
     }
     w.work_left = true;
     ++w.scan_version;
-    std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
     // Handed over together: one lock, and only as many workers woken as there are columns.
     std::vector<std::function<void()>> jobs;
-    for (const auto& [d2, xz] : missing) {
+    for (size_t i = plan.next; i < plan.missing.size(); ++i) {
         if (w.generating.size() >= cap) break;
-        const auto [cx, cz] = xz;
+        if (taken(plan.missing[i].second)) continue;
+        const auto [cx, cz] = plan.missing[i].second;
         w.generating[column_key(cx, cz)] = true;
         jobs.push_back([impl, params, cx = cx, cz = cz] {
             GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);

@@ -49,6 +49,9 @@ struct Column {
     // through unchanged (opacity 0).
     std::array<int16_t, 256> sky_floor{};
     std::vector<uint16_t> emitters;   // chunk cy << 12 | voxel index of light-emitting voxels
+    // terrain_digest of the generation whose voxels it holds unchanged; 0 once it holds saved or
+    // edited voxels.
+    uint64_t generated_by = 0;
 };
 
 inline uint64_t column_key(int32_t cx, int32_t cz) {
@@ -88,7 +91,11 @@ struct MeshResult {
 
 // Friend of Chunk and VoxelWorld: the world's files reach private state through it.
 struct WorldInternals {
-    static std::array<Voxel, kChunkVolume>& voxels(Chunk& c) { return c.voxels_; }
+    // For writing: voxels shared with another copy of the chunk are copied first.
+    static std::array<Voxel, kChunkVolume>& voxels(Chunk& c) {
+        if (c.voxels_.use_count() != 1) c.voxels_ = std::make_shared<std::array<Voxel, kChunkVolume>>(*c.voxels_);
+        return *c.voxels_;
+    }
     static std::array<uint16_t, 256>& opaque_rows(Chunk& c) { return c.opaque_rows_; }
     static std::array<uint16_t, 256>& drawn_rows(Chunk& c) { return c.drawn_rows_; }
     static std::array<uint16_t, 256>& translucent_rows(Chunk& c) { return c.translucent_rows_; }
@@ -203,6 +210,19 @@ struct VoxelWorld::Impl {
     static constexpr uint64_t kNotIdle = ~uint64_t{0};
     uint64_t unload_idle_at = kNotIdle, generation_idle_at = kNotIdle, lighting_idle_at = kNotIdle,
              meshing_idle_at = kNotIdle;
+    // The columns the generation scan found missing, in the order it asks for them, kept while
+    // the anchor's chunk, the view distance and the keep-loaded regions stay as they were. No
+    // column within that reach unloads, so the list only shrinks: later scans pass over the
+    // columns since loaded or being generated instead of looking at every place in reach again.
+    struct GenerationPlan {
+        bool valid = false;
+        Int3 anchor{};
+        int radius = 0;
+        std::vector<std::pair<Int3, int>> regions;   // chunk of each region's centre, its radius
+        std::vector<std::pair<int64_t, std::pair<int32_t, int32_t>>> missing;
+        size_t next = 0;   // entries before it are loaded or being generated
+    };
+    GenerationPlan generation_plan;
     Int3 anchor_chunk{};
     int next_region = 1;
     mutable std::string store_error;

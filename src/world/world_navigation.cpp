@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "json/bounded_json.h"
 #include "world/world_internals.h"
@@ -21,6 +22,7 @@ void mark(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
     const uint64_t key = column_key(cx, cz);
     ++w.navigation->version[key];
     w.navigation->dirty.insert(key);
+    ++w.navigation->changes;
 }
 
 void refresh_solid_table(VoxelWorld::Impl& w, WorldNavigation& n) {
@@ -28,43 +30,83 @@ void refresh_solid_table(VoxelWorld::Impl& w, WorldNavigation& n) {
     if (n.solid_of_type.size() == defs.size() + 1) return;
     n.solid_of_type.assign(defs.size() + 1, 0);
     for (const VoxelDefinition* d : defs) n.solid_of_type[d->type_index()] = VoxelWorld::is_solid(d) ? 1 : 0;
+    n.solid_rows.clear();
+    // What a generated column's solid voxels depend on besides its voxels: the table and whether
+    // any type is drawn by a model.
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t solid : n.solid_of_type) h = (h ^ solid) * 1099511628211ull;
+    const bool custom = std::any_of(defs.begin(), defs.end(), [](const VoxelDefinition* d) { return d->render_type == RenderType::Custom; });
+    n.solids_digest = (h ^ (custom ? 2 : 1)) * 1099511628211ull;
+}
+
+// The name of a column's tile input when its voxels and its loaded neighbours' are all as one
+// generation made them (see TileCache::GeneratedKey); none otherwise.
+std::optional<navigation::TileCache::GeneratedKey> generated_key(VoxelWorld::Impl& w, const WorldNavigation& n, int32_t cx, int32_t cz) {
+    navigation::TileCache::GeneratedKey key;
+    key.solids = n.solids_digest;
+    key.column = {cx, cz};
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Column* col = find_column(w, cx + dx, cz + dz);
+            if (!col) continue;
+            if (!col->generated_by || (key.terrain && key.terrain != col->generated_by)) return std::nullopt;
+            key.terrain = col->generated_by;
+            key.present = static_cast<uint16_t>(key.present | 1u << ((dz + 1) * 3 + dx + 1));
+        }
+    return key;
+}
+
+// The column's solid voxels (WorldNavigation::solid_rows). Rows of opaque voxels are taken a
+// row at a time; rows that hold anything else (leaves, water, models) are read voxel by voxel.
+const std::vector<uint16_t>& solid_rows_of(WorldNavigation& n, const Column& col, bool custom_solids) {
+    auto [at, made] = n.solid_rows.try_emplace(column_key(col.cx, col.cz));
+    std::vector<uint16_t>& rows = at->second;
+    if (!made) return rows;
+    rows.assign(col.chunks.size() * 256, 0);
+    for (size_t cy = 0; cy < col.chunks.size(); ++cy) {
+        const Chunk& c = *col.chunks[cy];
+        const auto& opaque = c.opaque_rows();
+        const auto& drawn = c.drawn_rows();
+        uint16_t* out = &rows[cy * 256];
+        for (int lrow = 0; lrow < 256; ++lrow) {
+            const uint16_t o = opaque[static_cast<size_t>(lrow)];
+            if (!custom_solids && drawn[static_cast<size_t>(lrow)] == o) {
+                out[lrow] = o;
+                continue;
+            }
+            uint16_t solid = 0;
+            for (int lx = 0; lx < 16; ++lx) {
+                const TypeIndex t = c.voxel(lrow * 16 + lx).type_index;
+                if (t && t < n.solid_of_type.size() && n.solid_of_type[t]) solid = static_cast<uint16_t>(solid | 1u << lx);
+            }
+            out[lrow] = solid;
+        }
+    }
+    return rows;
 }
 
 // Copies the solid voxels of a column and the border of its eight neighbours (absent ones
-// read as air). Rows of opaque voxels are copied a row at a time; rows that hold anything else
-// (leaves, water, models) are read voxel by voxel.
-void fill_input(VoxelWorld::Impl& w, const WorldNavigation& n, int32_t cx, int32_t cz, navigation::TileInput& in) {
+// read as air).
+void fill_input(VoxelWorld::Impl& w, WorldNavigation& n, int32_t cx, int32_t cz, navigation::TileInput& in) {
     const bool custom_solids = std::any_of(w.registry->registered.begin(), w.registry->registered.end(),
                                            [](const VoxelDefinition* d) { return d->render_type == RenderType::Custom; });
     for (int dz = -1; dz <= 1; ++dz) {
         for (int dx = -1; dx <= 1; ++dx) {
             const Column* col = find_column(w, cx + dx, cz + dz);
             if (!col) continue;
+            const std::vector<uint16_t>& solid = solid_rows_of(n, *col, custom_solids);
             // Local ranges of the neighbour and where they land in the input (x + kTileBorder).
             const int lx0 = dx < 0 ? 16 - kTileBorder : 0, lx1 = dx > 0 ? kTileBorder : 16;
             const int lz0 = dz < 0 ? 16 - kTileBorder : 0, lz1 = dz > 0 ? kTileBorder : 16;
             const int xoff = dx * 16 + kTileBorder, zoff = dz * 16 + kTileBorder;
             const uint32_t lmask = ((1u << lx1) - 1) & ~((1u << lx0) - 1);
-            for (size_t cy = 0; cy < col->chunks.size(); ++cy) {
-                const Chunk& c = *col->chunks[cy];
-                const auto& opaque = c.opaque_rows();
-                const auto& drawn = c.drawn_rows();
-                for (int ly = 0; ly < 16; ++ly) {
-                    const int y = static_cast<int>(cy) * 16 + ly;
-                    if (y >= in.height) break;
-                    for (int lz = lz0; lz < lz1; ++lz) {
-                        const size_t lrow = static_cast<size_t>(ly * 16 + lz);
-                        uint32_t& row = in.rows[static_cast<size_t>(y * kInputWidth + lz + zoff)];
-                        const uint32_t o = opaque[lrow] & lmask;
-                        if (!custom_solids && (drawn[lrow] & lmask) == o) {
-                            row |= xoff >= 0 ? o << xoff : o >> -xoff;
-                            continue;
-                        }
-                        for (int lx = lx0; lx < lx1; ++lx) {
-                            const TypeIndex t = c.voxel(voxel_index(lx, ly, lz)).type_index;
-                            if (t && t < n.solid_of_type.size() && n.solid_of_type[t]) row |= 1u << (lx + xoff);
-                        }
-                    }
+            const int height = std::min(in.height, static_cast<int>(solid.size() / 16));
+            for (int y = 0; y < height; ++y) {
+                const uint16_t* from = &solid[static_cast<size_t>(y * 16)];
+                uint32_t* to = &in.rows[static_cast<size_t>(y * kInputWidth + zoff)];
+                for (int lz = lz0; lz < lz1; ++lz) {
+                    const uint32_t o = from[lz] & lmask;
+                    to[lz] |= xoff >= 0 ? o << xoff : o >> -xoff;
                 }
             }
         }
@@ -81,6 +123,7 @@ void add_built_tiles(VoxelWorld::Impl& w, WorldNavigation& n) {
     std::sort(built.begin(), built.end(), [](const WorldNavigation::Built& a, const WorldNavigation::Built& b) {
         return std::pair(a.key, a.version) < std::pair(b.key, b.version);
     });
+    if (!built.empty()) ++n.changes;
     for (auto& b : built) {
         n.in_flight.erase(b.key);
         w.work_left = true;
@@ -100,7 +143,9 @@ void add_built_tiles(VoxelWorld::Impl& w, WorldNavigation& n) {
 }
 
 void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
-    if (n.dirty.empty()) return;
+    const size_t cap = static_cast<size_t>(std::max(2, w.pool.thread_count() * 2));
+    if (n.dirty.empty() || n.in_flight.size() >= cap) return;
+    if (n.idle_at_scan == w.scan_version && n.idle_at_changes == n.changes) return;
     refresh_solid_table(w, n);
     const Int3 a = VoxelWorld::chunk_coord(w.anchor);
     std::vector<std::pair<int64_t, uint64_t>> ready;
@@ -119,8 +164,12 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
         }
         ++it;
     }
+    if (ready.empty()) {
+        n.idle_at_scan = w.scan_version;
+        n.idle_at_changes = n.changes;
+        return;
+    }
     std::sort(ready.begin(), ready.end());
-    const size_t cap = static_cast<size_t>(std::max(2, w.pool.thread_count() * 2));
     WorldNavigation* nav = &n;
     const navigation::NavSettings settings = n.settings;
     std::shared_ptr<navigation::TileCache> cache = n.shared_tiles;
@@ -128,12 +177,22 @@ void start_builds(VoxelWorld::Impl& w, WorldNavigation& n) {
         if (n.in_flight.size() >= cap) break;
         const uint64_t key = entry.second;
         const auto cx = static_cast<int32_t>(key >> 32), cz = static_cast<int32_t>(key & 0xFFFFFFFFu);
-        auto input = std::make_shared<navigation::TileInput>(navigation::Column{cx, cz}, settings.world_height);
-        fill_input(w, n, cx, cz, *input);
         n.dirty.erase(key);
         n.in_flight.insert(key);
-        w.pool.submit([nav, settings, input, key, cache, version = n.version[key]] {
-            navigation::Tile tile = cache ? cache->build(*input, settings) : navigation::build_tile(*input, settings);
+        const uint32_t version = n.version[key];
+        const auto generated = cache ? generated_key(w, n, cx, cz) : std::nullopt;
+        // A generated column's tile built before (by this world or another on the same terrain)
+        // is taken as it is, without copying the input; it lands at the next update, as a job's.
+        if (navigation::Tile known; generated && cache->find(*generated, settings, known)) {
+            std::lock_guard lock(n.results_mutex);
+            n.built.push_back({key, version, std::move(known)});
+            continue;
+        }
+        auto input = std::make_shared<navigation::TileInput>(navigation::Column{cx, cz}, settings.world_height);
+        fill_input(w, n, cx, cz, *input);
+        w.pool.submit([nav, settings, input, key, cache, generated, version] {
+            navigation::Tile tile = cache ? cache->build(*input, settings, generated ? &*generated : nullptr)
+                                          : navigation::build_tile(*input, settings);
             std::lock_guard lock(nav->results_mutex);
             nav->built.push_back({key, version, std::move(tile)});
         });
@@ -196,11 +255,14 @@ void navigation_column_unloaded(VoxelWorld::Impl& w, int32_t cx, int32_t cz) {
     if (!w.navigation) return;
     w.navigation->mesh.remove_tile({cx, cz});
     w.navigation->dirty.erase(column_key(cx, cz));
+    w.navigation->solid_rows.erase(column_key(cx, cz));
+    ++w.navigation->changes;
     ++w.navigation->version[column_key(cx, cz)];
 }
 
 void navigation_voxel_changed(VoxelWorld::Impl& w, Int3 chunk, int voxel_index) {
     if (!w.navigation) return;
+    w.navigation->solid_rows.erase(column_key(chunk.x, chunk.z));
     const int x = voxel_index & 15, z = (voxel_index >> 4) & 15;
     const int dx0 = x < kTileBorder ? -1 : 0, dx1 = x >= 16 - kTileBorder ? 1 : 0;
     const int dz0 = z < kTileBorder ? -1 : 0, dz1 = z >= 16 - kTileBorder ? 1 : 0;

@@ -35,6 +35,19 @@ struct WorldNavigation {
     std::unordered_set<uint64_t> dirty;       // columns waiting for a build
     std::unordered_set<uint64_t> in_flight;   // columns with a build job running
     std::vector<uint8_t> solid_of_type;       // by type index: VoxelWorld::is_solid
+    // Per loaded column: its solid voxels, row (y * 16 + z), bit x. Made when a tile input
+    // first reads the column, dropped when one of its voxels changes type, when it unloads and
+    // when the solid table changes. A column is read by its own tile's input and by the borders
+    // of its eight neighbours' (and again at each rebuild as neighbours arrive): one pass over
+    // its voxels serves them all.
+    std::unordered_map<uint64_t, std::vector<uint16_t>> solid_rows;
+    uint64_t solids_digest = 0;   // of solid_of_type and whether a type is drawn by a model
+    // Bumped by every change to `dirty` and `in_flight` that can make a column ready to build;
+    // with the world's scan_version it tells when a scan that found nothing ready would find
+    // nothing again.
+    uint64_t changes = 0;
+    static constexpr uint64_t kNotIdle = ~uint64_t{0};
+    uint64_t idle_at_scan = kNotIdle, idle_at_changes = kNotIdle;
     size_t tiles_built = 0;
     std::string error;
     std::shared_ptr<navigation::TileCache> shared_tiles;   // from the host's options; may be none

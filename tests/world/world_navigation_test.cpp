@@ -3,13 +3,21 @@
 // neighbour's too when the edit is in its border) and stitch into paths across columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <fstream>
 
 #include "platform/world/library.h"
 #include "platform/world/settings.h"
 #include "platform/world/types.h"
 #include "support/temp_dir.h"
+#include "world/host_options.h"
+#include "world/navigation/tile_cache.h"
+#include "world/terrain.h"
 #include "world/world_stats.h"
 #include "world_fixture.h"
 
@@ -101,6 +109,131 @@ TEST(WorldNavigation, EditsRebuildOnAWorkerTheirColumnAndTheNeighbourWhoseBorder
         t.world->settle();
         EXPECT_EQ(t.world->stats().navigation_tiles_built - before, c.rebuilt) << c.what;
     }
+}
+
+// Each column's solid voxels are found once and kept for the tile inputs that read them: edits
+// made after the tiles were built (in a column's middle, in the border a neighbour reads, of
+// voxels read one by one: glass is solid, water is not) must leave the world walking exactly as
+// a world that had those voxels before its first tile.
+TEST(WorldNavigation, EditsAfterTheTilesWalkAsTheSameVoxelsFromTheStart) {
+    struct Edit {
+        double x, y, z;
+        bool glass_or_clear;   // glass when placing, else a clearing
+        bool place;
+    };
+    const Edit edits[] = {
+        {17, 5, 3, true, true},   {17, 6, 3, true, true},   {17, 5, 4, true, true},   // glass in column 0's border
+        {14, 5, 10, false, true}, {15, 5, 10, false, true},                           // stone in column 1's border
+        {24, 4, 7, false, false}, {25, 4, 7, false, false},                           // a hole in column 1's floor
+        {6, 5, 12, false, true},                                                      // water on column 0's floor
+    };
+    auto apply = [](TinyWorld& t, const Edit& e) {
+        if (!e.place) t.world->clear_voxel({e.x, e.y, e.z});
+        else if (e.glass_or_clear) t.place(e.x, e.y, e.z, t.glass);
+        else if (e.x == 6) t.place(e.x, e.y, e.z, t.water);
+        else t.place(e.x, e.y, e.z, t.stone);
+    };
+    TinyWorld late(2, world::TerrainKind::Empty, true), early(2, world::TerrainKind::Empty, true);
+    floor(late);
+    floor(early);
+    for (const Edit& e : edits) apply(early, e);
+    for (TinyWorld* t : {&late, &early}) {
+        t->world->set_view_distance(1);
+        t->world->update({16, 5, 8});
+        t->world->settle();
+    }
+    for (const Edit& e : edits) {
+        apply(late, e);
+        late.world->settle();
+    }
+    ASSERT_EQ(late.world->navigation_error(), "");
+    int walkable = 0;
+    for (int x = 0; x < 32; ++x)
+        for (int z = 0; z < 16; ++z)
+            for (double y : {5.0, 6.0, 7.0}) {
+                const Vector3d p{x + 0.5, y, z + 0.5};
+                const auto a = late.world->nearest_navigation_point(p, 0.3), b = early.world->nearest_navigation_point(p, 0.3);
+                ASSERT_EQ(a.has_value(), b.has_value()) << x << ", " << y << ", " << z;
+                if (!a) continue;
+                ++walkable;
+                EXPECT_NEAR(a->x, b->x, 1e-4);
+                EXPECT_NEAR(a->y, b->y, 1e-4);
+                EXPECT_NEAR(a->z, b->z, 1e-4);
+            }
+    EXPECT_GT(walkable, 200) << "most of the floor is walkable";
+    const auto late_path = late.world->find_navigation_path({2.5, 5, 2.5}, {29.5, 5, 13.5});
+    const auto early_path = early.world->find_navigation_path({2.5, 5, 2.5}, {29.5, 5, 13.5});
+    ASSERT_EQ(late_path.size(), early_path.size());
+    for (size_t i = 0; i < late_path.size(); ++i) EXPECT_NEAR(late_path[i].x + late_path[i].z, early_path[i].x + early_path[i].z, 1e-4);
+}
+
+// Worlds on one terrain share their generated columns and tiles, as the simulator's sessions
+// do. A world whose columns are all as generated takes the tiles another world built, by the
+// generated columns' name, without building any; a column it edits builds a tile of its own,
+// which walks as a world that had the edit before its first tile.
+TEST(WorldNavigation, WorldsOnOneTerrainShareGeneratedTilesAndAnEditedColumnBuildsItsOwn) {
+    auto tiles = std::make_shared<navigation::TileCache>();
+    auto columns = std::make_shared<world::ColumnCache>();
+    struct Reset {
+        ~Reset() { world::host_options() = world::HostOptions{}; }
+    } reset;
+    auto make = [&] {
+        world::host_options() = world::HostOptions{true, tiles, columns};
+        return std::make_unique<TinyWorld>(2, world::TerrainKind::Hills, true);
+    };
+    auto load = [](TinyWorld& t) {
+        t.world->set_view_distance(1);
+        t.world->update({8, 40, 8});
+        t.world->settle();
+        ASSERT_EQ(t.world->navigation_error(), "");
+    };
+    // Where the walkable ground is, column by column around the anchor.
+    auto ground = [](TinyWorld& t) {
+        std::vector<std::optional<Vector3d>> found;
+        for (int x = -14; x < 30; x += 3)
+            for (int z = -14; z < 30; z += 3) found.push_back(t.world->nearest_navigation_point({x + 0.5, 63, z + 0.5}, 0.4));
+        return found;
+    };
+    auto same = [](const std::vector<std::optional<Vector3d>>& a, const std::vector<std::optional<Vector3d>>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].has_value() != b[i].has_value() || (a[i] && (a[i]->x != b[i]->x || a[i]->y != b[i]->y || a[i]->z != b[i]->z)))
+                return false;
+        return true;
+    };
+
+    auto first = make();
+    load(*first);
+    const auto built = tiles->counts().builds;
+    ASSERT_GT(built, 0u);
+    const auto first_ground = ground(*first);
+    EXPECT_GT(std::count_if(first_ground.begin(), first_ground.end(), [](const auto& p) { return p.has_value(); }), 100);
+
+    auto second = make();
+    load(*second);
+    EXPECT_EQ(tiles->counts().builds, built) << "every tile of the second world was found by its columns' generated name";
+    EXPECT_TRUE(same(ground(*second), first_ground));
+
+    // A pillar on the ground of column (0, 0): the edited column and the neighbours whose border
+    // it is not in are rebuilt or kept, never taken by the generated name.
+    const auto at = second->world->nearest_navigation_point({6.5, 63, 6.5}, 0.4);
+    ASSERT_TRUE(at);
+    const double top = std::floor(at->y + 0.01);
+    auto pillar = [&](TinyWorld& t) {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 5; x < 8; ++x)
+                for (int z = 5; z < 8; ++z) t.place(x + 0.5, top + y + 0.5, z + 0.5, t.stone);
+    };
+    pillar(*second);
+    second->world->settle();
+    EXPECT_GT(tiles->counts().builds, built) << "the edited column built its own tile";
+    const auto edited_ground = ground(*second);
+    EXPECT_FALSE(same(edited_ground, first_ground)) << "the pillar changed where the ground is";
+
+    auto third = make();
+    pillar(*third);
+    load(*third);
+    EXPECT_TRUE(same(ground(*third), edited_ground)) << "the edit made after the tiles walks as the edit made before";
 }
 
 TEST(WorldNavigation, WithoutTheSettingNoTileIsBuiltAndNoChunkIsReady) {

@@ -46,7 +46,7 @@ public:
 
     // The registered type (nullptr for an unregistered type added from C++).
     const TypeInfo* type() const { return type_; }
-    std::string type_name() const;
+    const std::string& type_name() const;
 
     // Runs the handler of this component's type by name after `delay` seconds of scaled time.
     // An unknown handler name is reported as an error naming the object and the handler.

@@ -61,6 +61,9 @@ public:
     // Moves this object under another parent (nullptr = root of its scene).
     void set_parent(GameObject* parent);
     std::vector<GameObject*> children() const;
+    // The children as this object holds them, without a copy: for walks over the tree that
+    // neither add nor remove children while they hold the list.
+    const std::vector<std::unique_ptr<GameObject>>& owned_children() const { return children_; }
     // A descendant by relative slash path ("Panel/Text"), or nullptr.
     GameObject* find_child(std::string_view relative_path) const;
 

@@ -50,6 +50,9 @@ GameObject* find_object(std::string_view path);
 
 // The first component of type T on an object active in the hierarchy, in scene order.
 Component* find_first_component(const std::function<bool(Component&)>& match);
+// The same among the components of one registered type: the others are passed over without a
+// call of `match` (a search that runs every frame over the whole scene).
+Component* find_first_component(const TypeInfo& type, const std::function<bool(Component&)>& match);
 template <class T>
 T* find_first_of_type() {
     return static_cast<T*>(find_first_component([](Component& c) { return dynamic_cast<T*>(&c) != nullptr; }));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -40,13 +41,14 @@ public:
     Vector3d position;     // voxel-world position of the chunk's centre
     bool above_surface = false;   // generated above the terrain: no voxel at generation
     bool populated = false;       // terrain and decorations (trees) are in
+    bool saved = false;           // its voxels came from the saved edits when it loaded, not from generation
     bool is_dirty = false;        // its mesh no longer matches its voxels or light
     bool nav_mesh_ready = false;  // set by the navigation builder
     ChunkRenderState render_state = ChunkRenderState::Pending;
     engine::GameObject* scene_object = nullptr;   // set by the renderer side
 
-    const Voxel& voxel(int index) const { return voxels_[static_cast<size_t>(index)]; }
-    std::span<const Voxel, kChunkVolume> voxels() const { return voxels_; }
+    const Voxel& voxel(int index) const { return (*voxels_)[static_cast<size_t>(index)]; }
+    std::span<const Voxel, kChunkVolume> voxels() const { return *voxels_; }
     // Tint of a voxel; opaque white when it has none.
     Color32 tint(int index) const;
     // Resistance a damaged voxel has left, or its definition's full points when undamaged.
@@ -66,7 +68,10 @@ public:
 private:
     friend class VoxelWorld;
     friend struct WorldInternals;
-    std::array<Voxel, kChunkVolume> voxels_{};
+    // A copy of a chunk shares its voxels with the original until either is written (the world
+    // copies them at its first write): worlds that copy the same generated columns (games on one
+    // terrain) hold one set of voxels for every chunk none of them edits.
+    std::shared_ptr<std::array<Voxel, kChunkVolume>> voxels_ = std::make_shared<std::array<Voxel, kChunkVolume>>();
     std::array<uint16_t, 256> opaque_rows_{};
     std::array<uint16_t, 256> drawn_rows_{};
     std::array<uint16_t, 256> translucent_rows_{};   // drawn and not opaque

@@ -12,7 +12,7 @@ class NavigationAgent;
 
 namespace BrickwiseDemos {
 
-class FoeController : public engine::Component {
+class FoeController final : public engine::Component {
 public:
     engine::Ref<world::NavigationAgent> agent;   // added when first started
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
+#include <typeinfo>
 
+#include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
 #include "platform/world/settings.h"
@@ -63,8 +66,8 @@ void FoeMarkers::late_update() {
         const float warn_distance = speed * warnSeconds + foeReach;
         const float aspect = referenceResolution.y > 0 ? referenceResolution.x / referenceResolution.y : camera->aspect;
         const engine::Vector2 half{referenceResolution.x / 2 - margin, referenceResolution.y / 2 - margin};
-        engine::find_first_component([&](engine::Component& c) {
-            if (!c.is_active_and_enabled() || !dynamic_cast<FoeController*>(&c)) return false;
+        const auto mark = [&](engine::Component& c) {
+            if (!c.is_active_and_enabled()) return false;
             const engine::Vector3 at = c.transform().position();
             if (engine::distance(at, camera->position) > warn_distance) return false;
             const ViewPlace place = place_in_view(*camera, aspect, at);
@@ -79,7 +82,14 @@ void FoeMarkers::late_update() {
             if (auto* rect = m->get_component<engine::RectTransform>()) rect->anchoredPosition = edge_position(towards, half);
             m->set_active(true);
             return false;
-        });
+        };
+        // The search runs every frame over the whole scene: among the components of the foes'
+        // registered type when the type is registered (every foe then carries it).
+        if (!foe_type_) foe_type_ = engine::Registry::global().find(std::type_index(typeid(FoeController)));
+        if (foe_type_)
+            engine::find_first_component(*foe_type_, mark);
+        else
+            engine::find_first_component([&](engine::Component& c) { return typeid(c) == typeid(FoeController) && mark(c); });
     }
     for (std::size_t i = shown; i < markers_.size(); ++i)
         if (engine::GameObject* m = markers_[i].get()) m->set_active(false);

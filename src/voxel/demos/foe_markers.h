@@ -51,6 +51,7 @@ protected:
 private:
     engine::GameObject* marker_at(std::size_t index);
     std::vector<engine::Ref<engine::GameObject>> markers_;
+    const engine::TypeInfo* foe_type_ = nullptr;   // FoeController's registered type, once found
 };
 
 }  // namespace BrickwiseDemos

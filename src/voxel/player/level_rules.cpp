@@ -6,6 +6,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/log.h"
+#include "platform/engine/registry.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/time.h"
 #include "platform/engine/ui.h"
@@ -43,14 +44,21 @@ void LevelRules::bind(engine::TypeBinder<LevelRules>& b) {
         .setting("foeType", &LevelRules::foeType);
 }
 
-bool LevelRules::foe_within_reach(const PlayerController& p) const {
+bool LevelRules::foe_within_reach(const PlayerController& p) {
     const world::VoxelWorld* w = world::VoxelWorld::instance();
     if (!w) return false;
     const PlayerBody& body = p.body();
-    return engine::find_first_component([&](engine::Component& c) {
-               if (!c.is_active_and_enabled() || c.type_name() != foeType) return false;
-               return distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
-           }) != nullptr;
+    const auto near = [&](engine::Component& c) {
+        return c.is_active_and_enabled() && distance_to_box(w->to_world_position(c.transform().position()), body) <= foeReach;
+    };
+    // Searched among the components of the registered type by that name: the search runs every
+    // frame over the whole scene.
+    if (!foe_type_ || foe_type_name_ != foeType) {
+        foe_type_ = engine::Registry::global().find(foeType);
+        foe_type_name_ = foeType;
+    }
+    if (foe_type_) return engine::find_first_component(*foe_type_, near) != nullptr;
+    return engine::find_first_component([&](engine::Component& c) { return c.type_name() == foeType && near(c); }) != nullptr;
 }
 
 void LevelRules::take_hit() {

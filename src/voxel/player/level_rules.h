@@ -45,7 +45,7 @@ protected:
 
 private:
     void end_level(const char* handler, const std::string& why);
-    bool foe_within_reach(const PlayerController& p) const;
+    bool foe_within_reach(const PlayerController& p);
     void take_hit();
     void show_health();
 
@@ -54,6 +54,10 @@ private:
     int shown_health_ = -1;
     double next_hit_at_ = 0;      // game time from which a contact costs health again
     double flash_until_ = 0;
+    // The registered type named foeType, kept while foeType is foe_type_name_ (registered
+    // entries never change).
+    const engine::TypeInfo* foe_type_ = nullptr;
+    std::string foe_type_name_;
 };
 
 }  // namespace player

@@ -1,6 +1,7 @@
 #include "voxel/player/torch_lights.h"
 
 #include "platform/engine/scene.h"
+#include "platform/world/settings.h"
 #include "voxel/lighting/brickwise_light.h"
 
 namespace player {
@@ -21,6 +22,7 @@ void TorchLights::bind(engine::TypeBinder<TorchLights>& b) {
 // listening from here hears every chunk of the scene.
 void TorchLights::start() {
     world_ = world::VoxelWorld::instance();
+    known_definitions_ = ~size_t{0};
     if (!world_) return;
     pivot_ = world_->world_pivot();
     world_->add_listener(this);
@@ -88,8 +90,33 @@ void TorchLights::on_voxel_destroyed(world::Vector3d position, const world::Voxe
     remove_light(world::VoxelWorld::voxel_coord(position));
 }
 
+// The torch's definition: a chunk load asks it, and a search by name through every definition
+// each time was much of a load's cost. Its type index is kept and looked up by name again only
+// when the world's definitions changed.
+const world::VoxelDefinition* TorchLights::torch_definition() {
+    if (!world_) return nullptr;
+    if (known_definitions_ != world_->definition_count()) {
+        const world::VoxelDefinition* found = world_->find_definition(torchVoxel);
+        torch_index_ = found ? found->type_index() : 0;
+        known_definitions_ = world_->definition_count();
+    }
+    const world::VoxelDefinition* torch = torch_index_ ? world_->definition(torch_index_) : nullptr;
+    return torch && torch->name == torchVoxel ? torch : world_->find_definition(torchVoxel);
+}
+
 void TorchLights::on_chunk_loaded(const world::Chunk& chunk) {
-    const world::VoxelDefinition* torch = world_ ? world_->find_definition(torchVoxel) : nullptr;
+    // A chunk above the terrain comes in without a voxel (a saved chunk never counts as one).
+    if (chunk.above_surface || !world_) return;
+    // Generation places only the terrain's own definitions: a generated chunk holds a torch
+    // only when the torch is one of them.
+    const world::WorldSettings& s = world_->settings();
+    if (!chunk.saved) {
+        bool generated = false;
+        for (const std::string* name : {&s.grass, &s.dirt, &s.stone, &s.sand, &s.water, &s.wood, &s.leaves, &s.bedrock})
+            generated = generated || *name == torchVoxel;
+        if (!generated) return;
+    }
+    const world::VoxelDefinition* torch = torch_definition();
     if (!torch || torch->type_index() == 0) return;
     const world::Int3 origin = chunk.origin();
     for (int i = 0; i < world::kChunkVolume; ++i)

@@ -50,10 +50,13 @@ private:
     void add_light(world::Int3 cell);
     void remove_light(world::Int3 cell);
     void place_lights();
+    const world::VoxelDefinition* torch_definition();
 
     world::VoxelWorld* world_ = nullptr;   // the world listened to, while it is the live one
     world::Vector3d pivot_;
     std::map<Cell, engine::Ref<engine::GameObject>> lights_;
+    world::TypeIndex torch_index_ = 0;          // of torchVoxel, found when the world had
+    size_t known_definitions_ = ~size_t{0};     // this many definitions
 };
 
 }  // namespace player

@@ -31,14 +31,54 @@ std::uint64_t key_of(const TileInput& input, const NavSettings& s) {
 
 TileCache::TileCache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
 
-bool TileCache::same(const Entry& e, const TileInput& input, const NavSettings& s) {
-    const NavSettings& t = e.settings;
-    return e.input.column == input.column && e.input.height == input.height && e.input.rows == input.rows &&
-           t.world_height == s.world_height && t.agent_height == s.agent_height && t.agent_radius == s.agent_radius &&
+bool TileCache::same_settings(const NavSettings& t, const NavSettings& s) {
+    return t.world_height == s.world_height && t.agent_height == s.agent_height && t.agent_radius == s.agent_radius &&
            t.agent_climb == s.agent_climb && t.cell_size == s.cell_size;
 }
 
-Tile TileCache::build(const TileInput& input, const NavSettings& settings) {
+bool TileCache::same(const Entry& e, const TileInput& input, const NavSettings& s) {
+    return e.input.column == input.column && e.input.height == input.height && e.input.rows == input.rows && same_settings(e.settings, s);
+}
+
+std::size_t TileCache::GeneratedHash::operator()(const GeneratedKey& k) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint64_t v : {k.terrain, k.solids, std::uint64_t{static_cast<std::uint32_t>(k.column.x)},
+                            std::uint64_t{static_cast<std::uint32_t>(k.column.z)}, std::uint64_t{k.present}})
+        h = mix(h, v);
+    return static_cast<std::size_t>(h);
+}
+
+// Detour takes ownership of the data it is given, so each world gets its own copy. An empty
+// tile when the copy's memory cannot be had (the caller builds the tile then).
+Tile TileCache::copy_of(const Entry& e, Column column) {
+    Tile tile;
+    tile.column = column;
+    tile.polygons = e.polygons;
+    tile.error = e.error;
+    if (!e.data.empty()) {
+        tile.data_ = static_cast<unsigned char*>(dtAlloc(e.data.size(), DT_ALLOC_PERM));
+        if (!tile.data_) return tile;
+        std::memcpy(tile.data_, e.data.data(), e.data.size());
+        tile.size_ = static_cast<int>(e.data.size());
+    }
+    return tile;
+}
+
+bool TileCache::find(const GeneratedKey& generated, const NavSettings& settings, Tile& out) {
+    std::shared_ptr<const Entry> found;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto at = generated_.find(generated); at != generated_.end() && same_settings(at->second->settings, settings)) {
+            found = at->second;
+            ++counts_.hits;
+        }
+    }
+    if (!found) return false;
+    out = copy_of(*found, generated.column);
+    return found->data.empty() || !out.empty();
+}
+
+Tile TileCache::build(const TileInput& input, const NavSettings& settings, const GeneratedKey* generated) {
     const std::uint64_t key = key_of(input, settings);
     std::shared_ptr<const Entry> found;
     {
@@ -47,22 +87,13 @@ Tile TileCache::build(const TileInput& input, const NavSettings& settings) {
             if (same(*at->second, input, settings)) {
                 found = at->second;
                 ++counts_.hits;
+                if (generated) generated_.try_emplace(*generated, found);
                 break;
             }
     }
     if (found) {
-        // Detour takes ownership of the data it is given, so each world gets its own copy.
-        Tile tile;
-        tile.column = input.column;
-        tile.polygons = found->polygons;
-        tile.error = found->error;
-        if (!found->data.empty()) {
-            tile.data_ = static_cast<unsigned char*>(dtAlloc(found->data.size(), DT_ALLOC_PERM));
-            if (!tile.data_) return build_tile(input, settings);
-            std::memcpy(tile.data_, found->data.data(), found->data.size());
-            tile.size_ = static_cast<int>(found->data.size());
-        }
-        return tile;
+        Tile tile = copy_of(*found, input.column);
+        return !found->data.empty() && tile.empty() ? build_tile(input, settings) : std::move(tile);
     }
 
     Tile tile = build_tile(input, settings);
@@ -73,6 +104,7 @@ Tile TileCache::build(const TileInput& input, const NavSettings& settings) {
     ++counts_.builds;
     if (counts_.bytes + bytes <= max_bytes_) {
         counts_.bytes += bytes;
+        if (generated) generated_.try_emplace(*generated, entry);
         entries_.emplace(key, std::move(entry));
     }
     return tile;
