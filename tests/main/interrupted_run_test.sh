@@ -6,7 +6,9 @@ brickyard=$1
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir "$root/tmp" "$root/home"
-printf 'wait 600\n' > "$root/long.script"
+# A Launch-scene frame takes microseconds (600 s of frames pass in a twentieth of a second in a
+# release build), so the run is made long enough to be interrupted: 100 hours of frames.
+for _ in $(seq 100); do printf 'wait 3600\n'; done > "$root/long.script"
 TMPDIR="$root/tmp" XDG_DATA_HOME="$root/home" "$brickyard" headless --script "$root/long.script" 2> "$root/err" &
 pid=$!
 # The run's data directory appears once the game is built; then interrupt it.
