@@ -228,6 +228,9 @@ TEST_F(DemoTest, AFoeWalksOverTheNavigationMeshTowardsTheCamera) {
     start_runtime(3);
     make_world(true, {0, 45, 60}, 2);
     floor(-30, 30, 36, 80, 40);
+    // The floor's navigation tiles are built on workers that this test's frames do not wait
+    // for: on a loaded machine the foe's walk could start before the tiles ahead of it exist.
+    world_->settle();
     world::CameraView camera;
     camera.position = {0, 45, 44};
     world_->set_camera(camera);
