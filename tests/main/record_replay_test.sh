@@ -20,20 +20,8 @@ DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
     "$brickyard" play --data-dir "$work/data" --scene GamePlay --installation "$installation" \
     --record "$work/session.script" --log "$work/window.log" >"$work/play.log" 2>&1 &
 game=$!
-window=
-for _ in $(seq 100); do
-    window=$(DISPLAY=$display xdotool search --name '^Brickyard$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "the game's window never opened:"
-    cat "$work/play.log"
-    kill "$game" 2>/dev/null
-    exit 1
-fi
+wait_for_window '^Brickyard$' "$game" "$work/play.log"
 x() { DISPLAY=$display xdotool "$@"; }
-x windowfocus "$window"
 # Waits until the log has a line with $1 (at most 30 s).
 wait_for() {
     for _ in $(seq 300); do

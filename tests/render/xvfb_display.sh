@@ -47,3 +47,23 @@ start_xvfb() {
     done
     skip "Xvfb would not start: $(tail -n 3 "$xvfb_work/xvfb.log" 2>/dev/null)"
 }
+
+#   wait_for_window TITLE PID LOG   sets $window to the id of the game's window titled TITLE (an
+#                     extended regular expression) once it opens on $display and focuses it; fails
+#                     the test, showing LOG, when process PID ends first or 20 s pass.
+wait_for_window() {
+    window=
+    for _ in $(seq 200); do
+        window=$(DISPLAY=$display xdotool search --name "$1" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && break
+        kill -0 "$2" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "the game's window never opened:"
+        cat "$3"
+        kill "$2" 2>/dev/null
+        exit 1
+    fi
+    DISPLAY=$display xdotool windowfocus "$window"
+}

@@ -35,21 +35,8 @@ DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
     "$brickyard" play --record "$out/session.script" --data-dir "$work/data" --installation "$installation" \
     --log "$out/window.log" >"$work/play.log" 2>&1 &
 game=$!
-window=
-for _ in $(seq 200); do
-    window=$(DISPLAY=$display xdotool search --name '^Brickyard$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$game" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$window" ]; then
-    echo "the game's window never opened:"
-    cat "$work/play.log"
-    kill "$game" 2>/dev/null
-    exit 1
-fi
+wait_for_window '^Brickyard$' "$game" "$work/play.log"
 x() { DISPLAY=$display xdotool "$@"; }
-x windowfocus "$window"
 step=0
 # A picture of the screen after each step, to see that the input hit what it meant to.
 shot() {

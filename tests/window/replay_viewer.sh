@@ -31,15 +31,8 @@ fi
 # Paused, stepped three frames, stopped.
 viewer >"$work/keys.out" 2>"$work/keys.err" &
 game=$!
-window=
-for _ in $(seq 200); do
-    window=$(DISPLAY=$display xdotool search --name '^Brickyard replay$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "FAIL the viewer's window never opened: $(cat "$work/keys.err")"; kill "$game"; exit 1; }
+wait_for_window '^Brickyard replay$' "$game" "$work/keys.err"
 x() { DISPLAY=$display xdotool "$@"; }
-x windowfocus "$window"
 sleep 1
 x key space
 sleep 1.5
