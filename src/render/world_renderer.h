@@ -6,6 +6,7 @@
 // Main thread, context current.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,7 @@ private:
         // direction. False when a section's faces are in another order: drawn whole then.
         std::array<std::array<std::uint32_t, world::kFaceCount>, 2> direction_quads{};
         bool by_direction = false;
+        bool lit = false;           // some point light reaches it in this frame
         std::size_t bytes = 0;
     };
     // One variant of the world's shaders and where its uniforms are.
@@ -111,9 +113,9 @@ private:
     void free_all();
 
     WorldLook look_;
-    // Opaque faces without the alpha test (a shader that may discard has the depth test wait
-    // for it); cutout and transparent faces with it.
-    std::unique_ptr<Program> opaque_program_, program_;
+    // By [point lights][alpha test]: opaque faces without the alpha test, cutout and
+    // transparent faces with it; chunks no point light reaches without the lights.
+    std::array<std::array<std::unique_ptr<Program>, 2>, 2> programs_;
     std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
     unsigned texture_array_ = 0;

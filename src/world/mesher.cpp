@@ -628,37 +628,97 @@ struct Emitter {
 
 }  // namespace
 
-// Joins runs of opaque faces along x that would draw alike: the same row, direction, split,
-// texture, tint, and one light and occlusion at all four corners (so nothing varies across a
-// run). Runs stay within 15 voxels. Left and right faces along x lie on different planes.
+// Joins alike opaque faces into rectangles: faces of one direction in one plane with the same
+// record (split, texture, tint, and each corner's light and occlusion). A rectangle reaches
+// along an axis only from a face whose corners' light and occlusion do not change along that
+// axis: what the shader spreads between the rectangle's corners is then what each face had
+// (affine across the other axis, so either split of the quad gives it). Each rectangle grows
+// from its first face along its direction's first axis as far as alike faces go, then row by
+// row along the second while the whole row is alike. The rectangles stay in the order of
+// their first faces, so each direction's faces stay together; a face's later neighbours along
+// both axes come after it.
 namespace {
-size_t merge_runs(ChunkFace* faces, size_t count) {
-    auto uniform = [](const ChunkFace& f) {
-        const FaceDirection d = f.direction();
-        if (d == FaceDirection::Left || d == FaceDirection::Right) return false;
-        if (f.ao != (f.ao & 3) * 0x55) return false;
-        return f.light[0] == f.light[1] && f.light[0] == f.light[2] && f.light[0] == f.light[3];
-    };
-    size_t out = 0;
-    bool open = false;   // faces[out - 1] can take the next face
-    for (size_t i = 0; i < count; ++i) {
-        const ChunkFace& f = faces[i];
-        if (!uniform(f)) {
-            faces[out++] = f;
-            open = false;
-            continue;
-        }
-        if (open) {
-            ChunkFace& r = faces[out - 1];
-            const int run = r.run();
-            if ((r.position & 0xFFF0) == (f.position & 0xFFF0) && f.x() == r.x() + run + 1 && r.face == (f.face | run << 4) &&
-                r.layer == f.layer && r.ao == f.ao && r.light == f.light && r.tint == f.tint && run < 14) {
-                r.face = static_cast<uint8_t>((r.face & 15) | (run + 1) << 4);
-                continue;
+
+// Per direction and axis of face_axes (first, second): the two pairs of corners that differ
+// along that axis only.
+struct CornerPairs {
+    std::array<std::array<std::array<std::array<int, 2>, 2>, 2>, kFaceCount> pairs{};
+    CornerPairs() {
+        for (int f = 0; f < kFaceCount; ++f) {
+            const auto& c = face_corners()[static_cast<size_t>(f)];
+            const FaceAxes axes = face_axes(static_cast<FaceDirection>(f));
+            for (int which = 0; which < 2; ++which) {
+                const int axis = which == 0 ? axes.first : axes.second;
+                int found = 0;
+                for (int k = 0; k < 4; ++k)
+                    for (int j = k + 1; j < 4; ++j) {
+                        const int d[3] = {c[static_cast<size_t>(j)].x - c[static_cast<size_t>(k)].x, c[static_cast<size_t>(j)].y - c[static_cast<size_t>(k)].y,
+                                          c[static_cast<size_t>(j)].z - c[static_cast<size_t>(k)].z};
+                        if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0 && found < 2)
+                            pairs[static_cast<size_t>(f)][static_cast<size_t>(which)][static_cast<size_t>(found++)] = {k, j};
+                    }
             }
         }
-        faces[out++] = f;
-        open = true;
+    }
+};
+
+size_t merge_faces(ChunkFace* faces, size_t count) {
+    static const CornerPairs kPairs;
+    // Voxel (ChunkFace::position & 0xFFF) -> 1 + index of its face in the range being merged,
+    // 0 once taken into a rectangle; all 0 between ranges.
+    thread_local std::array<uint16_t, kChunkVolume> at{};
+    static_assert(kChunkVolume * kFaceCount < 0xFFFF);
+    auto alike = [](const ChunkFace& a, const ChunkFace& b) {
+        return a.face == b.face && a.layer == b.layer && a.ao == b.ao && a.light == b.light && a.tint == b.tint;
+    };
+    size_t out = 0;
+    for (size_t begin = 0; begin < count;) {
+        const int direction = faces[begin].face & 7;
+        size_t end = begin;
+        // Lowered water tops never reach here; the check keeps a rectangle to full faces.
+        for (; end < count && (faces[end].face & 7) == direction; ++end)
+            if ((faces[end].position >> 12) == 15) at[faces[end].position & 0xFFF] = static_cast<uint16_t>(end + 1);
+        const FaceAxes axes = face_axes(static_cast<FaceDirection>(direction));
+        const int shift_a = 4 * axes.first, shift_b = 4 * axes.second;
+        const int step_a = 1 << shift_a, step_b = 1 << shift_b;
+        auto steady = [&](const ChunkFace& f, int which) {
+            for (const auto& [k, j] : kPairs.pairs[static_cast<size_t>(direction)][static_cast<size_t>(which)])
+                if (f.corner_ao(k) != f.corner_ao(j) || f.light[static_cast<size_t>(k)] != f.light[static_cast<size_t>(j)]) return false;
+            return true;
+        };
+        // Whether the face of voxel `cell` is in no rectangle yet and alike `f`.
+        auto joins = [&](int cell, const ChunkFace& f) {
+            const int j = at[static_cast<size_t>(cell)];
+            return j && alike(faces[j - 1], f);
+        };
+        for (size_t i = begin; i < end; ++i) {
+            const ChunkFace f = faces[i];
+            const int cell = f.position & 0xFFF;
+            if ((f.position >> 12) != 15) {
+                faces[out++] = f;
+                continue;
+            }
+            if (at[static_cast<size_t>(cell)] != i + 1) continue;   // in an earlier face's rectangle
+            at[static_cast<size_t>(cell)] = 0;
+            const int a0 = (cell >> shift_a) & 15, b0 = (cell >> shift_b) & 15;
+            int run = 0;
+            if (steady(f, 0))
+                while (a0 + run < 15 && joins(cell + (run + 1) * step_a, f)) at[static_cast<size_t>(cell + ++run * step_a)] = 0;
+            int rows = 0;
+            while (b0 + rows < 15 && steady(f, 1)) {
+                const int row = cell + (rows + 1) * step_b;
+                bool whole = true;
+                for (int k = 0; k <= run && whole; ++k) whole = joins(row + k * step_a, f);
+                if (!whole) break;
+                for (int k = 0; k <= run; ++k) at[static_cast<size_t>(row + k * step_a)] = 0;
+                ++rows;
+            }
+            ChunkFace merged = f;
+            merged.face = static_cast<uint8_t>((f.face & 15) | run << 4);
+            merged.span = static_cast<uint8_t>(rows);
+            faces[out++] = merged;
+        }
+        begin = end;
     }
     return out;
 }
@@ -686,7 +746,7 @@ ChunkMesh build_mesh(const MeshInput& in) {
     }
     if (e.hooked & kHooked) apply_texture_hooks(in, s, drawn.types, mesh);
     if (in.merge_faces && mesh.section_quads[0] > 0) {
-        const size_t kept = merge_runs(mesh.faces.data(), mesh.section_quads[0]);
+        const size_t kept = merge_faces(mesh.faces.data(), mesh.section_quads[0]);
         mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(kept),
                          mesh.faces.begin() + static_cast<std::ptrdiff_t>(mesh.section_quads[0]));
         mesh.section_quads[0] = static_cast<uint32_t>(kept);
@@ -709,11 +769,23 @@ const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
     return corners;
 }
 
-int run_texel_axis(FaceDirection direction) {
+FaceAxes face_axes(FaceDirection direction) {
+    const bool side = direction == FaceDirection::Left || direction == FaceDirection::Right;
+    const bool flat = direction == FaceDirection::Top || direction == FaceDirection::Bottom;
+    FaceAxes axes{side ? 2 : 0, flat ? 2 : 1, 0, 0};
+    // Along an axis the corners 0 and k differ in that coordinate only; the texel coordinate
+    // that changes with it is the one that runs along it.
     const auto& c = face_corners()[static_cast<size_t>(direction)];
-    for (int k = 1; k < 4; ++k)
-        if (c[k].x != c[0].x && c[k].y == c[0].y && c[k].z == c[0].z) return c[k].u != c[0].u ? 0 : 1;
-    return -1;
+    auto texel_along = [&](int axis) {
+        for (size_t k = 1; k < 4; ++k) {
+            const int d[3] = {c[k].x - c[0].x, c[k].y - c[0].y, c[k].z - c[0].z};
+            if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0) return c[k].u != c[0].u ? 0 : 1;
+        }
+        return -1;
+    };
+    axes.first_texel = texel_along(axes.first);
+    axes.second_texel = texel_along(axes.second);
+    return axes;
 }
 
 std::vector<ChunkVertex> ChunkMesh::vertices() const {
@@ -721,23 +793,29 @@ std::vector<ChunkVertex> ChunkMesh::vertices() const {
     out.reserve(faces.size() * 4);
     for (const ChunkFace& face : faces) {
         const auto& corners = face_corners()[static_cast<size_t>(face.face & 7)];
+        const FaceAxes axes = face_axes(face.direction());
         const int flip = (face.face >> 3) & 1;
-        const int height = ((face.position >> 12) + 1) * 16;   // of a full block: 256
-        const int along = face.run() + 1;                       // voxels along x
-        const int texel_along = run_texel_axis(face.direction());
+        // A corner's reach from the voxel's minimum corner on each axis, in 1/256 voxel, and
+        // the texel coordinates' repeats.
+        int reach[3] = {256, ((face.position >> 12) + 1) * 16, 256};
+        int repeat[2] = {1, 1};
+        reach[axes.first] *= face.run() + 1;
+        reach[axes.second] *= face.span_rows() + 1;
+        repeat[axes.first_texel] *= face.run() + 1;
+        repeat[axes.second_texel] *= face.span_rows() + 1;
         for (int q = 0; q < 4; ++q) {
             const int k = (q + flip) & 3;
             const FaceCorner& c = corners[static_cast<size_t>(k)];
             ChunkVertex v;
-            v.x = static_cast<uint16_t>((face.x() + c.x * along) * 256);
-            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * height);
-            v.z = static_cast<uint16_t>((face.z() + c.z) * 256);
+            v.x = static_cast<uint16_t>(face.x() * 256 + c.x * reach[0]);
+            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * reach[1]);
+            v.z = static_cast<uint16_t>(face.z() * 256 + c.z * reach[2]);
             v.face = face.direction();
             v.ao = static_cast<uint8_t>(face.corner_ao(k));
             v.light = face.light[static_cast<size_t>(k)];
             v.layer = face.layer;
-            v.u = static_cast<uint8_t>(texel_along == 0 ? c.u * along : c.u);
-            v.v = static_cast<uint8_t>(texel_along == 1 ? c.v * along : c.v);
+            v.u = static_cast<uint16_t>(c.u * repeat[0]);
+            v.v = static_cast<uint16_t>(c.v * repeat[1]);
             v.tint = face.tint;
             out.push_back(v);
         }
