@@ -630,93 +630,119 @@ struct Emitter {
 
 // Joins alike opaque faces into rectangles: faces of one direction in one plane with the same
 // record (split, texture, tint, and each corner's light and occlusion). A rectangle reaches
-// along an axis only from a face whose corners' light and occlusion do not change along that
+// along an axis only from faces whose corners' light and occlusion do not change along that
 // axis: what the shader spreads between the rectangle's corners is then what each face had
-// (affine across the other axis, so either split of the quad gives it). Each rectangle grows
-// from its first face along its direction's first axis as far as alike faces go, then row by
-// row along the second while the whole row is alike. The rectangles stay in the order of
-// their first faces, so each direction's faces stay together; a face's later neighbours along
-// both axes come after it.
+// (affine across the other axis, so either split of the quad gives it). Faces of a row come
+// one after another along x, so runs along x are found in one pass; a run that repeats the
+// run of the same plane's previous row (same start, length and record) lengthens that row's
+// rectangle instead. Top, bottom, back and forward faces only: their rows run along x, and
+// they hold nearly all that merges (left and right faces of a row lie in different planes).
+// The rectangles stay in the order of their first faces, so each direction's faces stay
+// together.
 namespace {
 
-// Per direction and axis of face_axes (first, second): the two pairs of corners that differ
-// along that axis only.
-struct CornerPairs {
-    std::array<std::array<std::array<std::array<int, 2>, 2>, 2>, kFaceCount> pairs{};
-    CornerPairs() {
-        for (int f = 0; f < kFaceCount; ++f) {
-            const auto& c = face_corners()[static_cast<size_t>(f)];
-            const FaceAxes axes = face_axes(static_cast<FaceDirection>(f));
-            for (int which = 0; which < 2; ++which) {
-                const int axis = which == 0 ? axes.first : axes.second;
-                int found = 0;
-                for (int k = 0; k < 4; ++k)
-                    for (int j = k + 1; j < 4; ++j) {
-                        const int d[3] = {c[static_cast<size_t>(j)].x - c[static_cast<size_t>(k)].x, c[static_cast<size_t>(j)].y - c[static_cast<size_t>(k)].y,
-                                          c[static_cast<size_t>(j)].z - c[static_cast<size_t>(k)].z};
-                        if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0 && found < 2)
-                            pairs[static_cast<size_t>(f)][static_cast<size_t>(which)][static_cast<size_t>(found++)] = {k, j};
-                    }
-            }
+// The axes of face_axes: sides reach along z first, the rest along x; tops and bottoms along z
+// second, the rest along y.
+constexpr int first_axis(int f) { return f >= 4 ? 2 : 0; }
+constexpr int second_axis(int f) { return f <= 1 ? 2 : 1; }
+
+// Per direction and axis (first, second): the two pairs of corners that differ along that
+// axis only.
+struct CornerPair {
+    int k, j;
+};
+constexpr auto kAxisPairs = [] {
+    std::array<std::array<std::array<CornerPair, 2>, 2>, kFaceCount> pairs{};
+    for (int f = 0; f < kFaceCount; ++f) {
+        const FaceTable t = make_face_table(f);
+        for (int which = 0; which < 2; ++which) {
+            const int axis = which == 0 ? first_axis(f) : second_axis(f);
+            int found = 0;
+            for (int k = 0; k < 4; ++k)
+                for (int j = k + 1; j < 4; ++j) {
+                    const int d[3] = {t.corner[j][0] - t.corner[k][0], t.corner[j][1] - t.corner[k][1], t.corner[j][2] - t.corner[k][2]};
+                    if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0 && found < 2)
+                        pairs[static_cast<size_t>(f)][static_cast<size_t>(which)][static_cast<size_t>(found++)] = {k, j};
+                }
         }
     }
-};
+    return pairs;
+}();
+
+// Whether a face's corners' occlusion (ao byte) and light (four bytes) stay the same along
+// axis `which` of direction f.
+inline bool steady(int f, int which, uint32_t ao, uint32_t light) {
+    for (const CornerPair& p : kAxisPairs[static_cast<size_t>(f)][static_cast<size_t>(which)])
+        if ((((ao >> (2 * p.k)) ^ (ao >> (2 * p.j))) & 3) | (((light >> (8 * p.k)) ^ (light >> (8 * p.j))) & 0xFF)) return false;
+    return true;
+}
+
+// A record's two words (see write_face); faces draw alike when their words agree outside the
+// position, run and span: the first word's layer, direction and split, occlusion and spare
+// byte, and the whole second word (light and tint).
+constexpr uint64_t kAlikeFirst = uint64_t{0xFFFF} << 16 | uint64_t{0x0F} << 32 | uint64_t{0xFF} << 40 | uint64_t{0xFF} << 56;
+
+inline void read_face(const ChunkFace* at, uint64_t& first, uint64_t& second) {
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(at);
+    std::memcpy(&first, record, 8);
+    std::memcpy(&second, record + 8, 8);
+}
 
 size_t merge_faces(ChunkFace* faces, size_t count) {
-    static const CornerPairs kPairs;
-    // Voxel (ChunkFace::position & 0xFFF) -> 1 + index of its face in the range being merged,
-    // 0 once taken into a rectangle; all 0 between ranges.
-    thread_local std::array<uint16_t, kChunkVolume> at{};
-    static_assert(kChunkVolume * kFaceCount < 0xFFFF);
-    auto alike = [](const ChunkFace& a, const ChunkFace& b) {
-        return a.face == b.face && a.layer == b.layer && a.ao == b.ao && a.light == b.light && a.tint == b.tint;
+    // Per plane and start along x: the rectangle that the plane's row `row` ended with.
+    struct Open {
+        uint32_t out;
+        int8_t row, length;
     };
+    std::array<Open, 256> open;
     size_t out = 0;
     for (size_t begin = 0; begin < count;) {
         const int direction = faces[begin].face & 7;
         size_t end = begin;
-        // Lowered water tops never reach here; the check keeps a rectangle to full faces.
-        for (; end < count && (faces[end].face & 7) == direction; ++end)
-            if ((faces[end].position >> 12) == 15) at[faces[end].position & 0xFFF] = static_cast<uint16_t>(end + 1);
-        const FaceAxes axes = face_axes(static_cast<FaceDirection>(direction));
-        const int shift_a = 4 * axes.first, shift_b = 4 * axes.second;
-        const int step_a = 1 << shift_a, step_b = 1 << shift_b;
-        auto steady = [&](const ChunkFace& f, int which) {
-            for (const auto& [k, j] : kPairs.pairs[static_cast<size_t>(direction)][static_cast<size_t>(which)])
-                if (f.corner_ao(k) != f.corner_ao(j) || f.light[static_cast<size_t>(k)] != f.light[static_cast<size_t>(j)]) return false;
-            return true;
-        };
-        // Whether the face of voxel `cell` is in no rectangle yet and alike `f`.
-        auto joins = [&](int cell, const ChunkFace& f) {
-            const int j = at[static_cast<size_t>(cell)];
-            return j && alike(faces[j - 1], f);
-        };
-        for (size_t i = begin; i < end; ++i) {
-            const ChunkFace f = faces[i];
-            const int cell = f.position & 0xFFF;
-            if ((f.position >> 12) != 15) {
-                faces[out++] = f;
+        while (end < count && (faces[end].face & 7) == direction) ++end;
+        if (first_axis(direction) != 0) {
+            for (size_t i = begin; i < end; ++i) faces[out++] = faces[i];
+            begin = end;
+            continue;
+        }
+        open.fill({0, -2, 0});
+        // The plane is the coordinate along the normal; rows follow one another along the
+        // second axis, z (tops, bottoms) or y (backs, forwards).
+        const int plane_shift = second_axis(direction) == 2 ? 4 : 8, row_shift = 4 * second_axis(direction);
+        for (size_t i = begin; i < end;) {
+            uint64_t first, second;
+            read_face(faces + i, first, second);
+            const int x0 = static_cast<int>(first & 15);
+            size_t next = i + 1;
+            if (((first >> 12) & 15) != 15) {   // a lowered top: drawn alone
+                write_face(faces + out++, first, second);
+                i = next;
                 continue;
             }
-            if (at[static_cast<size_t>(cell)] != i + 1) continue;   // in an earlier face's rectangle
-            at[static_cast<size_t>(cell)] = 0;
-            const int a0 = (cell >> shift_a) & 15, b0 = (cell >> shift_b) & 15;
-            int run = 0;
-            if (steady(f, 0))
-                while (a0 + run < 15 && joins(cell + (run + 1) * step_a, f)) at[static_cast<size_t>(cell + ++run * step_a)] = 0;
-            int rows = 0;
-            while (b0 + rows < 15 && steady(f, 1)) {
-                const int row = cell + (rows + 1) * step_b;
-                bool whole = true;
-                for (int k = 0; k <= run && whole; ++k) whole = joins(row + k * step_a, f);
-                if (!whole) break;
-                for (int k = 0; k <= run; ++k) at[static_cast<size_t>(row + k * step_a)] = 0;
-                ++rows;
+            const uint32_t ao = static_cast<uint32_t>(first >> 40) & 0xFF, light = static_cast<uint32_t>(second);
+            const uint64_t key = first & kAlikeFirst;
+            if (steady(direction, 0, ao, light)) {
+                // The faces after it in the same row, one voxel further each, drawn alike.
+                for (uint64_t at = first + 1; next < end; ++next, ++at) {
+                    uint64_t f2, s2;
+                    read_face(faces + next, f2, s2);
+                    if ((f2 & 0xFFFF) != (at & 0xFFFF) || (f2 & kAlikeFirst) != key || s2 != second || (at & 15) == 0) break;
+                }
             }
-            ChunkFace merged = f;
-            merged.face = static_cast<uint8_t>((f.face & 15) | run << 4);
-            merged.span = static_cast<uint8_t>(rows);
-            faces[out++] = merged;
+            const int length = static_cast<int>(next - i);
+            const int plane = static_cast<int>(first >> plane_shift) & 15, row = static_cast<int>(first >> row_shift) & 15;
+            Open& o = open[static_cast<size_t>(plane * 16 + x0)];
+            const bool lengthens = steady(direction, 1, ao, light);
+            uint64_t of = 0, os = 0;
+            if (lengthens && o.row == row - 1 && o.length == length) read_face(faces + o.out, of, os);
+            if (lengthens && o.row == row - 1 && o.length == length && (of & kAlikeFirst) == key && os == second) {
+                write_face(faces + o.out, of + (uint64_t{1} << 48), os);
+                o.row = static_cast<int8_t>(row);
+            } else {
+                o = {static_cast<uint32_t>(out), static_cast<int8_t>(lengthens ? row : -2), static_cast<int8_t>(length)};
+                write_face(faces + out++, first | static_cast<uint64_t>(length - 1) << 36, second);
+            }
+            i = next;
         }
         begin = end;
     }
@@ -770,9 +796,7 @@ const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
 }
 
 FaceAxes face_axes(FaceDirection direction) {
-    const bool side = direction == FaceDirection::Left || direction == FaceDirection::Right;
-    const bool flat = direction == FaceDirection::Top || direction == FaceDirection::Bottom;
-    FaceAxes axes{side ? 2 : 0, flat ? 2 : 1, 0, 0};
+    FaceAxes axes{first_axis(static_cast<int>(direction)), second_axis(static_cast<int>(direction)), 0, 0};
     // Along an axis the corners 0 and k differ in that coordinate only; the texel coordinate
     // that changes with it is the one that runs along it.
     const auto& c = face_corners()[static_cast<size_t>(direction)];
