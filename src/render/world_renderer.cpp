@@ -495,6 +495,10 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
                 use(*programs_[lit][section == 1], section == 1 ? 0.5f : 0.0f, 0);
                 for (const GpuChunk* c : visible_)
                     if (c->lit == lit) draw_facing(*c, section);
+                // Software GL rasterises only what has been flushed: each group handed over
+                // when it is done is drawn by the raster threads while this thread shades and
+                // sets up the next one, the objects and the UI (a hint to hardware drivers).
+                BY_GL(glFlush());
             }
 
     // The sky fills what the opaque world left empty; the water is blended over both.
