@@ -628,7 +628,7 @@ struct Emitter {
 
 }  // namespace
 
-// Joins alike opaque faces into rectangles: faces of one direction in one plane with the same
+// Joins alike faces into rectangles: faces of one direction in one plane with the same
 // record (split, texture, tint, and each corner's light and occlusion). A rectangle reaches
 // along an axis only from faces whose corners' light and occlusion do not change along that
 // axis: what the shader spreads between the rectangle's corners is then what each face had
@@ -721,25 +721,30 @@ size_t merge_faces(ChunkFace* faces, size_t count) {
             }
             const uint32_t ao = static_cast<uint32_t>(first >> 40) & 0xFF, light = static_cast<uint32_t>(second);
             const uint64_t key = first & kAlikeFirst;
-            if (steady(direction, 0, ao, light)) {
-                // The faces after it in the same row, one voxel further each, drawn alike.
-                for (uint64_t at = first + 1; next < end; ++next, ++at) {
-                    uint64_t f2, s2;
-                    read_face(faces + next, f2, s2);
-                    if ((f2 & 0xFFFF) != (at & 0xFFFF) || (f2 & kAlikeFirst) != key || s2 != second || (at & 15) == 0) break;
-                }
-            }
+            // The faces after it in the same row, one voxel further each, drawn alike; faces
+            // drawn alike share their corners, so steadiness is asked once a neighbour matches.
+            auto continues = [&](size_t j, uint64_t position) {
+                uint64_t f2, s2;
+                read_face(faces + j, f2, s2);
+                return (f2 & 0xFFFF) == (position & 0xFFFF) && (position & 15) != 0 && (f2 & kAlikeFirst) == key && s2 == second;
+            };
+            if (next < end && continues(next, first + 1) && steady(direction, 0, ao, light))
+                for (++next; next < end && continues(next, first + (next - i));) ++next;
             const int length = static_cast<int>(next - i);
             const int plane = static_cast<int>(first >> plane_shift) & 15, row = static_cast<int>(first >> row_shift) & 15;
             Open& o = open[static_cast<size_t>(plane * 16 + x0)];
-            const bool lengthens = steady(direction, 1, ao, light);
-            uint64_t of = 0, os = 0;
-            if (lengthens && o.row == row - 1 && o.length == length) read_face(faces + o.out, of, os);
-            if (lengthens && o.row == row - 1 && o.length == length && (of & kAlikeFirst) == key && os == second) {
-                write_face(faces + o.out, of + (uint64_t{1} << 48), os);
-                o.row = static_cast<int8_t>(row);
-            } else {
-                o = {static_cast<uint32_t>(out), static_cast<int8_t>(lengthens ? row : -2), static_cast<int8_t>(length)};
+            bool lengthened = false;
+            if (o.row == row - 1 && o.length == length) {
+                uint64_t of, os;
+                read_face(faces + o.out, of, os);
+                if ((of & kAlikeFirst) == key && os == second && steady(direction, 1, ao, light)) {
+                    write_face(faces + o.out, of + (uint64_t{1} << 48), os);
+                    o.row = static_cast<int8_t>(row);
+                    lengthened = true;
+                }
+            }
+            if (!lengthened) {
+                o = {static_cast<uint32_t>(out), static_cast<int8_t>(row), static_cast<int8_t>(length)};
                 write_face(faces + out++, first | static_cast<uint64_t>(length - 1) << 36, second);
             }
             i = next;
@@ -771,11 +776,18 @@ ChunkMesh build_mesh(const MeshInput& in) {
         mesh.faces.insert(mesh.faces.end(), e.out[i], e.out[i] + e.count[i]);
     }
     if (e.hooked & kHooked) apply_texture_hooks(in, s, drawn.types, mesh);
-    if (in.merge_faces && mesh.section_quads[0] > 0) {
-        const size_t kept = merge_faces(mesh.faces.data(), mesh.section_quads[0]);
-        mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(kept),
-                         mesh.faces.begin() + static_cast<std::ptrdiff_t>(mesh.section_quads[0]));
-        mesh.section_quads[0] = static_cast<uint32_t>(kept);
+    // Opaque and cutout faces merge alike (a cutout texture repeats across a rectangle as an
+    // opaque one does); water keeps one face per voxel, its surface heights and waves its own.
+    if (in.merge_faces) {
+        size_t first = 0;
+        for (size_t section = 0; section < 2; ++section) {
+            const size_t quads = mesh.section_quads[section];
+            const size_t kept = quads ? merge_faces(mesh.faces.data() + first, quads) : 0;
+            mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(first + kept),
+                             mesh.faces.begin() + static_cast<std::ptrdiff_t>(first + quads));
+            mesh.section_quads[section] = static_cast<uint32_t>(kept);
+            first += kept;
+        }
     }
     return mesh;
 }

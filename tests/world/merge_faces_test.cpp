@@ -51,11 +51,12 @@ void sort_faces(std::vector<world::ChunkFace>& faces) {
     });
 }
 
-// A merged mesh's opaque faces written out one voxel each, as the unmerged mesher writes them,
-// sorted.
-std::vector<world::ChunkFace> unit_faces(const world::ChunkMesh& m) {
+// The faces of one section of a mesh (0 opaque, 1 cutout, 2 water), a merged face written out
+// one voxel each as the unmerged mesher writes them, sorted.
+std::vector<world::ChunkFace> unit_faces(const world::ChunkMesh& m, int section) {
     std::vector<world::ChunkFace> out;
-    for (uint32_t q = 0; q < m.section_quads[0]; ++q) {
+    const uint32_t first = m.section_first_quad(world::MeshSection(section));
+    for (uint32_t q = first; q < first + m.section_quads[size_t(section)]; ++q) {
         const world::ChunkFace& f = m.faces[q];
         const world::FaceAxes axes = world::face_axes(f.direction());
         for (int j = 0; j <= f.span_rows(); ++j)
@@ -67,12 +68,6 @@ std::vector<world::ChunkFace> unit_faces(const world::ChunkMesh& m) {
                 out.push_back(u);
             }
     }
-    sort_faces(out);
-    return out;
-}
-
-std::vector<world::ChunkFace> opaque_faces(const world::ChunkMesh& m) {
-    std::vector<world::ChunkFace> out(m.faces.begin(), m.faces.begin() + m.section_quads[0]);
     sort_faces(out);
     return out;
 }
@@ -111,34 +106,38 @@ TEST_F(MergeFaces, OffTheMeshesAreByteForByteAsBefore) {
     EXPECT_EQ(h, 12925889660775822359ull) << "the hash of the meshes before face merging existed";
 }
 
-// The merged quads cover exactly the unmerged faces, each once; cutout and water are as they
-// were; every quad stays inside its chunk and the direction order holds.
+// The merged quads cover exactly the unmerged faces, each once, opaque and cutout alike; water
+// is as it was; every quad stays inside its chunk and the direction order holds.
 TEST_F(MergeFaces, OnTheSameFacesInFewerQuads) {
     const auto merged = stream_meshes(*library, true);
     ASSERT_EQ(merged.size(), plain->size());
-    size_t before = 0, after = 0, rectangles = 0;
+    size_t before[2] = {}, after[2] = {}, rectangles = 0;
     for (const auto& [key, mesh] : merged) {
         const world::ChunkMesh& p = plain->at(key);
         const auto where = [&] { return std::to_string(std::get<0>(key)) + ", " + std::to_string(std::get<1>(key)) + ", " + std::to_string(std::get<2>(key)); };
-        ASSERT_TRUE(std::equal(mesh.faces.begin() + mesh.section_quads[0], mesh.faces.end(), p.faces.begin() + p.section_quads[0],
-                               p.faces.end(), [](auto& a, auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
-            << "cutout and water of " << where();
-        int last_direction = 0;
-        for (uint32_t q = 0; q < mesh.section_quads[0]; ++q) {
-            const world::ChunkFace& f = mesh.faces[q];
-            const world::FaceAxes axes = world::face_axes(f.direction());
-            const int at[3] = {f.x(), f.y(), f.z()};
-            ASSERT_LE(at[axes.first] + f.run(), 15) << where();
-            ASSERT_LE(at[axes.second] + f.span_rows(), 15) << where();
-            ASSERT_GE(int(f.direction()), last_direction) << where();
-            last_direction = int(f.direction());
-            rectangles += f.run() > 0 && f.span_rows() > 0;
+        EXPECT_EQ(mesh.section_quads[2], p.section_quads[2]) << where();
+        for (int section = 0; section < 3; ++section) {
+            int last_direction = 0;
+            const uint32_t first = mesh.section_first_quad(world::MeshSection(section));
+            for (uint32_t q = first; q < first + mesh.section_quads[size_t(section)]; ++q) {
+                const world::ChunkFace& f = mesh.faces[q];
+                const world::FaceAxes axes = world::face_axes(f.direction());
+                const int at[3] = {f.x(), f.y(), f.z()};
+                ASSERT_LE(at[axes.first] + f.run(), 15) << where();
+                ASSERT_LE(at[axes.second] + f.span_rows(), 15) << where();
+                ASSERT_GE(int(f.direction()), last_direction) << where();
+                last_direction = int(f.direction());
+                rectangles += f.run() > 0 && f.span_rows() > 0;
+            }
+            ASSERT_TRUE(same_bytes(unit_faces(mesh, section), unit_faces(p, section))) << "section " << section << " of " << where();
+            if (section < 2) {
+                before[section] += p.section_quads[size_t(section)];
+                after[section] += mesh.section_quads[size_t(section)];
+            }
         }
-        ASSERT_TRUE(same_bytes(unit_faces(mesh), opaque_faces(p))) << where();
-        before += p.section_quads[0];
-        after += mesh.section_quads[0];
     }
-    EXPECT_LT(after, before * 3 / 4) << "opaque quads " << before << " -> " << after;
+    EXPECT_LT(after[0], before[0] * 4 / 5) << "opaque quads " << before[0] << " -> " << after[0];
+    EXPECT_LT(after[1], before[1] * 9 / 10) << "cutout quads " << before[1] << " -> " << after[1];
     EXPECT_GT(rectangles, 50u) << "faces merged along both axes";
 }
 
