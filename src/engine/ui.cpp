@@ -130,7 +130,10 @@ void Button::add_listener(std::function<void()> listener) { listeners_.push_back
 void Button::remove_all_listeners() { listeners_.clear(); }
 
 void Button::bind(TypeBinder<Button>& b) {
-    b.setting("interactable", &Button::interactable).setting("cancel", &Button::cancel).setting("onClick", &Button::onClick);
+    b.setting("interactable", &Button::interactable)
+        .setting("cancel", &Button::cancel)
+        .setting("role", &Button::role)
+        .setting("onClick", &Button::onClick);
 }
 
 void StartCalls::start() {

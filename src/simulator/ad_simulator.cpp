@@ -13,6 +13,7 @@
 #include "json/bounded_json.h"
 #include "game/game.h"
 #include "simulator/random_streams.h"
+#include "simulator/screen_walk.h"
 #include "simulator/session_events.h"
 #include "simulator/session_measures.h"
 #include "platform/analytics.h"
@@ -117,13 +118,9 @@ sim::PlayerDevice draw_device(const SessionSetup& setup, const sim::PlayerModel&
     return device;
 }
 
-// Chance that something with `per_minute` happens within `seconds`.
-double chance_within(double per_minute, double seconds) { return 1 - std::exp(-per_minute * seconds / 60); }
-
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 // Reward hooks and grants as the game logs them: the router's completion hook writes
 // "#TEMPFIX:" when the reward arrives, outside a request's own "rewardcall" ... "adcallllReward",
@@ -163,18 +160,6 @@ struct SinkGuard {
     ~SinkGuard() { engine::remove_log_sink(sink); }
 };
 
-struct VisibleButton {
-    std::string path;
-    engine::Button* button;
-};
-
-void collect_buttons(engine::GameObject& object, std::vector<VisibleButton>& out) {
-    if (!object.active_in_hierarchy()) return;
-    if (auto* b = object.get_component<engine::Button>(); b && b->interactable && b->is_active_and_enabled())
-        out.push_back({object.path(), b});
-    for (engine::GameObject* child : object.children()) collect_buttons(*child, out);
-}
-
 bool carries(const engine::GameObject& object, std::string_view type_name) {
     for (auto& c : object.components())
         if (c->type_name() == type_name) return true;
@@ -186,7 +171,9 @@ public:
     Session(const Prepared& inputs, const SessionSetup& setup, std::size_t session, double start_day)
         : in_(inputs), setup_(setup), device_(draw_device(setup, inputs.model)), decide_(sim::stream(setup.seed, setup.player, session, Purpose::Decisions)),
           view_(sim::stream(setup.seed, setup.player, session, Purpose::AdViewing)),
-          leave_(sim::stream(setup.seed, setup.player, session, Purpose::Leaving)) {
+          leave_(sim::stream(setup.seed, setup.player, session, Purpose::Leaving)),
+          walk_(in_.model, decide_,
+                {[this](const sim::ScreenButton& b) { press(b); }, [this](bool fail) { return end_level(fail); }}) {
         record_.configuration = setup.configuration;
         record_.player = setup.player;
         record_.session = session;
@@ -239,7 +226,7 @@ public:
             } else if (now_ >= next_action_) {
                 const double waited = draw(decide_, in_.model.think_seconds);
                 next_action_ = now_ + waited;
-                if (leave_.chance(chance_within(in_.model.leave_per_minute, waited))) {
+                if (leave_.chance(sim::chance_within(in_.model.leave_per_minute, waited))) {
                     go_away(game, seconds);
                     continue;
                 }
@@ -309,7 +296,7 @@ private:
             scene_index_ = rt.active_scene_index();
             scene_ = rt.active_scene_name();
             emit(ev::kScreen, scene_);
-            seen_spin_wheel_ = -1;
+            walk_.new_scene();
         }
         bool up = false;
         if (scene_ == "Launch")
@@ -362,137 +349,33 @@ private:
 
     // One action on the screen the player sees, `waited` seconds after the last.
     void act(engine::Runtime& rt, double waited) {
-        buttons_.clear();
-        for (engine::GameObject* root : rt.roots()) collect_buttons(*root, buttons_);
-        const bool acted = scene_ == "Launch"      ? act_on_launch()
-                           : scene_ == "GameIntro" ? press_first([](std::string_view p) { return ends_with(p, "/OkButton"); })
-                           : scene_ == "MainMenu"  ? act_on_menu()
-                           : levels::is_level_scene(scene_) ? act_in_game(rt, waited)
-                                                   : false;
-        if (acted) {
-            stuck_since_ = now_;
-        } else if (now_ - stuck_since_ > 30 && !buttons_.empty()) {
-            // A screen the model does not know (a notice, a new panel): any harmless button.
-            std::vector<const VisibleButton*> harmless;
-            for (const VisibleButton& b : buttons_)
-                if (!ends_with(b.path, "/Yes") && !contains(b.path, "/Links/") && !contains(b.path, "DeveloperPanel"))
-                    harmless.push_back(&b);
-            if (!harmless.empty()) press(*harmless[decide_.next() % harmless.size()]);
-            stuck_since_ = now_;
-        }
+        const std::vector<sim::ScreenButton> screen = sim::buttons_on_screen(rt);
+        // A screen whose buttons carry no role the player acts on (a notice, a new panel):
+        // after a while, any button not to be avoided.
+        if (walk_.act(screen, now_, waited) || (now_ - stuck_since_ > 30 && walk_.press_anything(screen))) stuck_since_ = now_;
     }
 
-    bool act_on_launch() {
-        if (!consent_up_) return false;
-        if (!read_privacy_ && decide_.chance(in_.model.read_privacy)) {
-            read_privacy_ = true;
-            if (press_first([](std::string_view p) { return ends_with(p, "ConsentPanel/PrivacyButton"); })) return true;
-        }
-        return press_first([](std::string_view p) { return ends_with(p, "ConsentPanel/OkButton"); });
-    }
-
-    bool act_on_menu() {
-        const sim::PlayerModel& m = in_.model;
-        if (any([](std::string_view p) { return contains(p, "/DailyRewardsWindow/"); })) {
-            if (!claimed_daily_ && decide_.chance(m.claim_daily) &&
-                press_first([](std::string_view p) { return ends_with(p, "DailyRewardsWindow/Panel/ClaimButton"); })) {
-                claimed_daily_ = true;
-                return true;
-            }
-            claimed_daily_ = false;
-            return press_first([](std::string_view p) { return ends_with(p, "DailyRewardsWindow/Panel/CloseButton"); });
-        }
-        if (any([](std::string_view p) { return contains(p, "/QuestWindow/"); }))
-            return press_first([](std::string_view p) { return ends_with(p, "QuestWindow/Panel/CloseButton"); });
-        if (any([](std::string_view p) { return contains(p, "/SpinWheelWindow/"); })) {
-            // The player turns the wheel (or a free spin turns it) and watches it stop.
-            if (seen_spin_wheel_ < 0) {
-                seen_spin_wheel_ = now_;
-                if (press_first([](std::string_view p) { return ends_with(p, "SpinWheelWindow/Panel/SpinButton"); })) return true;
-            }
-            if (now_ - seen_spin_wheel_ < 12) return true;
-            seen_spin_wheel_ = -1;
-            return press_first([](std::string_view p) { return ends_with(p, "SpinWheelWindow/Panel/CloseButton"); });
-        }
-        if (press_first([](std::string_view p) { return ends_with(p, "ExitPanel/No"); })) return true;
-        if (press_first([](std::string_view p) { return ends_with(p, "SettingsPanel/Close"); })) return true;
-        for (const char* panel : {"ModeSelectionPanel/", "WeatherSelectionPanel/", "DayNightPanel/", "CharacterPanel/"})
-            if (press_any([panel](std::string_view p) { return contains(p, panel) && !ends_with(p, "/Back"); })) return true;
-        if (!any([](std::string_view p) { return ends_with(p, "MainMenuPanel/PlayButton"); })) return false;
-
-        double u = decide_.unit();
-        if ((u -= m.accept_offer) < 0 && press_any([](std::string_view p) { return contains(p, "MainMenuPanel/Offers/"); })) return true;
-        if ((u -= m.open_engagement) < 0 &&
-            press_any([](std::string_view p) { return contains(p, "/EngagementKit/Menu/") && !ends_with(p, "/TimerButton"); }))
-            return true;
-        if ((u -= m.open_settings) < 0 && press_first([](std::string_view p) { return ends_with(p, "MainMenuPanel/SettingsButton"); }))
-            return true;
-        if ((u -= m.exit_and_stay) < 0 && press_first([](std::string_view p) { return ends_with(p, "MainMenuPanel/ExitButton"); }))
-            return true;
-        return press_first([](std::string_view p) { return ends_with(p, "MainMenuPanel/PlayButton"); });
-    }
-
-    bool act_in_game(engine::Runtime& rt, double waited) {
-        const sim::PlayerModel& m = in_.model;
-        if (press_first([](std::string_view p) { return ends_with(p, "Tutorial/GotIt"); })) return true;
-        if (any([](std::string_view p) { return ends_with(p, "PausePanel/Resume"); })) {
-            const bool resume = decide_.chance(m.resume);
-            return press_first([resume](std::string_view p) { return ends_with(p, resume ? "PausePanel/Resume" : "PausePanel/Home"); });
-        }
-        for (const char* panel : {"FailPanel/", "CompletePanel/"})
-            if (any([panel](std::string_view p) { return contains(p, panel); })) {
-                const char* choice = decide_.chance(m.replay) ? "Restart" : "Home";
-                return press_first([panel, choice](std::string_view p) { return contains(p, panel) && ends_with(p, choice); });
-            }
-        if (!any([](std::string_view p) { return ends_with(p, "Hud/PauseButton"); })) return false;
-
-        // Playing: the level ends or is paused at the model's rates.
-        double u = decide_.unit();
-        if ((u -= chance_within(m.pause_per_minute, waited)) < 0)
-            return press_first([](std::string_view p) { return ends_with(p, "Hud/PauseButton"); });
-        const bool fail = (u -= chance_within(m.fail_per_minute, waited)) < 0;
-        const bool complete = !fail && (u -= chance_within(m.complete_per_minute, waited)) < 0;
-        if (!fail && !complete) return true;
-        // The level's own rules end it through the in-game screen controller.
-        engine::GameObject* canvas = rt.find_path("Canvas");
-        if (!canvas) return false;
-        for (auto& c : canvas->components())
-            if (c->type_name() == "UIManager" && c->is_active_and_enabled()) {
+    // The level's own rules end it through the in-game screen controller.
+    bool end_level(bool fail) {
+        if (!levels::is_level_scene(scene_)) return false;
+        for (engine::GameObject* root : rt_->roots())
+            if (engine::Component* controller = find_controller(*root)) {
                 emit(ev::kPlayer, fail ? "fail level" : "complete level");
-                engine::call_handler(*c, fail ? "FailGame" : "CompleteGame");
+                engine::call_handler(*controller, fail ? "FailGame" : "CompleteGame");
                 return true;
             }
         return false;
     }
 
-    template <class Pred>
-    bool any(Pred pred) const {
-        for (const VisibleButton& b : buttons_)
-            if (pred(b.path)) return true;
-        return false;
+    static engine::Component* find_controller(engine::GameObject& object) {
+        for (auto& c : object.components())
+            if (c->type_name() == "UIManager" && c->is_active_and_enabled()) return c.get();
+        for (engine::GameObject* child : object.children())
+            if (engine::Component* found = find_controller(*child)) return found;
+        return nullptr;
     }
 
-    template <class Pred>
-    bool press_first(Pred pred) {
-        for (const VisibleButton& b : buttons_)
-            if (pred(b.path)) {
-                press(b);
-                return true;
-            }
-        return false;
-    }
-
-    template <class Pred>
-    bool press_any(Pred pred) {
-        std::vector<const VisibleButton*> matching;
-        for (const VisibleButton& b : buttons_)
-            if (pred(b.path)) matching.push_back(&b);
-        if (matching.empty()) return false;
-        press(*matching[decide_.next() % matching.size()]);
-        return true;
-    }
-
-    void press(const VisibleButton& b) {
+    void press(const sim::ScreenButton& b) {
         if (setup_.before_press) setup_.before_press(*b.button);
         const bool offer = carries(b.button->game_object(), "RewardedOffer");
         emit(ev::kPlayer, std::string(offer ? ev::kAcceptOffer : "press"), b.path);
@@ -509,13 +392,10 @@ private:
     engine::Runtime* rt_ = nullptr;
     double now_ = 0;
     double next_action_ = 0;
-    std::vector<VisibleButton> buttons_;
+    sim::ScreenWalk walk_;
     int scene_index_ = -1;
     std::string scene_;
     bool consent_up_ = false;
-    bool read_privacy_ = false;
-    bool claimed_daily_ = false;
-    double seen_spin_wheel_ = -1;
     double stuck_since_ = 0;
     std::size_t top_changes_ = 0, seen_top_changes_ = 0;
     double close_at_ = -1, tap_at_ = -1;

@@ -1,7 +1,8 @@
 // Simulated sessions of the real game: a player model walks the real scenes through their
 // buttons (consent, intro, menus, gameplay with pauses, fails and completes, the engagement
-// windows), asks for rewarded videos only through the offers the screens carry, watches or
-// closes ads, leaves the app and comes back. The ad networks are the sandboxes. A player keeps
+// windows), choosing by the roles the scenes give them (simulator/screen_walk.h); it asks for
+// rewarded videos only through the offers the screens carry, watches or closes ads, leaves the
+// app and comes back. The ad networks are the sandboxes. A player keeps
 // its data directory across its sessions, with the game's clock moved on by the days between
 // them. Every random decision comes from a stream of its own (sim/random_streams.h).
 //

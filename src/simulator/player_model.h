@@ -5,6 +5,7 @@
 // one is assets/simulator/player.json); every field is required and checked.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -58,6 +59,9 @@ struct PlayerModel {
     double offline = 0.03;              // device.offline: the player's device has no connection
     Range memory_mb{768, 8192};         // device.memory_mb: the device's memory in MB (whole numbers)
 };
+
+// Chance that something happening `per_minute` times a minute on average happens within `seconds`.
+inline double chance_within(double per_minute, double seconds) { return 1 - std::exp(-per_minute * seconds / 60); }
 
 // One player's device as drawn from its random streams.
 struct PlayerDevice {

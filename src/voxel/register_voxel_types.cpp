@@ -11,7 +11,6 @@
 #include "voxel/graphics_settings.h"
 #include "voxel/lighting/brickwise_light.h"
 #include "voxel/lighting/brickwise_light_manager.h"
-#include "voxel/models/demo_model.h"
 #include "voxel/models/voxel_model_view.h"
 #include "voxel/particle_burst_preview.h"
 #include "voxel/placeholder/voxel_placeholder.h"

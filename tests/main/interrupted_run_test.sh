@@ -10,7 +10,8 @@ printf 'wait 600\n' > "$root/long.script"
 TMPDIR="$root/tmp" XDG_DATA_HOME="$root/home" "$brickyard" headless --script "$root/long.script" 2> "$root/err" &
 pid=$!
 # The run's data directory appears once the game is built; then interrupt it.
-for _ in $(seq 100); do
+# A loaded machine (the sanitizer builds of the whole suite at once) may take many seconds.
+for _ in $(seq 450); do
   [ -n "$(ls -A "$root/tmp")" ] && break
   sleep 0.1
 done

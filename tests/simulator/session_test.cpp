@@ -6,11 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ads/ads_manager.h"
 #include "simulator/ad_simulator.h"
@@ -152,6 +155,71 @@ TEST_F(SimSession, APlayerWalksTheScenesThroughVisibleButtonsAndKeepsItsInstall)
         for (const char* never : {"never.reward_granted_twice", "never.reward_without_watch", "never.two_full_screen_ads",
                                   "never.app_open_after_ad", "never.ad_over_consent"})
             EXPECT_EQ(measure(r, never), 0) << never << " in session " << r.session;
+}
+
+// A copy of the bundled assets whose main menu opens with one more panel, of buttons named
+// `buttons` with the roles `roles`; each press hides the panel.
+std::filesystem::path assets_with_new_panel(const std::filesystem::path& dir, const std::vector<std::pair<std::string, std::string>>& buttons) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy(kAssets, dir, std::filesystem::copy_options::recursive);
+    const std::filesystem::path scene = dir / "scenes" / "MainMenu.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(scene));
+    nlohmann::json panel = {{"name", "WhatsNewPanel"},
+                            {"components", {{{"type", "RectTransform"}, {"anchorMin", {0, 0}}, {"anchorMax", {1, 1}}, {"sizeDelta", {0, 0}}}}},
+                            {"children", nlohmann::json::array()}};
+    for (const auto& [name, role] : buttons)
+        panel["children"].push_back(
+            {{"name", name},
+             {"components",
+              {{{"type", "RectTransform"}, {"sizeDelta", {300, 100}}},
+               {{"type", "Button"}, {"role", role}, {"onClick", {{{"target", "Canvas/WhatsNewPanel"}, {"call", "GameObject.SetActive"}, {"arg", 0}}}}}}}});
+    for (auto& object : j["objects"])
+        if (object["name"] == "Canvas") {
+            auto& children = object["children"];
+            auto coin_bar = std::find_if(children.begin(), children.end(), [](const nlohmann::json& c) { return c["name"] == "CoinBar"; });
+            children.insert(coin_bar, panel);
+        }
+    std::ofstream(scene) << j.dump();
+    return dir;
+}
+
+TEST_F(SimSession, APanelTheSimulatorWasNeverToldAboutIsWalkedThroughItsButtonsRoles) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> buttons;
+        std::vector<std::string> pressable;   // the presses the roles allow
+    };
+    const Case cases[] = {
+        {"a window to close", {{"Later", "close"}}, {"Canvas/WhatsNewPanel/Later"}},
+        {"a choice beside a button to avoid",
+         {{"Shop", "avoid"}, {"Red", "choose"}, {"Blue", "choose"}},
+         {"Canvas/WhatsNewPanel/Red", "Canvas/WhatsNewPanel/Blue"}},
+    };
+    for (const Case& c : cases) {
+        SessionSetup s = setup(std::string("new-panel-") + c.buttons.back().first);
+        s.assets_dir = assets_with_new_panel(work_ / ("assets-" + c.buttons.back().first), c.buttons);
+        s.player_overrides.push_back({"sessions.count", 1});
+        const sim::SessionRecord r = brickyard::run_player(s).at(0);
+
+        double menu_at = -1, panel_pressed_at = -1, played_at = -1;
+        for (const auto& e : r.events) {
+            if (e.kind == "screen" && e.name == "MainMenu" && menu_at < 0) menu_at = e.time;
+            if (e.kind != "player" || e.name != "press") continue;
+            if (e.detail.starts_with("Canvas/WhatsNewPanel/")) {
+                EXPECT_LT(panel_pressed_at, 0) << c.what << ": the panel was pressed again at " << e.time;
+                EXPECT_NE(std::find(c.pressable.begin(), c.pressable.end(), e.detail), c.pressable.end()) << c.what << ": " << e.detail;
+                panel_pressed_at = e.time;
+            }
+            if (e.detail == "Canvas/MainMenuPanel/PlayButton" && played_at < 0) played_at = e.time;
+        }
+        ASSERT_GE(menu_at, 0) << c.what;
+        // Answered as the menu's own windows are, long before the player would press anything
+        // on a screen it cannot read, and before it goes on to play.
+        ASSERT_GE(panel_pressed_at, menu_at) << c.what;
+        EXPECT_LT(panel_pressed_at - menu_at, 20) << c.what;
+        EXPECT_GT(played_at, panel_pressed_at) << c.what;
+        EXPECT_GE(count(r, "screen", "GamePlay"), 1u) << c.what;
+    }
 }
 
 TEST_F(SimSession, TheSameSeedRepeatsEveryRecordAndAChangeNoSceneReadsRepeatsThemToo) {

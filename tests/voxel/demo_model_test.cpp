@@ -12,7 +12,6 @@
 #include "platform/world/settings.h"
 #include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
-#include "voxel/models/demo_model.h"
 #include "voxel/models/voxel_model_view.h"
 #include "voxel/register_voxel_types.h"
 #include "voxel/rule_assets.h"

@@ -88,6 +88,10 @@ public:
     // A panel's way back (close, back, no): Escape and the gamepad's back button press it
     // while it is on screen.
     bool cancel = false;
+    // What the button does for a player, in the scenes' own words ("close", "play", ...):
+    // automated players choose their presses by it (assets/scenes/README.md lists the roles).
+    // Empty for a button they leave alone unless nothing else is on screen.
+    std::string role;
     std::vector<HandlerBinding> onClick;
 
     // Presses the button: runs the scene bindings in order, then the listeners added in code.
