@@ -322,9 +322,9 @@ BENCHMARK(BM_WorldCrowdFoes)->Arg(50)->Unit(benchmark::kMicrosecond);
 // The "GamePlay" scene at view distance 6, settled, its camera looking over the hills, with 20
 // torches, three foes walking in circles and an explosion going off every 1.5 s, all in view.
 // The foes are stand-ins until the demo foes land: three objects drawing the shipped tower
-// model, moved every frame as walking foes would be. The player would start inside the
-// scene's demo tower, whose walls hide all of that: the camera is held above and behind it
-// instead, the player controller off.
+// model, moved every frame as walking foes would be. The camera is held above and behind
+// them, the player controller off, so that all of it is in view whatever the player's spawn
+// point shows.
 struct GameplayScene {
     std::filesystem::path data = std::filesystem::temp_directory_path() / ("brickyard-bench-gameplay-" + std::to_string(::getpid()));
     std::unique_ptr<brickyard::Game> game;
