@@ -29,21 +29,23 @@ std::string shader_header(bool point_lights, bool alpha_test) {
 
 // The vertex shader rebuilds each face's corners from its 16-byte record (see ChunkFace),
 // fetched from the chunk's buffer texture: vertex i draws corner kTriangle[i % 6] of face i / 6.
-// The corner table comes from the mesher's own (face_corners), written in as constants; so do
-// the axes a merged face reaches along (face_axes), as bit masks by direction per axis, which
-// cost the shader a shift where a table would cost a lookup per vertex.
+// The corner table comes from the mesher's own (face_corners), and the axes a merged face
+// reaches along from face_axes, written in as bit masks: software GL shades vertices on the
+// main thread, where a shift costs less than a lookup in a table indexed per vertex.
 std::string vertex_shader(bool point_lights) {
-    std::string corners = "const ivec3 kCorner[24] = ivec3[24](";
-    std::string texels = "const vec2 kTexel[24] = vec2[24](";
+    // Bit 4 * face + k of each: corner k's offset on that axis, and its texel coordinates (0 or
+    // 1 picture).
+    unsigned corner_bits[3] = {}, texel_bits[2] = {};
     for (int f = 0; f < world::kFaceCount; ++f)
         for (int k = 0; k < 4; ++k) {
             const world::FaceCorner& c = world::face_corners()[std::size_t(f)][std::size_t(k)];
-            const char* sep = f + k == 0 ? "" : ", ";
-            corners += sep + ("ivec3(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
-            texels += sep + ("vec2(" + std::to_string(c.u) + ", " + std::to_string(c.v) + ")");
+            const unsigned bit = 1u << (4 * f + k);
+            corner_bits[0] |= c.x ? bit : 0;
+            corner_bits[1] |= c.y ? bit : 0;
+            corner_bits[2] |= c.z ? bit : 0;
+            texel_bits[0] |= c.u ? bit : 0;
+            texel_bits[1] |= c.v ? bit : 0;
         }
-    corners += ");\n";
-    texels += ");\n";
     unsigned run_on[3] = {}, rows_on[3] = {}, run_texel[2] = {}, rows_texel[2] = {};
     for (int f = 0; f < world::kFaceCount; ++f) {
         const world::FaceAxes a = world::face_axes(world::FaceDirection(f));
@@ -58,7 +60,7 @@ std::string vertex_shader(bool point_lights) {
         return v + ");\n";
     };
     const std::string axes = masks("kRunOn", run_on, 3) + masks("kRowsOn", rows_on, 3) + masks("kRunTexel", run_texel, 2) +
-                             masks("kRowsTexel", rows_texel, 2);
+                             masks("kRowsTexel", rows_texel, 2) + masks("kCorner", corner_bits, 3) + masks("kTexel", texel_bits, 2);
     return shader_header(point_lights, false) + R"(uniform usamplerBuffer u_faces;
 uniform mat4 u_view_proj;
 uniform vec3 u_origin;
@@ -80,10 +82,11 @@ flat out float v_merged;
 out float v_gain;
 out vec3 v_world;
 #endif
-)" + corners + texels + axes + R"(
-const int kTriangle[6] = int[6](0, 1, 2, 0, 2, 3);
-const float kFaceShade[6] = float[6](1.0, 0.55, 0.8, 0.8, 0.7, 0.7);
-float level(uint l) { return pow(0.8, float(15u - l)); }
+)" + axes + R"(
+// Vertex i % 6 of a quad is its corner (0x320210 >> 4 i) & 15: triangles 0, 1, 2 and 0, 2, 3.
+const uint kTriangle = 0x320210u;
+// 0.8 to the power of 15 - l.
+float level(uint l) { return exp2(float(int(l) - 15) * 0.32192809); }
 #ifdef POINT_LIGHTS
 vec3 point_lights(vec3 at) {
     vec3 sum = vec3(0.0);
@@ -100,8 +103,9 @@ vec3 point_lights(vec3 at) {
 void main() {
     uvec4 record = texelFetch(u_faces, gl_VertexID / 6);
     uint face = record.y & 7u;
-    int k = (kTriangle[gl_VertexID % 6] + int((record.y >> 3) & 1u)) & 3;
-    ivec3 corner = kCorner[int(face) * 4 + k];
+    int k = (int((kTriangle >> (4u * uint(gl_VertexID % 6))) & 15u) + int((record.y >> 3) & 1u)) & 3;
+    uint bit = face * 4u + uint(k);
+    vec3 corner = vec3((kCorner >> bit) & 1u);
     uint position = record.x & 0xFFFFu;
     vec3 voxel = vec3(float(position & 15u), float((position >> 4) & 15u), float((position >> 8) & 15u));
     float height = float((position >> 12) + 1u) / 16.0;
@@ -110,14 +114,14 @@ void main() {
     float run = float((record.y >> 4) & 15u);
     float rows = float((record.y >> 16) & 15u);
     vec3 reach = (vec3(1.0) + run * vec3((kRunOn >> face) & 1u) + rows * vec3((kRowsOn >> face) & 1u)) * vec3(1.0, height, 1.0);
-    vec3 world = u_origin + voxel + vec3(corner) * reach;
+    vec3 world = u_origin + voxel + corner * reach;
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
     float sun = level(light_byte >> 4) * u_daylight;
     float torch = level(light_byte & 15u);
     vec3 light = max(vec3(sun), vec3(1.0, 0.85, 0.6) * torch);
-    float shade = ao * kFaceShade[face];
+    float shade = ao * (face == 0u ? 1.0 : face == 1u ? 0.55 : face < 4u ? 0.8 : 0.7);
 #ifdef POINT_LIGHTS
     // A one-voxel face takes the point lights at its corners; across a merged face they are
     // added per pixel, scaled as the rest of its light is.
@@ -128,7 +132,7 @@ void main() {
 #endif
     v_light = (u_ambient + (1.0 - u_ambient) * light) * shade;
     vec2 repeat = vec2(1.0) + run * vec2((kRunTexel >> face) & 1u) + rows * vec2((kRowsTexel >> face) & 1u);
-    v_uv = kTexel[int(face) * 4 + k] / 16.0 * repeat;
+    v_uv = vec2((kTexel >> bit) & 1u) * repeat;
     v_layer = float(record.x >> 16);
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
