@@ -5,6 +5,7 @@
 // Prints the share of differing pixels per view; exit code 0 when every view is within the
 // tolerance and merging saved triangles, 1 otherwise, 77 without a display.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,8 @@ struct Picture {
     std::size_t triangles = 0;
 };
 
-Picture picture(world::VoxelLibrary& library, const View& view, bool merged, bool lights) {
+// The view drawn from one world by daylight ([0]) and at dusk under the point lights ([1]).
+std::array<Picture, 2> pictures(world::VoxelLibrary& library, const View& view, bool merged) {
     world::WorldSettings settings;
     settings.view_distance = 8;
     settings.merge_faces = merged;
@@ -61,14 +63,16 @@ Picture picture(world::VoxelLibrary& library, const View& view, bool merged, boo
     }
     engine::set_global_vector_array("_BWPointLightPosition", positions);
     engine::set_global_vector_array("_BWPointLightColor", colours);
-    engine::set_global_int("_BWPointLightCount", lights ? int(positions.size()) : 0);
     render::WorldRenderer renderer;
-    if (lights) renderer.look().sky.daylight = 0.15f;   // at dusk, where the lights show
     renderer.sync(&world);
-    Picture p;
-    p.triangles = renderer.draw(&world, kWidth, kHeight).triangles;
-    p.pixels = render::read_framebuffer(kWidth, kHeight);
-    return p;
+    std::array<Picture, 2> out;
+    for (int lit = 0; lit < 2; ++lit) {
+        engine::set_global_int("_BWPointLightCount", lit ? int(positions.size()) : 0);
+        renderer.look().sky.daylight = lit ? 0.15f : 1.0f;   // at dusk the lights show
+        out[std::size_t(lit)].triangles = renderer.draw(&world, kWidth, kHeight).triangles;
+        out[std::size_t(lit)].pixels = render::read_framebuffer(kWidth, kHeight);
+    }
+    return out;
 }
 
 // Share of pixels whose largest channel difference exceeds `levels`.
@@ -109,10 +113,12 @@ int main(int argc, char** argv) {
     // pixels in ten thousand.
     constexpr double kOver8 = 0.001, kOver32 = 0.0003;
     bool ok = true;
-    for (const View& view : views)
-        for (bool lights : {false, true}) {
-            const Picture plain = picture(library, view, false, lights);
-            const Picture merged = picture(library, view, true, lights);
+    for (const View& view : views) {
+        const std::array<Picture, 2> plain_pictures = pictures(library, view, false);
+        const std::array<Picture, 2> merged_pictures = pictures(library, view, true);
+        for (int lights = 0; lights < 2; ++lights) {
+            const Picture& plain = plain_pictures[std::size_t(lights)];
+            const Picture& merged = merged_pictures[std::size_t(lights)];
             const double over8 = share_over(plain.pixels, merged.pixels, 8), over32 = share_over(plain.pixels, merged.pixels, 32);
             const bool fewer = merged.triangles * 10 < plain.triangles * 9;
             const bool pass = over8 <= kOver8 && over32 <= kOver32 && fewer;
@@ -127,5 +133,6 @@ int main(int argc, char** argv) {
                 render::write_png(base + " merged.png", merged.pixels);
             }
         }
+    }
     return ok ? 0 : 1;
 }
