@@ -73,7 +73,7 @@ std::vector<world::ChunkFace> unit_faces(const world::ChunkMesh& m, int section)
 }
 
 bool same_bytes(const std::vector<world::ChunkFace>& a, const std::vector<world::ChunkFace>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(world::ChunkFace)) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(world::ChunkFace)) == 0);
 }
 
 struct MergeFaces : testing::Test {
