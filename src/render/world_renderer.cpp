@@ -22,13 +22,20 @@ namespace {
 constexpr std::size_t kMaxQuadsPerChunk = std::size_t(world::kChunkVolume) * world::kFaceCount;
 constexpr int kMaxPointLights = 32;
 
+// Where face `quad`'s six indices start in the shared index buffer, as GL takes it.
+const void* index_offset(std::uint32_t quad) {
+    return reinterpret_cast<const void*>(std::uintptr_t(quad) * 6 * sizeof(std::uint32_t));
+}
+
 // Both shaders of a variant: point lights (added per pixel) or none, alpha test or none.
 std::string shader_header(bool point_lights, bool alpha_test) {
     return std::string("#version 330 core\n") + (point_lights ? "#define POINT_LIGHTS\n" : "") + (alpha_test ? "#define ALPHA_TEST\n" : "");
 }
 
 // The vertex shader rebuilds each face's corners from its 16-byte record (see ChunkFace),
-// fetched from the chunk's buffer texture: vertex i draws corner kTriangle[i % 6] of face i / 6.
+// fetched from the chunk's buffer texture: vertex i is corner i % 4 of face i / 4, and the
+// shared index buffer makes each face's two triangles of its corners 0, 1, 2 and 0, 2, 3 (so
+// software GL shades each corner once, not once per triangle).
 // The corner table comes from the mesher's own (face_corners), and the axes a merged face
 // reaches along from face_axes, written in as bit masks: software GL shades vertices on the
 // main thread, where a shift costs less than a lookup in a table indexed per vertex.
@@ -83,8 +90,6 @@ out float v_gain;
 out vec3 v_world;
 #endif
 )" + axes + R"(
-// Vertex i % 6 of a quad is its corner (0x320210 >> 4 i) & 15: triangles 0, 1, 2 and 0, 2, 3.
-const uint kTriangle = 0x320210u;
 // 0.8 to the power of 15 - l.
 float level(uint l) { return exp2(float(int(l) - 15) * 0.32192809); }
 #ifdef POINT_LIGHTS
@@ -101,9 +106,9 @@ vec3 point_lights(vec3 at) {
 }
 #endif
 void main() {
-    uvec4 record = texelFetch(u_faces, gl_VertexID / 6);
+    uvec4 record = texelFetch(u_faces, gl_VertexID / 4);
     uint face = record.y & 7u;
-    int k = (int((kTriangle >> (4u * uint(gl_VertexID % 6))) & 15u) + int((record.y >> 3) & 1u)) & 3;
+    int k = ((gl_VertexID % 4) + int((record.y >> 3) & 1u)) & 3;
     uint bit = face * 4u + uint(k);
     vec3 corner = vec3((kCorner >> bit) & 1u);
     uint position = record.x & 0xFFFFu;
@@ -238,6 +243,7 @@ WorldRenderer::WorldRenderer() {
 WorldRenderer::~WorldRenderer() {
     free_all();
     glDeleteVertexArrays(1, &empty_vao_);
+    if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
     if (texture_array_) glDeleteTextures(1, &texture_array_);
 }
 
@@ -277,6 +283,7 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
         engine::log_error("chunk mesh of " + std::to_string(ready.mesh.quad_count()) + " quads is larger than a chunk can be");
         return;
     }
+    reserve_indices(ready.mesh.quad_count());
     auto [it, added] = chunks_.try_emplace(ready.chunk);
     GpuChunk& c = it->second;
     if (added) {
@@ -306,6 +313,23 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
         }
         first += c.section_quads[section];
     }
+}
+
+void WorldRenderer::reserve_indices(std::size_t quads) {
+    if (quads <= index_quads_) return;
+    // Grown in steps, so a world's first meshes do not rebuild it each time.
+    const std::size_t n = std::min(kMaxQuadsPerChunk, std::max({quads, index_quads_ * 2, std::size_t(4096)}));
+    std::vector<std::uint32_t> indices;
+    indices.reserve(n * 6);
+    for (std::uint32_t q = 0; q < n; ++q)
+        for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + corner);
+    if (!index_buffer_) BY_GL(glGenBuffers(1, &index_buffer_));
+    // The vertex array keeps the element buffer binding.
+    BY_GL(glBindVertexArray(empty_vao_));
+    BY_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_));
+    BY_GL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW));
+    BY_GL(glBindVertexArray(0));
+    index_quads_ = n;
 }
 
 void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
@@ -445,7 +469,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
         if (quads == 0) return;
         bind_chunk(c);
-        BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
+        BY_GL(glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, index_offset(first_quad)));
         ++stats.draw_calls;
         stats.triangles += std::size_t(quads) * 2;
     };
@@ -456,7 +480,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
         const std::uint32_t first = section == 0 ? 0 : c.section_quads[0];
         if (!c.by_direction) return draw_quads(c, first, c.section_quads[section]);
         const std::uint8_t facing = facing_directions(c.origin, cam.position);
-        firsts_.clear();
+        offsets_.clear();
         counts_.clear();
         std::uint32_t at = first, quads = 0;
         bool open = false;
@@ -464,7 +488,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
             const std::uint32_t n = c.direction_quads[section][std::size_t(d)];
             if (n && (facing >> d & 1)) {
                 if (open) counts_.back() += int(n * 6);
-                else firsts_.push_back(int(at * 6)), counts_.push_back(int(n * 6));
+                else offsets_.push_back(index_offset(at)), counts_.push_back(int(n * 6));
                 open = true;
                 quads += n;
             } else if (n) {
@@ -472,9 +496,9 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
             }
             at += n;
         }
-        if (firsts_.empty()) return;
+        if (offsets_.empty()) return;
         bind_chunk(c);
-        BY_GL(glMultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), GLsizei(firsts_.size())));
+        BY_GL(glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), GLsizei(offsets_.size())));
         ++stats.draw_calls;
         stats.triangles += std::size_t(quads) * 2;
     };

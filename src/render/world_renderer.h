@@ -110,6 +110,8 @@ private:
     };
 
     void upload_textures(const world::VoxelWorld& world);
+    // The shared index buffer covers meshes of `quads` faces.
+    void reserve_indices(std::size_t quads);
     void free_all();
 
     WorldLook look_;
@@ -118,13 +120,16 @@ private:
     std::array<std::array<std::unique_ptr<Program>, 2>, 2> programs_;
     std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
+    unsigned index_buffer_ = 0;     // faces' triangles (see vertex_shader), bound to empty_vao_
+    std::size_t index_quads_ = 0;   // faces it covers
     unsigned texture_array_ = 0;
     std::size_t texture_layers_ = 0;
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
     std::vector<engine::Vector4> chunk_light_pos_, chunk_light_color_;   // the lights of one chunk
-    std::vector<int> firsts_, counts_;   // one chunk's ranges for a multi-draw
+    std::vector<const void*> offsets_;   // one chunk's ranges for a multi-draw
+    std::vector<int> counts_;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };
 

@@ -10,7 +10,7 @@
 namespace world {
 
 // The mesher's output: one 16-byte record per drawn face; the renderer rebuilds the face's
-// four corners in its vertex shader (6 vertices per face, no vertex or index buffer).
+// four corners in its vertex shader (4 vertices per face and a shared index buffer, no vertex buffer).
 //   position  x | y << 4 | z << 8: the voxel in the chunk (0..15 each); bits 12-15 the surface
 //             height of a lowered top, (h + 1) / 16 of the block (15: a full block)
 //   layer     layer of the world's texture array
