@@ -85,7 +85,7 @@ out float v_fog;
 uniform vec4 _BWPointLightPosition[32];
 uniform vec4 _BWPointLightColor[32];
 uniform int _BWPointLightCount;
-flat out float v_merged;
+flat out uint v_reaching;   // a merged face: bit i set where light i reaches it
 out float v_gain;
 out vec3 v_world;
 #endif
@@ -130,8 +130,20 @@ void main() {
 #ifdef POINT_LIGHTS
     // A one-voxel face takes the point lights at its corners; across a merged face they are
     // added per pixel, scaled as the rest of its light is.
-    v_merged = run + rows;
-    if (v_merged == 0.0) light += point_lights(world);
+    v_reaching = 0u;
+    if (run + rows == 0.0) {
+        light += point_lights(world);
+    } else {
+        // The lights whose reach touches the face's rectangle, so each pixel of it walks
+        // those only.
+        vec3 low = u_origin + voxel, high = low + reach;
+        int count = min(_BWPointLightCount, 32);
+        for (int i = 0; i < count; ++i) {
+            vec4 p = _BWPointLightPosition[i];
+            vec3 d = max(max(low - p.xyz, p.xyz - high), vec3(0.0));
+            if (dot(d, d) < p.w * p.w) v_reaching |= 1u << uint(i);
+        }
+    }
     v_gain = (1.0 - u_ambient) * shade;
     v_world = world;
 #endif
@@ -159,7 +171,7 @@ flat in vec4 v_tint;
 in vec3 v_light;
 in float v_fog;
 #ifdef POINT_LIGHTS
-flat in float v_merged;
+flat in uint v_reaching;
 in float v_gain;
 in vec3 v_world;
 uniform vec4 _BWPointLightPosition[32];
@@ -185,10 +197,11 @@ void main() {
 #endif
     vec3 light = v_light;
 #ifdef POINT_LIGHTS
-    if (v_merged > 0.0) {
+    if (v_reaching != 0u) {
         vec3 points = vec3(0.0);
         int count = min(_BWPointLightCount, 32);
         for (int i = 0; i < count; ++i) {
+            if (((v_reaching >> uint(i)) & 1u) == 0u) continue;
             vec4 p = _BWPointLightPosition[i];
             vec3 d = v_world - p.xyz;
             float reach = clamp(1.0 - dot(d, d) / max(p.w * p.w, 1e-4), 0.0, 1.0);
