@@ -10,3 +10,12 @@ void ScriptedApplication::quit() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void ScriptedApplication::open_address(const std::string& address) {
+    opened_.push_back(address);
+    if (browser_) browser_->open_address(address);
+}
+
+}  // namespace engine

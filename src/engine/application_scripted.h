@@ -1,7 +1,9 @@
-// The application backend of headless runs and tests: the script sets reachability and memory,
-// and what the game asked for (addresses opened, quits) is recorded for its expectations.
+// The application backend of games on the script clock (headless runs, tests, the window): the
+// script (or the window, recording what it sets) sets reachability and memory, and what the game
+// asked for (addresses opened, quits) is recorded for its expectations.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@ public:
     void set_sleep_timeout(int timeout) override { sleep_timeout_ = timeout; }
     // Records the request and asks the running engine (when there is one) to stop.
     void quit() override;
-    void open_address(const std::string& address) override { opened_.push_back(address); }
+    // Records the address (and hands it to the browser backend, when there is one).
+    void open_address(const std::string& address) override;
+    // The window's game opens addresses in the desktop's browser as well.
+    void open_addresses_with(std::shared_ptr<ApplicationBackend> browser) { browser_ = std::move(browser); }
 
     int sleep_timeout() const { return sleep_timeout_; }
     int quit_requests() const { return quit_requests_; }
@@ -32,6 +37,7 @@ private:
     int sleep_timeout_ = kSleepSystemSetting;
     int quit_requests_ = 0;
     std::vector<std::string> opened_;
+    std::shared_ptr<ApplicationBackend> browser_;
 };
 
 }  // namespace engine

@@ -48,6 +48,20 @@ struct InputState {
 };
 
 class Component;
+class GameObject;
+
+// Told of each control worked between frames (a button's click, a slider's new value), whoever
+// delivered it: the window's pointer, keyboard focus or gamepad, or a script. The session
+// recorder listens while the window records.
+class ControlObserver {
+public:
+    virtual ~ControlObserver() = default;
+    // Before the button's handlers run (they may hide or move it).
+    virtual void clicked(GameObject& button) = 0;
+    // After its handlers ran (what they did is the click's, not the player's).
+    virtual void click_finished() = 0;
+    virtual void slider_moved(GameObject& slider, float value) = 0;
+};
 
 class Runtime {
 public:
@@ -92,6 +106,9 @@ public:
     // Delivers focus gained/lost to every live component at the start of the next frame.
     void set_focus(bool has_focus);
     InputState& input() { return input_next_; }
+    // None by default; the observer must outlive its registration.
+    void set_control_observer(ControlObserver* observer) { control_observer_ = observer; }
+    ControlObserver* control_observer() const { return control_observer_; }
 
     void set_settings(std::unique_ptr<StoredSettings> store);
     StoredSettings& settings();
@@ -221,6 +238,7 @@ private:
     double last_click_time_ = -1e9;
     long frame_ = 0;
     int sleep_timeout_ = kSleepSystemSetting;
+    ControlObserver* control_observer_ = nullptr;
     Runtime* previous_ = nullptr;
     std::thread::id main_thread_ = std::this_thread::get_id();
 

@@ -61,8 +61,11 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
     using Value = std::variant<int, float, std::string>;
+    // Every value as reads see it now, by key (a session recorder notes what a session began on).
+    const std::map<std::string, Value, std::less<>>& values() const { return values_; }
+
+private:
     enum class Verdict { Ok, Corrupt, Locked, Unreadable };
     struct Outcome {
         Verdict verdict = Verdict::Ok;

@@ -118,11 +118,13 @@ bool Button::click() {
     if (!interactable || !is_active_and_enabled()) return false;
     // Noted before the handlers run, so that what the click starts sees it.
     Runtime::current().note_click();
+    if (ControlObserver* observer = Runtime::current().control_observer()) observer->clicked(game_object());
     // Copies: a handler may hide or rebind this very button.
     auto bindings = onClick;
     auto listeners = listeners_;
     for (auto& b : bindings) run_binding(b);
     for (auto& l : listeners) l();
+    if (ControlObserver* observer = Runtime::current().control_observer()) observer->click_finished();
     return true;
 }
 
@@ -155,6 +157,8 @@ void Slider::set_value(float v) {
     float clamped = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));
     if (clamped == value) return;
     value = clamped;
+    if (Runtime::exists())
+        if (ControlObserver* observer = Runtime::current().control_observer()) observer->slider_moved(game_object(), value);
     auto listeners = listeners_;
     for (auto& l : listeners) l(value);
 }

@@ -18,6 +18,11 @@ public:
     ManualWallClock(WallTime start, std::chrono::seconds offset) : now_(start), offset_(offset) {}
     WallTime utc_now() override { return now_; }
     std::chrono::seconds local_offset() override { return offset_; }
+    // Starts the clocks at another moment (before the first frame).
+    void restart(WallTime start, std::chrono::seconds offset) {
+        now_ = start;
+        offset_ = offset;
+    }
     void advance(double seconds) {
         now_ += std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(seconds));
     }

@@ -48,7 +48,7 @@ AdServices::AdServices(engine::Runtime& runtime, const AdServiceOptions& options
     o.online = [] { return engine::internet_reachability() != engine::NetworkReachability::NotReachable; };
     o.data_dir = options.data_dir;
     ads_ = std::make_unique<sandbox::AdSandbox>(std::move(o));
-    ads_->stage().self_close = options.self_close;
+    ads_->stage().self_close = sandbox::ad_overrides().self_close.value_or(options.self_close);
     name_units(ads_->applovin());
     ads_->install();
     frame_hook_ = runtime.add_frame_hook([ads = ads_.get()] { ads->frame(); });

@@ -126,10 +126,13 @@ Game::Game(GameOptions options) : options_(std::move(options)) {
     runtime_->validate_assets();
     runtime_->set_settings(std::make_unique<engine::SqliteSettings>(data_dir_));
     runtime_->set_data_dir(data_dir_);
-    if (options_.headless) {
+    if (options_.scripted_clock) {
         scripted_app_ = std::make_shared<engine::ScriptedApplication>();
+        // The window's links open in the desktop's browser; a headless run only records them.
+        if (options_.has_window) scripted_app_->open_addresses_with(std::make_shared<engine::DesktopApplication>());
         runtime_->set_application(scripted_app_);
-        manual_clock_ = std::make_shared<engine::ManualWallClock>(headless_start_time(), std::chrono::seconds(0));
+        manual_clock_ = std::make_shared<engine::ManualWallClock>(options_.clock_start.value_or(headless_start_time()),
+                                                                  options_.local_offset);
         runtime_->set_clock(manual_clock_);
     } else {
         runtime_->set_application(std::make_shared<engine::DesktopApplication>());
@@ -163,13 +166,13 @@ void Game::start() {
     services.clock = runtime_->clock_ptr();
     services.assets_dir = options_.assets_dir;
     services.fetch_deadline = fetch_deadline_;
-    if (options_.headless) {
+    if (options_.scripted_clock) {
         engine::Runtime* runtime = runtime_.get();
         services.script_clock = [runtime] { return runtime->unscaled_time(); };
         services.fetch_latency = remote_latency_;
     }
     services_ = start_services(services);
-    AdServiceOptions ad_options{options_.assets_dir, data_dir_, {}, options_.seed, options_.headless, true, services.script_clock};
+    AdServiceOptions ad_options{options_.assets_dir, data_dir_, {}, options_.seed, !options_.has_window, true, services.script_clock};
     services_ = std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<AdServices>>>(services_, start_ad_services(*runtime_, ad_options));
     runtime_->load_scene_now(0);
 }

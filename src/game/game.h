@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/runtime.h"
 #include "platform/engine/log.h"
+#include "platform/engine/time.h"
 #include "platform/game_local.h"
 
 namespace engine {
@@ -30,8 +32,19 @@ struct GameOptions {
     std::filesystem::path data_dir;       // empty: the per-user data directory
     std::filesystem::path installation;   // empty: assets/installation/default.json
     std::uint64_t seed = 1;
-    // Headless: scripted application services and a wall clock that advances with the frames.
-    bool headless = true;
+    // The game runs on the script clock: scripted application services (the reachability and
+    // memory size the run sets), a wall clock that advances with the frames, and services timed
+    // on frame time (remote-config latency, ad sandbox, supervisor), so a script repeats the run
+    // exactly. Headless runs, the simulator and the window all do; false only for a test that
+    // wants the desktop's real clock and services.
+    bool scripted_clock = true;
+    // A window shows the game: full-screen ads wait for the player to close them (without one
+    // they close themselves after their view time).
+    bool has_window = false;
+    // Where the script clock's wall time starts (and the local time's offset from UTC); empty:
+    // 2026-06-01 09:00 UTC, so headless runs repeat their logs.
+    std::optional<engine::WallTime> clock_start;
+    std::chrono::seconds local_offset{0};
     bool console_log = true;
     std::filesystem::path log_file;
     // The lowest level the console and the log file write; the game's own capture (what a
@@ -75,6 +88,9 @@ public:
     // Headless: how long a fetch takes on the script clock (default: the installation's
     // "remote_config_latency_seconds", else 0.05 s); must come before start().
     void set_remote_config_latency(double seconds) { remote_latency_ = seconds; }
+    // The source and latency the start will use.
+    const std::string& remote_config_source() const { return remote_source_; }
+    double remote_config_latency() const { return remote_latency_; }
     // Starts the services and loads the first scene.
     void start();
 
@@ -82,7 +98,7 @@ public:
     const std::filesystem::path& data_dir() const { return data_dir_; }
     const GameOptions& options() const { return options_; }
     std::shared_ptr<engine::CaptureSink> capture() const { return capture_; }
-    // Headless only (nullptr otherwise).
+    // On the script clock only (nullptr otherwise).
     engine::ScriptedApplication* scripted_application() const { return scripted_app_.get(); }
     engine::ManualWallClock* manual_clock() const { return manual_clock_.get(); }
 

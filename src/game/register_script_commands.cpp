@@ -8,6 +8,7 @@
 #include "game/demo_script_commands.h"
 #include "game/game.h"
 #include "game/player_script_commands.h"
+#include "game/recording_script_commands.h"
 #include "game/screen_script_commands.h"
 #include "game/tour_script_commands.h"
 #include "game/world_script_commands.h"
@@ -24,6 +25,7 @@ void register_all_script_commands() {
     register_blast_script_commands();
     register_demo_script_commands();
     register_player_script_commands();
+    register_recording_script_commands();
     register_screen_script_commands();
     register_tour_script_commands();
     sandbox::register_ads_script_commands();

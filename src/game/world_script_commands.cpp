@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ void need_loaded(world::VoxelWorld& w, const Args& args) {
 
 }  // namespace
 
+std::string edits_hash_text(const world::VoxelWorld& world) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(world.edits_hash()));
+    return text;
+}
+
 void register_world_script_commands() {
     engine::register_script_command("world anchor", "world anchor X Y Z", [](ScriptContext& context, const Args& args) {
         args.need(3);
@@ -99,6 +106,14 @@ void register_world_script_commands() {
             throw ScriptFailure(std::to_string(w.edits_saved()) + " of " + std::to_string(w.edits_made()) +
                                 " world edits are saved (waited at most " + std::to_string(kEditsSavedBound.count()) +
                                 " s): " + w.store_error());
+    });
+    engine::register_script_command("expect world-edits", "expect world-edits HASH", [](ScriptContext& context, const Args& args) {
+        args.need(1);
+        const world::VoxelWorld& w = live_world(context);
+        const std::string seen = edits_hash_text(w);
+        if (seen != args[0])
+            throw ScriptFailure("expected the world's edits to hash to " + args[0] + ", seen " + seen + " (" +
+                                std::to_string(w.edited_places()) + " places edited)");
     });
     engine::register_script_command("expect voxel", "expect voxel X Y Z NAME|none",
                                     [](ScriptContext& context, const Args& args) {

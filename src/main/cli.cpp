@@ -16,6 +16,7 @@
 #include "engine/scene_loader.h"
 #include "game/game.h"
 #include "main/headless.h"
+#include "main/window_replay.h"
 #include "game/interrupt.h"
 #include "platform/engine/version.h"
 #include "simulator/sweep.h"
@@ -173,6 +174,9 @@ int run_cli(int argc, char** argv) {
         ->type_name("PATH@SECONDS,...")
         ->check(kPresses);
     play->add_flag("--debug-overlay", request.debug_overlay, "Start with the debug overlay (F3) shown");
+    play->add_option("--record", request.record,
+                     "Write the session to FILE as a headless script while it runs; `brickyard headless --script FILE` replays it")
+        ->type_name("FILE");
     std::string pad_plan;
     play->add_option("--pad", pad_plan,
                      "Play these controls of a virtual gamepad at these seconds: BUTTON@S presses, CONTROL=VALUE@S holds")
@@ -186,7 +190,21 @@ int run_cli(int argc, char** argv) {
             "", "PAD"));
     screenshot->needs(after_option);
     after_option->needs(screenshot);
-    play->footer("Without --data-dir the window uses the per-user data directory and the tour a fresh one of its own.");
+    std::string replay;
+    play->add_option("--replay", replay,
+                     "Show this headless script (a recording, or any script) in the window at its own pace, run as "
+                     "`headless --script` runs it: Space pauses and resumes, Right steps one frame while paused, "
+                     "Escape or closing the window stops; exit code 0 when every line passed")
+        ->type_name("FILE")
+        ->excludes("--scene")
+        ->excludes(screenshot)
+        ->excludes(after_option)
+        ->excludes("--press")
+        ->excludes("--pad")
+        ->excludes("--debug-overlay")
+        ->excludes("--record");
+    play->footer("Without --data-dir the window uses the per-user data directory, and the tour and --replay a fresh "
+                 "one of their own.");
 
     GameArgs headless_args;
     std::string script;
@@ -313,6 +331,7 @@ int run_cli(int argc, char** argv) {
             if (!request.screenshot.empty()) request.screenshot_after = after;
             if (!presses.empty()) request.presses = *parse_presses(presses);
             if (!pad_plan.empty()) request.pad = *parse_pad_plan(pad_plan);
+            if (!replay.empty()) return run_window_replay(options, replay);
             return run_play(options, request);
         }
         if (*headless) return run_headless_script(headless_args.options(), script);

@@ -44,15 +44,28 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
         overrides->remote_latency = seconds;
         game->set_remote_config_latency(seconds);
     };
-    host.relaunch = [&game, options, &interrupt_hook, overrides] {
+    // The game built anew on the same data directory with `next` options; the ad fills and
+    // latencies the script set are the game's, and the new one keeps them.
+    auto rebuild = [&game, &interrupt_hook, overrides](const GameOptions& next) {
         interrupt_hook.reset();
-        // The ad fills and latencies the script set are the game's; the relaunched one keeps them.
         const sandbox::AdOverrides ads = sandbox::ad_overrides();
         game.reset();
-        game = std::make_unique<Game>(options);
+        game = std::make_unique<Game>(next);
         sandbox::ad_overrides() = ads;
-        return host_for(game, options, interrupt_hook, overrides);
+        return host_for(game, next, interrupt_hook, overrides);
     };
+    host.relaunch = [rebuild, options] { return rebuild(options); };
+    host.reseed = [rebuild, options](std::uint64_t seed) {
+        GameOptions next = options;
+        next.seed = seed;
+        return rebuild(next);
+    };
+    host.reinstall = [rebuild, options](const std::filesystem::path& installation) {
+        GameOptions next = options;
+        next.installation = installation;
+        return rebuild(next);
+    };
+    host.assets_dir = game->options().assets_dir;
     engine::Runtime* runtime = host.runtime;
     interrupt_hook = runtime->add_frame_hook([runtime] {
         if (InterruptGuard::interrupted()) runtime->request_quit();
@@ -62,7 +75,8 @@ engine::ScriptHost host_for(std::unique_ptr<Game>& game, const GameOptions& opti
 
 }  // namespace
 
-int run_headless_script(GameOptions options, const std::filesystem::path& script) {
+int run_headless_script(GameOptions options, const std::filesystem::path& script,
+                        std::function<void(const engine::ScriptFrame&)> after_frame) {
     // Checked before anything is made: a mistyped script name (or a directory, a device, a FIFO)
     // leaves no folder behind. The driver reads and checks every line before the first frame.
     std::string why;
@@ -70,7 +84,8 @@ int run_headless_script(GameOptions options, const std::filesystem::path& script
         std::cerr << "brickyard: the script " << script.string() << " " << why << "\n";
         return 1;
     }
-    options.headless = true;
+    options.scripted_clock = true;
+    options.has_window = false;
     // Without --data-dir a scripted run gets a store of its own, never the player's: scripts
     // delete and overwrite stored settings.
     std::optional<TempDir> temp;
@@ -83,7 +98,9 @@ int run_headless_script(GameOptions options, const std::filesystem::path& script
     {
         auto game = std::make_unique<Game>(options);
         options.data_dir = game->data_dir();
-        engine::ScriptDriver driver(host_for(game, options, interrupt_hook), script);
+        engine::ScriptHost host = host_for(game, options, interrupt_hook);
+        host.after_frame = std::move(after_frame);
+        engine::ScriptDriver driver(std::move(host), script);
         code = driver.run();
         interrupt_hook.reset();
     }
@@ -123,8 +140,8 @@ int run_play(GameOptions options, const PlayRequest& request) {
             return 2;
         }
     }
-    // A screenshot needs the window even without a display, to say what is missing.
-    if (window_available() || !request.screenshot.empty()) return run_window(std::move(options), request);
+    // A screenshot or a recording needs the window even without a display, to say what is missing.
+    if (window_available() || !request.screenshot.empty() || !request.record.empty()) return run_window(std::move(options), request);
     if (!request.first_scene.empty()) return run_scene_headless(std::move(options), request.first_scene);
     // Without a display, play runs the tour; on a data folder of its own unless one was named
     // (run_headless_script makes and removes it), so the consent screen shows every time.

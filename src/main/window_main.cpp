@@ -9,12 +9,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/levels.h"
+#include "engine/application_desktop.h"
+#include "engine/application_scripted.h"
+#include "engine/frame_step.h"
+#include "engine/wall_clocks.h"
 #include "game/interrupt.h"
+#include "main/bug_report.h"
 #include "main/debug_overlay.h"
 #include "main/pad_controls.h"
+#include "main/session_recorder.h"
 #include "platform/engine/application.h"
 #include "platform/engine/particles.h"
 #include "platform/engine/render_events.h"
@@ -68,6 +76,11 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 constexpr double kFrameStep = 1.0 / 60.0;
 // How long a screenshot waits (real time) for the world's workers before it is taken anyway.
 constexpr std::chrono::seconds kLongestSettle{30};
+// How often the desktop's network is looked at (the game sees a change at the next frame).
+constexpr std::chrono::seconds kNetworkCheck{2};
+// The game's wall clock follows the frames; once it is this far from the real one (a stall
+// counted as a quarter second, a suspend, the date set), it jumps to it.
+constexpr double kLargestClockDrift = 1.0;
 
 std::string build_list_text(const engine::Runtime& runtime) {
     std::string names;
@@ -107,6 +120,8 @@ private:
 
 struct WindowState {
     bool focused = true;
+    bool bug_report_asked = false;   // F8: saved after the next frame is drawn
+    SessionRecorder* recorder = nullptr;   // the session's recording (in memory, and --record's file)
     DebugOverlay overlay;
     render::UiFocus focus;
 };
@@ -150,14 +165,17 @@ bool handle_event(const SDL_Event& e, engine::Runtime& runtime, render::GlWindow
         case SDL_QUIT: return false;
         case SDL_KEYDOWN:
             if (e.key.keysym.scancode == SDL_SCANCODE_F3 && !e.key.repeat) state.overlay.toggle();
+            if (e.key.keysym.scancode == SDL_SCANCODE_F8 && !e.key.repeat) state.bug_report_asked = true;
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 runtime.set_focus(true);
+                if (state.recorder) state.recorder->focus(true);
                 state.focused = true;
             }
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 runtime.set_focus(false);
+                if (state.recorder) state.recorder->focus(false);
                 state.focused = false;
                 window.set_pointer_captured(false);
                 render::release_all(input);
@@ -225,7 +243,13 @@ bool window_available() {
 }
 
 int run_window(GameOptions options, const PlayRequest& request) {
-    options.headless = false;
+    // The window's game runs on the script clock like a headless one, from the real moment: what
+    // the desktop changes (network, focus, a clock that ran away) is set between frames, so the
+    // session can be recorded and replayed.
+    options.scripted_clock = true;
+    options.has_window = true;
+    options.clock_start = std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now());
+    options.local_offset = engine::SystemWallClock().local_offset();
     const bool taking_screenshot = !request.screenshot.empty();
     std::unique_ptr<render::GlWindow> window;
     try {
@@ -237,6 +261,12 @@ int run_window(GameOptions options, const PlayRequest& request) {
 
     Game game(options);
     engine::Runtime& runtime = game.runtime();
+    engine::ManualWallClock& clock = *game.manual_clock();
+    engine::ScriptedApplication& application = *game.scripted_application();
+    engine::DesktopApplication desktop;
+    engine::NetworkReachability reachability = desktop.internet_reachability();
+    application.set_reachability(reachability);
+    application.set_memory_mb(desktop.system_memory_mb());
     runtime.set_audio(std::make_shared<render::MixerAudio>(game.options().assets_dir / "sounds"));
     int first_scene = 0;
     if (!request.first_scene.empty()) {
@@ -252,12 +282,33 @@ int run_window(GameOptions options, const PlayRequest& request) {
     render::BoxOutlineRenderer outline_renderer;
     std::vector<render::OutlineBox> outlines;
     render::VoxelObjectRenderer object_renderer;
+    // The clocks start now, at the first frame, not when the game began loading its data.
+    clock.restart(std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now()), clock.local_offset());
+    // Every session is recorded, in memory at least, so F8's bug report holds a script that
+    // replays it; --record also writes it to its file as it runs.
+    std::unique_ptr<SessionRecorder> recorder;
+    try {
+        recorder = std::make_unique<SessionRecorder>(
+            game, RecordingStart{request.first_scene, clock.utc_now(), clock.local_offset(), application.system_memory_mb(), reachability},
+            request.record);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "brickyard: --record: " << e.what() << "\n";
+        return 1;
+    }
+    // One frame, as the script driver steps one (the recorder writes it as a `frame` line).
+    auto step = [&](double dt) {
+        if (recorder) recorder->before_step(dt);
+        engine::step_clocked_frame(runtime, clock, dt);
+        if (recorder) recorder->after_step();
+    };
     game.start();
+    if (recorder) recorder->game_started();
     if (first_scene > 0) {
         // The launch scene's first frame starts its services (remote configuration, the ad
         // start-up, the supervisor), which survive into the scene asked for.
-        runtime.step(1.0 / 60.0);
+        step(1.0 / 60.0);
         runtime.load_scene_now(first_scene);
+        if (recorder) recorder->load_scene(request.first_scene);
     }
 
     render::UiRenderer ui(game.options().assets_dir, kFontFile);
@@ -288,9 +339,16 @@ int run_window(GameOptions options, const PlayRequest& request) {
     std::size_t next_press = 0;
     int applied_sleep_timeout = engine::kSleepSystemSetting;
     WindowState state;
+    state.recorder = recorder.get();
     state.overlay.set_shown(request.debug_overlay);
+    BugReporter bug_reporter(game, [&recorder] { return recorder->script_text(); });
+    // With --record, a fault that ends the session leaves a report too.
+    CrashReportGuard crash_report(request.record.empty() ? nullptr : &bug_reporter);
+    std::optional<FatalSignalReport> signal_report;
+    if (!request.record.empty()) signal_report.emplace(game.data_dir(), request.record);
     const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
+    auto network_checked = last;
     std::optional<std::chrono::steady_clock::time_point> settling_since;   // the screenshot's moment, once reached
 
     for (bool open = true; open;) {
@@ -317,13 +375,29 @@ int run_window(GameOptions options, const PlayRequest& request) {
         if (!open) break;
 
         auto now = std::chrono::steady_clock::now();
+        if (now - network_checked >= kNetworkCheck) {
+            network_checked = now;
+            if (const engine::NetworkReachability seen = desktop.internet_reachability(); seen != reachability) {
+                reachability = seen;
+                application.set_reachability(seen);
+                if (recorder) recorder->network(seen);
+            }
+        }
+        // A run that steps its frames keeps its wall clock on them, as a headless run does.
+        if (!request.steps_frames()) {
+            const double behind = std::chrono::duration<double>(std::chrono::system_clock::now() - clock.utc_now()).count();
+            if (std::fabs(behind) > kLargestClockDrift) {
+                clock.advance(behind);
+                if (recorder) recorder->clock_jump(behind);
+            }
+        }
         // A stall (a dragged window, a breakpoint) counts as a quarter second, not a jump.
         const double frame_seconds = std::chrono::duration<double>(now - last).count();
         const double dt = settling_since ? 0.0 : request.steps_frames() ? kFrameStep : std::min(frame_seconds, 0.25);
         last = now;
         state.overlay.record_frame(std::chrono::duration<double>(now.time_since_epoch()).count(), frame_seconds);
         pad_controls.each_frame(pads, window->pointer_captured(), dt, runtime.input());
-        runtime.step(dt);
+        step(dt);
         if (runtime.quit_requested()) break;
         if (virtual_pad) play_planned_pad(request, next_pad, runtime.unscaled_time(), *virtual_pad);
         // The settings panel's display settings, as they are stored now (a screenshot is taken
@@ -388,6 +462,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
             const int pad = size / 2;
             ui.draw_text_panel(lines, size, int(panel.x) + pad, h - int(panel.y + panel.h) + pad, w, h);
         }
+        bug_reporter.after_draw(ui, w, h, std::exchange(state.bug_report_asked, false));
 
         if (screenshot_frame) {
             std::string error = render::write_png(request.screenshot, render::read_framebuffer(w, h));
@@ -399,6 +474,11 @@ int run_window(GameOptions options, const PlayRequest& request) {
         }
         window->swap();
         pacer.wait(graphics::frame_cap());
+    }
+    if (recorder && !request.record.empty()) {
+        recorder->finish();
+        std::cerr << "brickyard: recorded " << recorder->frames() << " frames (" << recorder->bytes() << " bytes) to "
+                  << request.record.string() << "\n";
     }
     runtime.settings().save();
     return exit_code;

@@ -25,6 +25,7 @@ struct PlayRequest {
     std::vector<PlannedPress> presses;  // in time order
     bool debug_overlay = false;         // start with the F3 overlay shown
     std::vector<PlannedPadInput> pad;   // on a virtual game controller, in time order
+    std::filesystem::path record;       // empty: none; else the session's script (session_recorder.h)
 
     // A run that takes a screenshot, presses buttons or plays a pad by itself steps 1/60 s of game time a
     // frame, however long the frame took: its times count frames (2 s is frame 120), so a slow

@@ -186,7 +186,7 @@ public:
         options.data_dir = setup_.data_dir;
         options.installation = in_.installation;
         options.seed = sim::stream_seed(setup_.seed, setup_.player, record_.session, Purpose::Game);
-        options.headless = true;
+        options.scripted_clock = true;
         options.console_log = false;
         options.shared_builds = setup_.shared_builds;
         options.draws_world = false;   // nothing draws a simulated session

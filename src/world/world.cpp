@@ -266,6 +266,38 @@ void VoxelWorld::get_voxel_neighbourhood(Vector3d position, int rotation, std::s
 
 // ----- editing
 
+namespace {
+
+// One edited place's share of edits_hash: FNV-1a, 64 bits, over its coordinates as three
+// little-endian 32-bit integers, then its definition's name and a closing zero byte (an empty
+// place: the byte alone).
+uint64_t edit_entry_hash(const Int3& place, const VoxelDefinition* def) {
+    uint64_t hash = 14695981039346656037ull;
+    auto eat = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    for (const int32_t coordinate : {place.x, place.y, place.z})
+        for (int shift = 0; shift < 32; shift += 8) eat(static_cast<unsigned char>(static_cast<uint32_t>(coordinate) >> shift));
+    if (def)
+        for (const char c : def->name) eat(static_cast<unsigned char>(c));
+    eat(0);
+    return hash;
+}
+
+// The place now holds `def`: the edit set and its hash (the wrapping sum of every place's share,
+// so it is the same in any order and kept up to date in constant time) follow.
+void note_edit(VoxelWorld::Impl& w, const Int3& place, const VoxelDefinition* def) {
+    auto [entry, added] = w.edited.try_emplace({place.x, place.y, place.z}, def);
+    if (!added) {
+        w.edits_hash -= edit_entry_hash(place, entry->second);
+        entry->second = def;
+    }
+    w.edits_hash += edit_entry_hash(place, def);
+}
+
+}  // namespace
+
 void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int index, VoxelDefinition* def,
                          const Color32* tint) {
     VoxelWorld::Impl& w = *world.impl_;
@@ -302,6 +334,9 @@ void WorldOps::set_voxel(VoxelWorld& world, Column& column, Chunk& chunk, int in
     const int emission = def ? def->light_emission : 0;
     if (emission) column.emitters.push_back(emitter);
     ++w.edits;
+    note_edit(w, {chunk.coord.x * kChunkSize + (index & 15), chunk.coord.y * kChunkSize + (index >> 8),
+                  chunk.coord.z * kChunkSize + ((index >> 4) & 15)},
+              def);
     chunk.nav_mesh_ready = false;
     navigation_voxel_changed(w, chunk.coord, index);
     if (!WorldInternals::unsaved(chunk)) {
@@ -1134,6 +1169,10 @@ void VoxelWorld::add_listener(WorldListener* listener) {
 void VoxelWorld::remove_listener(WorldListener* listener) { std::erase(impl_->listeners, listener); }
 
 uint64_t VoxelWorld::edits_made() const { return impl_->edits; }
+
+uint64_t VoxelWorld::edits_hash() const { return impl_->edits_hash; }
+
+std::size_t VoxelWorld::edited_places() const { return impl_->edited.size(); }
 uint64_t VoxelWorld::edits_saved() const { return impl_->store->saved(); }
 
 void VoxelWorld::wait_edits_saved() {

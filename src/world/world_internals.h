@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -178,6 +180,10 @@ struct VoxelWorld::Impl {
     std::unique_ptr<ChunkStore> store;
     uint64_t edits = 0;
     std::vector<Chunk*> unsaved;            // edited since the last hand-over
+    // Every place this run edited, with the definition it holds now (none: empty), and their hash
+    // (VoxelWorld::edits_hash).
+    std::map<std::tuple<int32_t, int32_t, int32_t>, const VoxelDefinition*> edited;
+    uint64_t edits_hash = 0;
     std::unordered_map<uint64_t, int> pins;   // column key -> pinned chunks in it
     struct Region {
         int id;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/headless/script_driver.h"
+#include "engine/runtime.h"
 #include "main/headless.h"
 
 using engine::split_script_line;
@@ -125,4 +126,52 @@ TEST(ScriptRunTest, ARelativeRemoteSourceResolvesNextToItsInstallationFile) {
     EXPECT_EQ(brickyard::run_headless_script(options, dir / "check.script"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     std::filesystem::remove_all(dir);
+}
+
+// The per-frame hook (what `play --replay` draws with) sees every frame in order with its own
+// time step and the line that ran it, across a relaunch (a new runtime); an exception it throws
+// ends the run where it was.
+TEST(ScriptRunTest, TheFrameHookSeesEveryFrameWithItsStepAndLineAndCanStopTheRun) {
+    auto dir = std::filesystem::temp_directory_path() / ("brickyard-frame-hook-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "data");
+    std::ofstream(dir / "frames.script") << "frames 2\n# a comment\nframe 0.03\nrelaunch\nwait 0.05\n";
+    brickyard::GameOptions options;
+    options.data_dir = dir / "data";
+    options.console_log = false;
+    struct Seen {
+        long number;
+        double seconds;
+        int line;
+        std::string text;
+        long runtime_frames;   // the runtime's own count: a relaunched game starts again
+    };
+    std::vector<Seen> seen;
+    auto record = [&seen](const engine::ScriptFrame& f) { seen.push_back({f.number, f.seconds, f.line, f.line_text, f.runtime.frame_count()});
+    };
+    ASSERT_EQ(brickyard::run_headless_script(options, dir / "frames.script", record), 0);
+    ASSERT_EQ(seen.size(), 6u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].number, long(i + 1));
+    EXPECT_EQ(seen[0].line, 1);
+    EXPECT_EQ(seen[1].text, "frames 2");
+    EXPECT_DOUBLE_EQ(seen[1].seconds, engine::ScriptDriver::kFrameSeconds);
+    EXPECT_EQ(seen[2].line, 3);
+    EXPECT_DOUBLE_EQ(seen[2].seconds, 0.03);
+    EXPECT_EQ(seen[3].line, 5);
+    EXPECT_EQ(seen[3].text, "wait 0.05");
+    EXPECT_EQ(seen[2].runtime_frames, seen[0].runtime_frames + 2);
+    EXPECT_LT(seen[3].runtime_frames, seen[2].runtime_frames);
+
+    struct Stop {};
+    long frames = 0;
+    EXPECT_THROW(brickyard::run_headless_script(options, dir / "frames.script",
+                                                [&frames](const engine::ScriptFrame& f) {
+                                                    frames = f.number;
+                                                    if (f.number == 3) throw Stop{};
+                                                }),
+                 Stop);
+    EXPECT_EQ(frames, 3);
+    // The remote configuration's fetch of the stopped game may still be writing its cache (a
+    // quitting game does not wait for it).
+    std::error_code still_written;
+    std::filesystem::remove_all(dir, still_written);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ public:
     virtual ScriptedApplication& application() = 0;
     // The local and UTC wall clocks of the headless run.
     virtual ManualWallClock& clock() = 0;
+    // Runs one frame of `seconds` (0 or more), as a recorded window frame ran.
+    virtual void run_frame(double seconds) = 0;
+    // Frames run since the script began (a failure line names it).
+    virtual long frames_run() const = 0;
+    // Before the first frame: the game is built anew with this seed, or this installation file.
+    virtual void set_seed(std::uint64_t seed) = 0;
+    virtual void set_installation(const std::filesystem::path& file) = 0;
+    virtual const std::filesystem::path& assets_dir() const = 0;
 };
 
 using EngineScriptCommand = std::function<void(EngineScriptContext& context, const ScriptArgs& args)>;

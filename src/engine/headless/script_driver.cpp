@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/application_scripted.h"
+#include "engine/frame_step.h"
 #include "engine/log_sinks.h"
 #include "engine/runtime.h"
 #include "engine/wall_clocks.h"
@@ -83,10 +84,13 @@ int ScriptDriver::run() {
         return 1;
     }
     for (const Line& l : lines) {
+        line_number_ = l.number;
+        line_text_ = l.text;
         try {
             execute(l.words);
         } catch (const ScriptFailure& failure) {
-            std::cerr << script_file_.string() << ":" << l.number << ": " << failure.what() << "  [" << l.text << "]\n";
+            std::cerr << script_file_.string() << ":" << l.number << ": " << failure.what() << "  [" << l.text << "]  (after frame "
+                      << frames_run_ << ")\n";
             return 1;
         }
         if (host_.runtime->quit_requested()) break;
@@ -106,19 +110,21 @@ void ScriptDriver::ensure_started() {
     host_.start();
 }
 
-void ScriptDriver::frame() {
+void ScriptDriver::frame(double seconds) {
     ensure_started();
-    // Service work due by this frame on the script clock lands before it, so every run sees it
-    // on the same frame; work due later does not hold the frame up.
-    host_.runtime->queue()->wait_for_due_work(host_.runtime->unscaled_time() + kFrameSeconds, std::chrono::seconds(30));
-    host_.clock->advance(kFrameSeconds);
-    host_.runtime->step(kFrameSeconds);
+    step_clocked_frame(*host_.runtime, *host_.clock, seconds);
+    ++frames_run_;
     InputState& input = host_.runtime->input();
     for (int k : tapped_keys_) {
         input.held[k] = false;
         input.up[k] = true;
     }
     tapped_keys_.clear();
+    if (host_.after_frame) host_.after_frame({*host_.runtime, frames_run_, seconds, line_number_, line_text_});
+}
+
+void ScriptDriver::run_frame(double seconds) {
+    if (!host_.runtime->quit_requested()) frame(seconds);
 }
 
 void ScriptDriver::run_frames(long frames) {
@@ -149,9 +155,29 @@ void ScriptDriver::tap_key(int key) {
 
 void ScriptDriver::set_remote_config_source(const std::string& source) { host_.set_remote_config_source(source); }
 
+void ScriptDriver::rebuild(ScriptHost host) {
+    auto after_frame = std::move(host_.after_frame);
+    host_ = std::move(host);
+    host_.after_frame = std::move(after_frame);
+    cursor_ = 0;
+    tapped_keys_.clear();
+}
+
+void ScriptDriver::set_seed(std::uint64_t seed) {
+    if (started_) throw ScriptFailure("seed must come before the first frame");
+    rebuild(host_.reseed(seed));
+}
+
+void ScriptDriver::set_installation(const std::filesystem::path& file) {
+    if (started_) throw ScriptFailure("installation must come before the first frame");
+    rebuild(host_.reinstall(file));
+}
+
 void ScriptDriver::relaunch() {
     host_.runtime->settings().save();
+    auto after_frame = std::move(host_.after_frame);
     host_ = host_.relaunch();
+    host_.after_frame = std::move(after_frame);
     started_ = false;
     cursor_ = 0;
     tapped_keys_.clear();

@@ -223,6 +223,13 @@ public:
     // serial: it is then on disk and survives a killed process.
     uint64_t edits_made() const;
     uint64_t edits_saved() const;
+    // The edits of this run as a hash: every place a placement, clearing or destruction changed,
+    // with the definition it holds now (or none). The same edits give the same hash in any order
+    // and on any machine: the wrapping sum, over the edited places, of FNV-1a (64 bits) of the
+    // place's x, y, z as little-endian 32-bit integers, its definition's name and a zero byte.
+    // 0 before the first edit; edits of earlier runs, which the store loads, are not in it.
+    uint64_t edits_hash() const;
+    std::size_t edited_places() const;
     // Hands the pending copies over and blocks until every edit made so far is acknowledged
     // (or a commit failed: see store_error()).
     void wait_edits_saved();

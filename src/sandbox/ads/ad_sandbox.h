@@ -26,6 +26,9 @@ namespace sandbox {
 struct AdOverrides {
     std::array<std::array<std::optional<bool>, kAdFormatCount>, kAdNetworkCount> fill{};
     std::array<std::array<std::optional<double>, kAdFormatCount>, kAdNetworkCount> latency{};
+    // Whether full-screen ads close themselves after their view time (`ads self-close`; a
+    // recorded window session says no: its player closed them).
+    std::optional<bool> self_close;
 };
 
 struct AdSandboxOptions {

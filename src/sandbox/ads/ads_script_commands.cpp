@@ -100,6 +100,12 @@ void register_ads_script_commands() {
         ad_overrides().latency[static_cast<std::size_t>(n)][static_cast<std::size_t>(f)] = seconds;
         if (AdSandbox* s = AdSandbox::current()) s->set_latency(n, f, seconds);
     });
+    engine::register_script_command("ads self-close", "ads self-close yes|no", [](ScriptContext&, const Args& args) {
+        args.need(1);
+        if (args[0] != "yes" && args[0] != "no") args.fail_usage();
+        ad_overrides().self_close = args[0] == "yes";
+        if (AdSandbox* s = AdSandbox::current()) s->stage().self_close = args[0] == "yes";
+    });
     engine::register_script_command("ads close", "ads close", [](ScriptContext& context, const Args& args) {
         args.need(0);
         if (!live_sandbox(context).stage().close()) throw ScriptFailure("no full-screen ad is on screen to close");

@@ -43,15 +43,25 @@ void TouchKit::land(Press& press, bool during_frame) {
 }
 
 void TouchKit::press_button(std::string_view name) {
+    if (on_feed) on_feed({TouchFeed::Kind::Press, std::string(name)});
     land(buttons_[std::string(name)], false);
     held_[std::string(name)] = true;
 }
 
-void TouchKit::release_button(std::string_view name) { held_[std::string(name)] = false; }
+void TouchKit::release_button(std::string_view name) {
+    if (on_feed) on_feed({TouchFeed::Kind::Release, std::string(name)});
+    held_[std::string(name)] = false;
+}
 
-void TouchKit::press_key(int code) { land(keys_[code], false); }
+void TouchKit::press_key(int code) {
+    if (on_feed) on_feed({TouchFeed::Kind::Key, {}, code});
+    land(keys_[code], false);
+}
 
-void TouchKit::set_axis(std::string_view name, float value) { axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f); }
+void TouchKit::set_axis(std::string_view name, float value) {
+    if (on_feed) on_feed({TouchFeed::Kind::Axis, std::string(name), 0, value});
+    axes_[std::string(name)] = std::clamp(value, -1.0f, 1.0f);
+}
 
 void TouchKit::poll_keyboard() {
     using engine::Key;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@
 #include "platform/touch_input.h"
 
 namespace sandbox {
+
+// One feed of the kit between frames, as the session recorder notes it.
+struct TouchFeed {
+    enum class Kind { Press, Release, Key, Axis };
+    Kind kind = Kind::Press;
+    std::string name;   // the button or axis
+    int code = 0;       // the key
+    float value = 0;    // the axis value fed (before clamping)
+};
 
 class TouchKit : public touch::Kit {
 public:
@@ -29,6 +39,9 @@ public:
     void release_button(std::string_view name);
     void press_key(int code);
     void set_axis(std::string_view name, float value);   // clamped to -1..1
+
+    // Told of every feed above, whoever made it (none by default).
+    std::function<void(const TouchFeed&)> on_feed;
 
     // Reads the engine keyboard of the frame that has just begun (a frame hook).
     void poll_keyboard();

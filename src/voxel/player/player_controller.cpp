@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
 
@@ -95,6 +96,7 @@ void PlayerController::look(float yaw_degrees, float pitch_degrees) {
 // The body enters at the scene's position of the eye; on the surface below it when asked, the
 // columns under the box generated at once so that the ground is there to stand on.
 void PlayerController::enter_world(world::VoxelWorld& w) {
+    dig_interval_scale_ = test_dig_interval_scale();
     const BodyTuning t = tuning();
     const engine::Vector3 euler = transform().local_euler_angles;
     look(euler.y, euler.x);
@@ -168,6 +170,14 @@ PlaceResult PlayerController::place(world::VoxelDefinition* definition) {
     return PlaceResult::Placed;
 }
 
+float test_dig_interval_scale() {
+    const char* text = std::getenv(kTestDigIntervalScale);
+    if (!text || !*text) return 1;
+    char* end = nullptr;
+    const float scale = std::strtof(text, &end);
+    return *end == '\0' && scale > 0 && scale <= 100 ? scale : 1;
+}
+
 // Held digging hits the voxel under the crosshair at once and then every digInterval, moving on
 // to whatever voxel the crosshair is on (after a break, the next hit waits one interval). A tap
 // of the kit's "Dig" button (its on-screen button cannot be held) digs on until that voxel
@@ -183,11 +193,11 @@ void PlayerController::dig(world::VoxelWorld& w, bool held, bool tapped, float d
     }
     dig_wait_ -= dt;
     if (dig_wait_ > 0) return;
-    dig_wait_ += digInterval;
+    dig_wait_ += digInterval * dig_interval_scale_;
     if (w.damage_voxel(cell_centre(hit->voxel), std::max(1, digDamage))) {
         engine::log_info("Player dug out the voxel at " + cell_text(hit->voxel), &game_object());
         dig_lock_.reset();
-        dig_wait_ = digInterval;
+        dig_wait_ = digInterval * dig_interval_scale_;
     }
 }
 

@@ -95,7 +95,14 @@ private:
     bool scripted_dig_ = false;
     std::optional<world::Int3> dig_lock_;   // dug on without a held button (a kit tap)
     float dig_wait_ = 0;   // seconds of held digging until the next hit
+    float dig_interval_scale_ = 1;   // the test seam's (test_dig_interval_scale)
     int placed_ = 0;
 };
+
+// A test seam: the environment variable BRICKYARD_TEST_DIG_INTERVAL_SCALE (a factor above 0, at
+// most 100) stretches the pause between dig hits, so a test can replay a recorded session on a
+// game that digs differently and see where it diverges. 1 when unset or malformed.
+inline constexpr const char* kTestDigIntervalScale = "BRICKYARD_TEST_DIG_INTERVAL_SCALE";
+float test_dig_interval_scale();
 
 }  // namespace player
