@@ -1,6 +1,7 @@
 // The voxel world's hot paths, on one generated terrain: meshing (plain, with connected-voxel
 // render hooks, with texture-variation hooks), on one worker and on the pool, single hook
-// calls, memory, terrain generation, light propagation and chunk snapshots.
+// calls, memory, terrain generation, light propagation (a new column, a chunk relit, an edit)
+// and chunk snapshots.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -191,6 +192,8 @@ double thread_cpu_seconds() {
 struct Baselines {
     double unhooked_cpu_us = 0;       // one worker, a surface chunk without hooks
     double one_worker_chunks_per_s = 0;
+    // A fresh chunk's steps, per chunk: generation, light, snapshot (the mesh is unhooked_cpu_us).
+    double generate_us = 0, light_us = 0, snapshot_us = 0;
 };
 Baselines& baselines() {
     static Baselines b;
@@ -380,11 +383,14 @@ void BM_SnapshotChunk(benchmark::State& state) {
             for (int cy = 1; cy < 4; ++cy) chunks.push_back(t.world->get_chunk_at({cx, cy, cz}));
     MeshInput in;
     size_t i = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         snapshot_chunk(*t.world, *chunks[i], in);
         benchmark::DoNotOptimize(in.types.data());
         i = (i + 1) % chunks.size();
     }
+    baselines().snapshot_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                              static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SnapshotChunk);
 
@@ -403,8 +409,10 @@ void BM_GenerateColumn(benchmark::State& state) {
     };
     p.palette = {proto("Grass"), proto("Dirt"), proto("Stone"), proto("Sand"), proto("Water"), proto("Wood"), proto("Leaves"), proto("Bedrock")};
     int32_t cx = 100;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(generate_column(p, cx++, 7).get());
     const double chunks = static_cast<double>(state.iterations()) * p.height_chunks;
+    baselines().generate_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / chunks;
     state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GenerateColumn);
@@ -421,7 +429,9 @@ void BM_LightColumn(benchmark::State& state) {
         for (int cx = 0; cx < side; ++cx) world.get_chunk({cx * 16.0, 0, cz * 16.0}, true);
     VoxelWorld::Impl& w = WorldInternals::impl(world);
     int next = 0;
+    double seconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         const int cx = 1 + next % (side - 2), cz = 1 + (next / (side - 2)) % (side - 2);
         ++next;
         Column* c = find_column(w, cx, cz);
@@ -431,11 +441,31 @@ void BM_LightColumn(benchmark::State& state) {
             state.ResumeTiming();
         }
         light_column(w, *c);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double chunks = static_cast<double>(state.iterations()) * s.height_chunks;
     state.counters["us_per_chunk"] = benchmark::Counter(chunks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    baselines().light_us = seconds * 1e6 / chunks;
 }
 BENCHMARK(BM_LightColumn)->Iterations(400);
+
+// Goal: a fresh chunk from generation to mesh <= 15 us: the sum of the steps above, per chunk
+// (generation and light of a column over its chunks, a surface chunk's snapshot and unhooked
+// mesh), as measured in this run. Run with those benchmarks (no filter, or one that keeps them).
+void BM_Goal_FreshChunk_GenerationToMesh_AtMost15us(benchmark::State& state) {
+    for (auto _ : state) benchmark::ClobberMemory();
+    const Baselines& b = baselines();
+    if (b.generate_us <= 0 || b.light_us <= 0 || b.snapshot_us <= 0 || b.unhooked_cpu_us <= 0) {
+        state.SkipWithError("needs the generation, light, snapshot and one-worker mesh benchmarks in the same run");
+        return;
+    }
+    state.counters["generate_us"] = b.generate_us;
+    state.counters["light_us"] = b.light_us;
+    state.counters["snapshot_us"] = b.snapshot_us;
+    state.counters["mesh_us"] = b.unhooked_cpu_us;
+    state.counters["fresh_chunk_us"] = b.generate_us + b.light_us + b.snapshot_us + b.unhooked_cpu_us;
+}
+BENCHMARK(BM_Goal_FreshChunk_GenerationToMesh_AtMost15us)->Iterations(1);
 
 void BM_RelightSurfaceChunk(benchmark::State& state) {
     Terrain& t = terrain();
@@ -452,6 +482,54 @@ void BM_RelightSurfaceChunk(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RelightSurfaceChunk);
+
+// Goal: an edit relights its chunk in <= 10 us, so that it is in the next frame's meshes.
+// Alternately digs out and puts back a ground voxel under the open sky (the sky falls into the
+// hole, then is taken out of it again), and places and clears a torch on the ground beside it,
+// over surface columns of a settled world. Timed: the whole edit as the world makes it
+// (clear_voxel, place_voxel: light taken away from the edit and refilled, occupancy rows,
+// navigation, the chunks marked for meshing), the meshing left to the next update.
+void BM_Goal_EditRelight_AtMost10us(benchmark::State& state) {
+    VoxelLibrary library;
+    library.load_folder(std::string(BRICKYARD_ASSETS_DIR) + "/voxels");
+    WorldSettings settings;
+    settings.seed = 1234;
+    settings.view_distance = 3;
+    VoxelWorld world(library, settings);
+    world.update({0, 40, 0});
+    world.settle();
+    world.take_meshes();
+    VoxelDefinition* torch = world.find_definition("Torch");
+    struct Spot {
+        Vector3d ground, above;
+        VoxelDefinition* was;
+    };
+    std::vector<Spot> spots;
+    for (int z = -40; z < 40; z += 3)
+        for (int x = -40; x < 40; x += 3)
+            for (int y = settings.height_chunks * 16 - 1; y > 0; --y) {
+                const Voxel* v = world.voxel_at({x + 0.5, y + 0.5, z + 0.5});
+                if (!v || v->type_index == 0) continue;
+                if (v->opaque >= 15) spots.push_back({{x + 0.5, y + 0.5, z + 0.5}, {x + 1.5, y + 1.5, z + 0.5}, world.definition(v->type_index)});
+                break;
+            }
+    size_t i = 0;
+    for (auto _ : state) {
+        const Spot& s = spots[i % spots.size()];
+        if ((i / spots.size()) % 2 == 0) {
+            world.clear_voxel(s.ground, false);
+            world.place_voxel(s.above, torch, {}, {0, false, false});
+        } else {
+            world.place_voxel(s.ground, s.was, {}, {0, false, false});
+            world.clear_voxel(s.above, false);
+        }
+        ++i;
+    }
+    state.counters["edit_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2e-6,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["spots"] = static_cast<double>(spots.size());
+}
+BENCHMARK(BM_Goal_EditRelight_AtMost10us);
 
 // Generate, light and mesh everything within the view distance from nothing (a cold start).
 void BM_StreamViewDistance(benchmark::State& state) {

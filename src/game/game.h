@@ -107,7 +107,8 @@ private:
     platform::OwnGameLocals own_;
     GameOptions options_;
     std::filesystem::path data_dir_;
-    std::unique_ptr<engine::DataDirLock> data_dir_lock_;   // held until the runtime and its store are gone
+    // Held until the runtime, its store and the services are gone: nothing writes the folder after.
+    std::unique_ptr<engine::DataDirLock> data_dir_lock_;
     std::string remote_source_;
     double remote_latency_ = 0.05;
     std::chrono::milliseconds fetch_deadline_{10000};

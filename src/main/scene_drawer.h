@@ -34,6 +34,9 @@ public:
     render::WorldDrawStats draw(engine::Runtime& runtime, world::VoxelWorld* world, const render::UiFrame& frame,
                                 const render::UiPointer& pointer, int width, int height, bool announce_camera = true,
                                 std::span<const render::OutlineBox> outlines = {});
+    // Takes the meshes `world` finished and the chunks it unloaded since the last call (draw does
+    // too): for a frame that steps but is not drawn.
+    void sync(world::VoxelWorld* world) { world_.sync(world); }
     // For what is drawn over the frame (text panels, the focus frame).
     render::UiRenderer& ui() { return ui_; }
 

@@ -22,29 +22,20 @@
 #include "main/bug_report.h"
 #include "main/debug_overlay.h"
 #include "main/pad_controls.h"
+#include "main/scene_drawer.h"
 #include "main/session_recorder.h"
 #include "platform/engine/application.h"
-#include "platform/engine/particles.h"
-#include "platform/engine/render_events.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/shader_globals.h"
-#include "platform/world/settings.h"
-#include "platform/world/types.h"
 #include "platform/world/voxel_world.h"
-#include "render/box_outline_renderer.h"
 #include "render/display_mode.h"
 #include "render/gamepad.h"
 #include "render/gl_window.h"
 #include "render/input_map.h"
 #include "render/mixer_audio.h"
-#include "render/particle_renderer.h"
 #include "render/screenshot.h"
 #include "render/ui_focus.h"
 #include "render/ui_layout.h"
 #include "render/ui_pointer.h"
-#include "render/ui_renderer.h"
-#include "render/voxel_object_renderer.h"
-#include "render/world_renderer.h"
 #include "sandbox/touch/touch_components.h"
 #include "voxel/graphics_settings.h"
 #endif
@@ -55,23 +46,6 @@ namespace brickyard {
 
 namespace {
 
-// The world's camera as the render pipeline announces it, with the far plane the world
-// renderer draws to (so the particles' depth test agrees with the world's depth).
-engine::RenderCamera render_camera(const world::VoxelWorld& world, int width, int height) {
-    const world::CameraView& view = *world.camera();
-    engine::RenderCamera camera;
-    camera.position = view.position;
-    camera.forward = view.forward;
-    camera.up = view.up;
-    camera.vertical_fov_degrees = view.vertical_fov_degrees;
-    camera.aspect = height > 0 ? float(width) / float(height) : view.aspect;
-    camera.near_plane = view.near_plane;
-    const float view_distance = float(world.settings().view_distance * world::kChunkSize);
-    camera.far_plane = std::min(view.far_plane, view_distance * 1.5f + 32);
-    return camera;
-}
-
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // The game time of one frame when the run steps frames (PlayRequest::steps_frames).
 constexpr double kFrameStep = 1.0 / 60.0;
 // How long a screenshot waits (real time) for the world's workers before it is taken anyway.
@@ -277,11 +251,9 @@ int run_window(GameOptions options, const PlayRequest& request) {
             return 2;
         }
     }
-    render::WorldRenderer world_renderer;
-    render::ParticleRenderer particle_renderer;
-    render::BoxOutlineRenderer outline_renderer;
+    // The same drawing as `play --replay`'s, so a replayed session looks as it was played.
+    SceneDrawer drawer(game.options().assets_dir);
     std::vector<render::OutlineBox> outlines;
-    render::VoxelObjectRenderer object_renderer;
     // The clocks start now, at the first frame, not when the game began loading its data.
     clock.restart(std::chrono::time_point_cast<engine::WallTime::duration>(std::chrono::system_clock::now()), clock.local_offset());
     // Every session is recorded, in memory at least, so F8's bug report holds a script that
@@ -311,7 +283,7 @@ int run_window(GameOptions options, const PlayRequest& request) {
         if (recorder) recorder->load_scene(request.first_scene);
     }
 
-    render::UiRenderer ui(game.options().assets_dir, kFontFile);
+    render::UiRenderer& ui = drawer.ui();
     render::Gamepads pads;
     std::optional<render::VirtualPad> virtual_pad;
     if (!request.pad.empty()) {
@@ -346,7 +318,6 @@ int run_window(GameOptions options, const PlayRequest& request) {
     CrashReportGuard crash_report(request.record.empty() ? nullptr : &bug_reporter);
     std::optional<FatalSignalReport> signal_report;
     if (!request.record.empty()) signal_report.emplace(game.data_dir(), request.record);
-    const int darkness_id = engine::shader_property_id("_BWDarkness");
     auto last = std::chrono::steady_clock::now();
     auto network_checked = last;
     std::optional<std::chrono::steady_clock::time_point> settling_since;   // the screenshot's moment, once reached
@@ -421,9 +392,9 @@ int run_window(GameOptions options, const PlayRequest& request) {
                                      (SDL_GetModState() & KMOD_ALT) != 0};
         window->set_pointer_captured(render::holds_pointer_for_look(look, frame, {float(w), float(h)}));
         state.overlay.place_marker(world);
-        world_renderer.sync(world);
-        world_renderer.look().clock = float(runtime.unscaled_time());
-        world_renderer.look().sky.daylight = 1 - std::clamp(engine::get_global_float(darkness_id), 0.0f, 1.0f);
+        // Every frame, drawn or not, takes the world's finished meshes and unloaded chunks, so
+        // a screenshot run's frames that are not drawn do not pile them up for the one that is.
+        drawer.sync(world);
         // A screenshot run steps every frame but draws only the one it keeps: software OpenGL
         // on a slow machine would spend most of the run on pictures no one sees. At its moment
         // time stands (frames of 0 s) until the world's workers have meshed and lit what is in
@@ -434,21 +405,10 @@ int run_window(GameOptions options, const PlayRequest& request) {
             screenshot_frame = now - *settling_since > kLongestSettle;
         }
         if (taking_screenshot && !screenshot_frame) continue;
-        std::optional<engine::RenderCamera> camera;
-        if (world && world->camera()) {
-            camera = render_camera(*world, w, h);
-            engine::begin_camera_rendering({runtime.frame_count(), w, h}, *camera);
-        }
-        const render::WorldDrawStats drawn = world_renderer.draw(world, w, h);
-        if (camera && !drawn.camera_inside_solid) {
-            object_renderer.draw(*world, *camera, w, h, world_renderer.texture_array());
-            particle_renderer.draw(runtime.particles().particles(), *camera, w, h);
-            outlines.clear();
-            for (const DebugOverlay::Box& b : state.overlay.boxes(world))
-                outlines.push_back({b.min, b.max, b.voxel ? engine::Color{1, 1, 1, 0.8f} : engine::Color{1, 0.85f, 0.2f, 1}});
-            outline_renderer.draw(outlines, *camera, w, h);
-        }
-        ui.draw(frame, pointer, w, h);
+        outlines.clear();
+        for (const DebugOverlay::Box& b : state.overlay.boxes(world))
+            outlines.push_back({b.min, b.max, b.voxel ? engine::Color{1, 1, 1, 0.8f} : engine::Color{1, 0.85f, 0.2f, 1}});
+        const render::WorldDrawStats drawn = drawer.draw(runtime, world, frame, pointer, w, h, true, outlines);
         if (const std::optional<render::FocusTarget> focused = state.focus.focused(frame))
             ui.draw_focus_frame(focused->rect, w, h);
         if (state.overlay.shown()) {

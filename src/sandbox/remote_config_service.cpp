@@ -61,7 +61,10 @@ std::string seconds_text(std::chrono::milliseconds duration) {
 struct CloudRemoteConfig::Shared {
     std::shared_ptr<engine::MainThreadQueue> queue;
     RemoteConfigOptions options;
+    // Held while a worker reads or writes the cache. `closed` is set under it when the service
+    // goes: from then on no worker touches the cache, whose folder its game may have let go of.
     std::mutex cache_mutex;
+    bool closed = false;
     // Set when the service goes: running requests are cut off.
     std::mutex cancel_mutex;
     std::condition_variable cancel_changed;
@@ -294,6 +297,12 @@ CloudRemoteConfig::~CloudRemoteConfig() {
         shared_->cancelled = true;
     }
     shared_->cancel_changed.notify_all();
+    // A cache write in progress ends before the service does (a local file, no network), and
+    // none starts after: the game lets go of its data directory once its services are gone.
+    {
+        std::lock_guard lock(shared_->cache_mutex);
+        shared_->closed = true;
+    }
     // A cut-off request ends at once, but a connect in progress cannot be interrupted; the
     // threads own what they use, so none is waited for.
     for (auto& worker : workers_) worker.detach();
@@ -363,13 +372,13 @@ void CloudRemoteConfig::fetch(const remote_config::Attributes& user, const remot
             value_warnings = unusable_values(values, declared);
             if (!cache.empty() && value_warnings.empty()) {
                 std::lock_guard lock(shared->cache_mutex);
-                std::string error = write_atomically(cache, *read.text);
+                std::string error = shared->closed ? std::string() : write_atomically(cache, *read.text);
                 if (!error.empty()) cache_problem = "Remote configuration cache " + cache.string() + " cannot be written: " + error;
             } else if (!cache.empty()) {
                 cache_problem = "Remote configuration cache kept: the fetched payload has values that cannot be used";
             }
-        } else if (!cache.empty() && std::filesystem::exists(cache)) {
-            std::lock_guard lock(shared->cache_mutex);
+        } else if (std::unique_lock lock(shared->cache_mutex);
+                   !cache.empty() && !shared->closed && std::filesystem::exists(cache)) {
             Outcome cached = read_file(cache);
             auto parsed = cached.text ? parse_payload(*cached.text) : std::variant<Values, std::string>(cached.cause);
             if (auto* cached_values = std::get_if<Values>(&parsed)) {

@@ -38,7 +38,8 @@ struct RemoteConfigOptions {
 class CloudRemoteConfig : public remote_config::RemoteConfigService {
 public:
     CloudRemoteConfig(std::shared_ptr<engine::MainThreadQueue> queue, RemoteConfigOptions options);
-    // Never waits for a fetch: running requests are cut off and their results dropped.
+    // Never waits for a fetch: running requests are cut off and their results dropped. Once it
+    // returns no worker reads or writes the cache (it waits for a write in progress to end).
     ~CloudRemoteConfig() override;
     CloudRemoteConfig(const CloudRemoteConfig&) = delete;
     CloudRemoteConfig& operator=(const CloudRemoteConfig&) = delete;

@@ -27,6 +27,9 @@ public:
     void set_job_mark(std::function<std::shared_ptr<void>()> mark) { mark_ = std::move(mark); }
     // Thread-safe.
     void submit(std::function<void()> job, bool urgent = false);
+    // Several jobs under one lock, in their order (urgent ones go before the queue, still in
+    // their order). Thread-safe.
+    void submit_all(std::vector<std::function<void()>> jobs, bool urgent = false);
     // Blocks until the queue is empty and no job runs.
     void wait_idle();
     size_t pending() const;
@@ -34,6 +37,10 @@ public:
 
 private:
     void run();
+    // Under the lock: how many sleeping workers to wake for `jobs` new jobs; counts them woken.
+    size_t claim_wakes(size_t jobs);
+    void wake(size_t workers);
+    std::function<void()> marked(std::function<void()> job);
 
     mutable std::mutex mutex_;
     std::condition_variable work_ready_;

@@ -1,6 +1,8 @@
 #include "world/light.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace world {
 namespace {
@@ -46,7 +48,13 @@ inline bool inner(int i) {
     return x > 0 && x < 15 && z > 0 && z < 15 && y > 0 && y < 15;
 }
 
-void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) {
+// Spreads the queued voxels' light (channel 0: sunlight, 1: torch light; a template argument,
+// so the loop tests no channel) until nothing rises.
+template <int channel>
+void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue) {
+    // A voxel inside the chunk last marked changes no other chunk's mesh, and its chunk is
+    // already marked: its version need not be bumped again within one fill.
+    const Chunk* marked = nullptr;
     for (size_t head = 0; head < queue.size(); ++head) {
         const LightNode n = queue[head];
         const int value = channel_of(voxel(*n.chunk, n.index), channel);
@@ -63,7 +71,11 @@ void propagate(VoxelWorld::Impl& w, std::vector<LightNode>& queue, int channel) 
             uint8_t& current = channel_of(m, channel);
             if (next > current) {
                 current = static_cast<uint8_t>(next);
-                mark_voxel_changed(w, *c, i);
+                if constexpr (channel == 1) WorldInternals::torch_lit(*c) = true;
+                if (c != marked || !inner(i)) {
+                    mark_voxel_changed(w, *c, i);
+                    marked = c;
+                }
                 queue.push_back({c, static_cast<uint16_t>(i), 0});
             }
         }
@@ -94,39 +106,95 @@ void remove(VoxelWorld::Impl& w, std::vector<LightNode>& removal, std::vector<Li
     removal.clear();
 }
 
+// Sunlight `sun` and no torch light in each of a layer's 256 voxels. Four voxels are three
+// 8-byte words: each word keeps its bytes but the light ones, which take the pattern's.
+void set_layer_light(Voxel* layer, uint8_t sun) {
+    static_assert(sizeof(Voxel) * 4 == 3 * sizeof(uint64_t));
+    uint64_t keep[3], put[3];
+    {
+        Voxel ones[4], lit[4];
+        std::memset(static_cast<void*>(ones), 0xFF, sizeof ones);
+        std::memset(static_cast<void*>(lit), 0, sizeof lit);
+        for (int v = 0; v < 4; ++v) {
+            ones[v].light = ones[v].torch_light = 0;
+            lit[v].light = sun;
+        }
+        std::memcpy(keep, ones, sizeof keep);
+        std::memcpy(put, lit, sizeof put);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(layer);
+    for (int group = 0; group < 64; ++group) {
+        for (int j = 0; j < 3; ++j) {
+            uint64_t word;
+            std::memcpy(&word, bytes + (group * 3 + j) * 8, sizeof word);
+            word = (word & keep[j]) | put[j];
+            std::memcpy(bytes + (group * 3 + j) * 8, &word, sizeof word);
+        }
+    }
+}
+
+// A chunk's face plane and the facing plane of its neighbour in that direction.
+struct Plane {
+    int ours, theirs, step_a, step_b;
+};
+constexpr Plane kPlanes[6] = {
+    {voxel_index(0, 15, 0), voxel_index(0, 0, 0), 1, 16},     // top: a = x, b = z
+    {voxel_index(0, 0, 0), voxel_index(0, 15, 0), 1, 16},     // bottom
+    {voxel_index(0, 0, 0), voxel_index(0, 0, 15), 1, 256},    // back: a = x, b = y
+    {voxel_index(0, 0, 15), voxel_index(0, 0, 0), 1, 256},    // forward
+    {voxel_index(0, 0, 0), voxel_index(15, 0, 0), 256, 16},   // left: a = y, b = z
+    {voxel_index(15, 0, 0), voxel_index(0, 0, 0), 256, 16},   // right
+};
+
 int height_of(const Column& column) { return static_cast<int>(column.chunks.size()) * 16; }
 
 Chunk& chunk_at_y(Column& column, int y) { return *column.chunks[static_cast<size_t>(y >> 4)]; }
 
 // The light of a lit neighbour's border plane enters this column one step: the neighbour's
-// light is settled, so its voxels need not spread again among themselves.
+// light is settled, so its voxels need not spread again among themselves. Sunlight can raise
+// only voxels under this column's sky floors (the others hold 15), and torch light comes only
+// from chunks that hold some: the rest of the plane is not read.
 void seed_from_neighbour(VoxelWorld::Impl& w, Column& column, Column& neighbour, int dir_to_us) {
     const int height = std::min(height_of(neighbour), height_of(column));
-    for (int y = 0; y < height; ++y) {
-        Chunk& c = chunk_at_y(neighbour, y);
-        Chunk& ours = chunk_at_y(column, y);
-        for (int k = 0; k < 16; ++k) {
-            int x, z, ox, oz;
-            switch (dir_to_us) {
-                case kLeft: x = 0; z = k; ox = 15; oz = k; break;
-                case kRight: x = 15; z = k; ox = 0; oz = k; break;
-                case kBack: x = k; z = 0; ox = k; oz = 15; break;
-                default: x = k; z = 15; ox = k; oz = 0; break;
-            }
-            const Voxel& v = voxel(c, voxel_index(x, y & 15, z));
-            if (v.light <= 1 && v.torch_light <= 1) continue;
-            const int i = voxel_index(ox, y & 15, oz);
-            Voxel& m = voxel(ours, i);
-            if (m.opaque >= 15) continue;
-            if (v.light - 1 - m.opaque > m.light) {
-                m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
-                mark_voxel_changed(w, ours, i);
-                w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
-            }
-            if (v.torch_light - 1 - m.opaque > m.torch_light) {
-                m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
-                mark_voxel_changed(w, ours, i);
-                w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+    // Our border voxel k of a layer, and the step from it to the neighbour's facing voxel.
+    int first, step, across;
+    switch (dir_to_us) {
+        case kLeft: first = voxel_index(15, 0, 0); step = 16; across = -15; break;     // from x = 0 of the neighbour
+        case kRight: first = voxel_index(0, 0, 0); step = 16; across = 15; break;      // from x = 15
+        case kBack: first = voxel_index(0, 0, 15); step = 1; across = -15 * 16; break;   // from z = 0
+        default: first = voxel_index(0, 0, 0); step = 1; across = 15 * 16; break;       // from z = 15
+    }
+    // The highest sky floor along our border: above it every border voxel holds sunlight 15.
+    int sun_below = 0;
+    for (int k = 0; k < 16; ++k) {
+        const int i = first + k * step;
+        sun_below = std::max<int>(sun_below, column.sky_floor[static_cast<size_t>(((i >> 4) & 15) * 16 + (i & 15))]);
+    }
+    for (int cy = 0; cy * 16 < height; ++cy) {
+        Chunk& c = *neighbour.chunks[static_cast<size_t>(cy)];
+        Chunk& ours = *column.chunks[static_cast<size_t>(cy)];
+        const bool torch = WorldInternals::torch_lit(c);
+        const int layers = torch ? 16 : std::clamp(sun_below - cy * 16, 0, 16);
+        for (int ly = 0; ly < layers; ++ly) {
+            for (int k = 0; k < 16; ++k) {
+                const int i = first + ly * 256 + k * step;
+                // Ours first: under the ground most are opaque, and then the neighbour's voxel,
+                // most often in a cache line of its own, is not read.
+                Voxel& m = voxel(ours, i);
+                if (m.opaque >= 15 || (!torch && m.light + m.opaque >= 14)) continue;
+                const Voxel& v = voxel(c, i + across);
+                if (v.light <= 1 && v.torch_light <= 1) continue;
+                if (v.light - 1 - m.opaque > m.light) {
+                    m.light = static_cast<uint8_t>(v.light - 1 - m.opaque);
+                    mark_voxel_changed(w, ours, i);
+                    w.sun_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+                }
+                if (v.torch_light - 1 - m.opaque > m.torch_light) {
+                    m.torch_light = static_cast<uint8_t>(v.torch_light - 1 - m.opaque);
+                    WorldInternals::torch_lit(ours) = true;
+                    mark_voxel_changed(w, ours, i);
+                    w.torch_queue.push_back({&ours, static_cast<uint16_t>(i), 0});
+                }
             }
         }
     }
@@ -141,7 +209,32 @@ void seed_emitters(VoxelWorld::Impl& w, Column& column, int only_cy) {
         const VoxelDefinition* d = w.registry->definitions[v.type_index];
         if (!d || d->light_emission == 0) continue;
         v.torch_light = std::max(v.torch_light, d->light_emission);
+        WorldInternals::torch_lit(c) = true;
         w.torch_queue.push_back({&c, static_cast<uint16_t>(i), 0});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the flood fill does for a sky voxel (sunlight 15) it takes from its queue, without
+// queueing it: lights its four sides, and below it when `down`. Above it is sky, as is below
+// it but at the floor: nothing there can rise.
+void spread_sky(VoxelWorld::Impl& w, Chunk& chunk, int index, bool sides, bool down) {
+    for (int dir = kBottom; dir <= kRight; ++dir) {
+        if (dir == kBottom ? !down : !sides) continue;
+        Chunk* c = &chunk;
+        int i = index;
+        if (!step(c, i, dir)) continue;
+        Voxel& m = voxel(*c, i);
+        if (m.opaque >= 15) continue;
+        const int next = dir == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque;
+        if (next > m.light) {
+            m.light = static_cast<uint8_t>(next);
+            mark_voxel_changed(w, *c, i);
+            w.sun_queue.push_back({c, static_cast<uint16_t>(i), 0});
+        }
     }
 }
 
@@ -171,13 +264,10 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
             reach = std::max({reach, neighbour_floor(x - 1, z), neighbour_floor(x + 1, z), neighbour_floor(x, z - 1),
                               neighbour_floor(x, z + 1)});
             reach = std::min(reach, height);
-            for (int y = floor; y < reach; ++y) {
-                w.sun_queue.push_back({&chunk_at_y(column, y), static_cast<uint16_t>(voxel_index(x, y & 15, z)), 0});
-            }
+            for (int y = floor; y < reach; ++y) spread_sky(w, chunk_at_y(column, y), voxel_index(x, y & 15, z), true, y == floor);
             // The lowest sky voxel lights what lies under it (water, leaves).
-            if (floor < height && floor > 0 && floor == reach) {
-                w.sun_queue.push_back({&chunk_at_y(column, floor), static_cast<uint16_t>(voxel_index(x, floor & 15, z)), 0});
-            }
+            if (floor < height && floor > 0 && floor == reach)
+                spread_sky(w, chunk_at_y(column, floor), voxel_index(x, floor & 15, z), false, true);
         }
     }
     static constexpr int kTowardsUs[4] = {kRight, kLeft, kForward, kBack};
@@ -185,8 +275,8 @@ void light_column(VoxelWorld::Impl& w, Column& column) {
         if (side[s] && side[s]->state == ColumnState::Lit) seed_from_neighbour(w, column, *side[s], kTowardsUs[s]);
     }
     seed_emitters(w, column, -1);
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
     column.state = ColumnState::Lit;
     ++w.scan_version;
 }
@@ -217,6 +307,7 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
     if (!w.drawn) return;
     if (emission > 0) {
         v.torch_light = static_cast<uint8_t>(std::max<int>(v.torch_light, emission));
+        WorldInternals::torch_lit(chunk) = true;
         w.torch_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
     }
     for (int dir = 0; dir < 6; ++dir) {
@@ -231,8 +322,8 @@ void light_after_change(VoxelWorld::Impl& w, Column& column, Chunk& chunk, int i
         v.light = 15;
         w.sun_queue.push_back({&chunk, static_cast<uint16_t>(index), 0});
     }
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
 }
 
 // Sky voxels take 15 and spread it only where a neighbour may take more: beside a voxel under
@@ -247,13 +338,27 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
     const int y0 = chunk.coord.y * 16;
     // The chunk's first sky layer per column (16: none), as a local y.
     int sky_from[256];
-    for (int k = 0; k < 256; ++k) sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int k = 0; k < 256; ++k) {
-            Voxel& v = voxels[static_cast<size_t>(y * 256 + k)];
-            v.light = static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15);
-            v.torch_light = 0;
+    int lowest_sky = 16, highest_sky = 0;
+    for (int k = 0; k < 256; ++k) {
+        sky_from[k] = std::clamp(column.sky_floor[static_cast<size_t>(k)] - y0, 0, 16);
+        lowest_sky = std::min(lowest_sky, sky_from[k]);
+        highest_sky = std::max(highest_sky, sky_from[k]);
+    }
+    // Sunlight and torch light sit side by side: one 16-bit store a voxel sets both. A layer all
+    // under the sky or all under the floors is set a word at a time.
+    static_assert(offsetof(Voxel, torch_light) == offsetof(Voxel, light) + 1);
+    for (int y = 0; y < 16; ++y) {
+        Voxel* layer = &voxels[static_cast<size_t>(y * 256)];
+        if (y < lowest_sky || y >= highest_sky) {
+            set_layer_light(layer, y >= highest_sky ? 15 : 0);
+            continue;
         }
+        for (int k = 0; k < 256; ++k) {
+            const uint8_t both[2] = {static_cast<uint8_t>(-static_cast<int>(y >= sky_from[k]) & 15), 0};
+            std::memcpy(&layer[k].light, both, sizeof both);
+        }
+    }
+    WorldInternals::torch_lit(chunk) = false;
     // Whether sunlight 15 stepping in direction dir into (c, i) raises it.
     auto raises = [](Chunk* c, int i, int dir) {
         if (!c) return false;
@@ -278,7 +383,7 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         for (int y = from; y < 16; ++y) {
             const int i = y * 256 + k;
             if (y < reach) {
-                seed(i);
+                spread_sky(w, chunk, i, true, y == from);
                 continue;
             }
             if (!edge && y > 0 && y < 15) {
@@ -302,20 +407,18 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
         Chunk* n = nb[static_cast<size_t>(dir)];
         if (!n) continue;
         const int towards = dir ^ 1;
+        // The plane's first voxel on our side and on theirs, and the index steps along its two axes.
+        const Plane& plane = kPlanes[dir];
+        const bool torch = WorldInternals::torch_lit(*n);
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
-                int ours, theirs;
-                switch (dir) {
-                    case kTop: ours = voxel_index(a, 15, b); theirs = voxel_index(a, 0, b); break;
-                    case kBottom: ours = voxel_index(a, 0, b); theirs = voxel_index(a, 15, b); break;
-                    case kBack: ours = voxel_index(a, b, 0); theirs = voxel_index(a, b, 15); break;
-                    case kForward: ours = voxel_index(a, b, 15); theirs = voxel_index(a, b, 0); break;
-                    case kLeft: ours = voxel_index(0, a, b); theirs = voxel_index(15, a, b); break;
-                    default: ours = voxel_index(15, a, b); theirs = voxel_index(0, a, b); break;
-                }
-                const Voxel& from = voxel(*n, theirs);
+                const int along = a * plane.step_a + b * plane.step_b;
+                const int ours = plane.ours + along, theirs = plane.theirs + along;
+                // Ours first: where it cannot take the neighbour's light, that is not read.
                 Voxel& m = voxel(chunk, ours);
                 if (m.opaque >= 15) continue;
+                if (!torch && m.light >= (towards == kBottom && m.opaque == 0 ? 15 : 14 - m.opaque)) continue;
+                const Voxel& from = voxel(*n, theirs);
                 if (from.light > 1) {
                     const int next = towards == kBottom && from.light == 15 && m.opaque == 0 ? 15 : from.light - 1 - m.opaque;
                     if (next > m.light) {
@@ -326,14 +429,15 @@ void relight_chunk(VoxelWorld::Impl& w, Column& column, Chunk& chunk) {
                 }
                 if (from.torch_light > 1 && from.torch_light - 1 - m.opaque > m.torch_light) {
                     m.torch_light = static_cast<uint8_t>(from.torch_light - 1 - m.opaque);
+                    WorldInternals::torch_lit(chunk) = true;
                     mark_voxel_changed(w, chunk, ours);
                     w.torch_queue.push_back({&chunk, static_cast<uint16_t>(ours), 0});
                 }
             }
         }
     }
-    propagate(w, w.sun_queue, 0);
-    propagate(w, w.torch_queue, 1);
+    propagate<0>(w, w.sun_queue);
+    propagate<1>(w, w.torch_queue);
 }
 
 }  // namespace world

@@ -41,10 +41,11 @@ struct MeshInput {
     VoxelDefinition* const* definitions = nullptr;
     bool any_render_hook = true;   // false: no definition has a render hook, skip asking
     // With render hooks: the types of the 20 x 20 x 20 block around the chunk (wide_index), so
-    // the border voxels' hooks see their own 26 neighbours too.
+    // the border voxels' hooks see their own 26 neighbours too. Sized only then: without hooks
+    // the input carries no wide block.
     bool has_wide = false;
     bool merge_faces = false;   // WorldSettings::merge_faces
-    std::array<TypeIndex, kWide * kWide * kWide> wide;
+    std::vector<TypeIndex> wide;
 };
 
 // Builds the mesh. Thread-safe for distinct inputs; calls the render and texture hooks of the

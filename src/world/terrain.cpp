@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "world/noise.h"
 
@@ -29,14 +30,58 @@ bool tree_in_cell(const TerrainParams& p, int32_t cell_x, int32_t cell_z, Tree& 
     return tree.base + tree.height + 2 < p.height_chunks * 16;
 }
 
+// A chunk of air under the open sky, as generation leaves it.
+const Chunk& sky_chunk() {
+    static const Chunk chunk = [] {
+        Chunk c;
+        for (Voxel& v : WorldInternals::voxels(c)) v.light = 15;
+        return c;
+    }();
+    return chunk;
+}
+
+// A layer of air under the open sky, as generation leaves it.
+const std::array<Voxel, 256>& sky_layer() {
+    static const std::array<Voxel, 256> layer = [] {
+        std::array<Voxel, 256> l{};
+        for (Voxel& v : l) v.light = 15;
+        return l;
+    }();
+    return layer;
+}
+
 int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 }  // namespace
 
-int terrain_height(const TerrainParams& p, int32_t x, int32_t z) {
-    float n = fractal_noise(p.seed, static_cast<float>(x) / 128.0f, static_cast<float>(z) / 128.0f, 5);
-    int h = p.sea_level + 6 + static_cast<int>(std::lround(n * 28.0f));
+namespace {
+
+constexpr int kOctaves = 5;
+constexpr float kScale = 128.0f;   // voxels per lattice cell of the first octave
+
+int height_from_noise(const TerrainParams& p, float n) {
+    const int h = p.sea_level + 6 + static_cast<int>(std::lround(n * 28.0f));
     return std::clamp(h, 1, p.height_chunks * 16 - 12);
+}
+
+// terrain_height of each of a column's 16 x 16 voxel columns, by z * 16 + x.
+std::array<int, 256> column_heights(const TerrainParams& p, int32_t cx, int32_t cz) {
+    std::array<float, 16> xs, zs;
+    for (int i = 0; i < 16; ++i) {
+        xs[static_cast<size_t>(i)] = static_cast<float>(cx * 16 + i) / kScale;
+        zs[static_cast<size_t>(i)] = static_cast<float>(cz * 16 + i) / kScale;
+    }
+    std::array<float, 256> noise;
+    fractal_noise_grid(p.seed, xs, zs, kOctaves, noise.data());
+    std::array<int, 256> heights;
+    for (size_t k = 0; k < 256; ++k) heights[k] = height_from_noise(p, noise[k]);
+    return heights;
+}
+
+}  // namespace
+
+int terrain_height(const TerrainParams& p, int32_t x, int32_t z) {
+    return height_from_noise(p, fractal_noise(p.seed, static_cast<float>(x) / kScale, static_cast<float>(z) / kScale, kOctaves));
 }
 
 std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int32_t cz) {
@@ -44,35 +89,57 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     column->cx = cx;
     column->cz = cz;
     const int height = p.height_chunks * 16;
+    // Chunks are made as they are first written; those left, all air, at the end.
     column->chunks.resize(static_cast<size_t>(p.height_chunks));
-    for (int cy = 0; cy < p.height_chunks; ++cy) {
-        auto chunk = std::make_unique<Chunk>();
+    auto made = [&](int cy, std::unique_ptr<Chunk> chunk) -> Chunk& {
         chunk->coord = {cx, cy, cz};
         chunk->position = {cx * 16.0 + 8, cy * 16.0 + 8, cz * 16.0 + 8};
-        column->chunks[static_cast<size_t>(cy)] = std::move(chunk);
-    }
+        return *(column->chunks[static_cast<size_t>(cy)] = std::move(chunk));
+    };
+    auto chunk_at = [&](int cy) -> Chunk& {
+        std::unique_ptr<Chunk>& c = column->chunks[static_cast<size_t>(cy)];
+        return c ? *c : made(cy, std::make_unique<Chunk>());
+    };
     auto at = [&](int x, int y, int z) -> Voxel& {
-        return WorldInternals::voxels(*column->chunks[static_cast<size_t>(y >> 4)])[static_cast<size_t>(
-            voxel_index(x, y & 15, z))];
+        return WorldInternals::voxels(chunk_at(y >> 4))[static_cast<size_t>(voxel_index(x, y & 15, z))];
     };
     std::array<int, 256> top{};   // highest y that is not air, -1 for none
+    int stone_below = 0;          // layers 1 up to this one are all stone
 
     if (p.kind == TerrainKind::Hills) {
         const TerrainPalette& pal = p.palette;
-        for (int z = 0; z < 16; ++z) {
-            for (int x = 0; x < 16; ++x) {
-                const int h = terrain_height(p, cx * 16 + x, cz * 16 + z);
-                const bool beach = h <= p.sea_level + 1;
-                for (int y = 0; y <= std::max(h, p.sea_level); ++y) {
+        const std::array<int, 256> heights = column_heights(p, cx, cz);
+        int filled = -1;                  // the highest y of ground or water
+        int lowest = p.height_chunks * 16;   // the lowest ground
+        for (size_t k = 0; k < 256; ++k) {
+            top[k] = std::max(heights[k], p.sea_level);
+            filled = std::max(filled, top[k]);
+            lowest = std::min(lowest, heights[k]);
+        }
+        stone_below = lowest - 3;
+        // Layer by layer, in the order the voxels lie in memory.
+        for (int cy = 0; cy * 16 <= filled && cy < p.height_chunks; ++cy) {
+            Voxel* voxels = WorldInternals::voxels(chunk_at(cy)).data();
+            for (int ly = 0; ly < 16; ++ly) {
+                const int y = cy * 16 + ly;
+                Voxel* layer = voxels + ly * 256;
+                if (y > 0 && y < stone_below) {
+                    // Stone under all the soil of the column.
+                    for (size_t k = 0; k < 256; ++k) layer[k] = pal.stone;
+                    continue;
+                }
+                for (size_t k = 0; k < 256; ++k) {
+                    const int h = heights[k];
+                    if (y > top[k]) continue;
+                    const bool beach = h <= p.sea_level + 1;
                     const Voxel* v;
                     if (y == 0) v = &pal.bedrock;
                     else if (y < h - 3) v = &pal.stone;
                     else if (y < h) v = beach ? &pal.sand : &pal.dirt;
                     else if (y == h) v = beach ? &pal.sand : &pal.grass;
                     else v = &pal.water;
-                    at(x, y, z) = *v;
+                    layer[k] = *v;
                 }
-                top[static_cast<size_t>(z * 16 + x)] = std::max(h, p.sea_level);
             }
         }
         // Trees whose leaves may reach into this column.
@@ -110,22 +177,59 @@ std::unique_ptr<Column> generate_column(const TerrainParams& p, int32_t cx, int3
     }
 
     // Sunlight straight down to the first voxel that dims it.
-    int highest = -1;
+    int highest = -1, highest_floor = 0, lowest_floor = p.height_chunks * 16;
     for (int z = 0; z < 16; ++z) {
         for (int x = 0; x < 16; ++x) {
             int y = top[static_cast<size_t>(z * 16 + x)];
             while (y >= 0 && at(x, y, z).opaque == 0) --y;
-            const int floor = y + 1;
-            column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(floor);
-            for (int sy = floor; sy < height; ++sy) at(x, sy, z).light = 15;
+            column->sky_floor[static_cast<size_t>(z * 16 + x)] = static_cast<int16_t>(y + 1);
             highest = std::max(highest, top[static_cast<size_t>(z * 16 + x)]);
+            highest_floor = std::max(highest_floor, y + 1);
+            lowest_floor = std::min(lowest_floor, y + 1);
+        }
+    }
+    // Layer by layer: every voxel from its column's floor up is lit (under the lowest floor,
+    // none).
+    for (int cy = 0; cy < p.height_chunks; ++cy) {
+        if (!column->chunks[static_cast<size_t>(cy)] && cy * 16 >= highest_floor) {
+            // Never written and all under the open sky: a copy of such a chunk, made in one pass
+            // rather than cleared and then lit.
+            made(cy, std::make_unique<Chunk>(sky_chunk()));
+            continue;
+        }
+        Voxel* voxels = WorldInternals::voxels(chunk_at(cy)).data();
+        if ((cy + 1) * 16 <= lowest_floor) continue;
+        for (int ly = 0; ly < 16; ++ly) {
+            const int y = cy * 16 + ly;
+            if (y < lowest_floor) continue;
+            Voxel* layer = voxels + ly * 256;
+            if (y >= highest_floor) {
+                // Open sky over the whole layer: air that only the light tells apart from the
+                // zeroed voxels, copied whole rather than a byte a voxel.
+                std::memcpy(static_cast<void*>(layer), sky_layer().data(), sizeof(Voxel) * 256);
+                continue;
+            }
+            for (size_t k = 0; k < 256; ++k)
+                if (y >= column->sky_floor[k]) layer[k].light = 15;
         }
     }
     for (auto& chunk : column->chunks) {
-        chunk->above_surface = chunk->coord.y * 16 > highest;
+        const int y0 = chunk->coord.y * 16;
+        chunk->above_surface = y0 > highest;
         chunk->populated = true;
         chunk->is_dirty = true;
-        if (!chunk->above_surface) rebuild_rows(*chunk, p.class_of_type);
+        if (chunk->above_surface) continue;
+        if (p.kind == TerrainKind::Hills && y0 > 0 && y0 + 15 < stone_below) {
+            // All stone: every row alike.
+            const TypeIndex stone = p.palette.stone.type_index;
+            const uint8_t cls = stone ? p.class_of_type[stone] : uint8_t{kClassNone};
+            const uint16_t opaque = cls == kClassOpaque ? 0xFFFF : 0, translucent = cls == kClassTranslucent ? 0xFFFF : 0;
+            WorldInternals::opaque_rows(*chunk).fill(opaque);
+            WorldInternals::translucent_rows(*chunk).fill(translucent);
+            WorldInternals::drawn_rows(*chunk).fill(static_cast<uint16_t>(opaque | translucent));
+            continue;
+        }
+        rebuild_rows(*chunk, p.class_of_type);
     }
     return column;
 }

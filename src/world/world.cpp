@@ -19,6 +19,7 @@
 #include "world/mesh.h"
 #include "world/noise.h"
 #include "world/placeholders.h"
+#include "world/snapshot_rows.h"
 #include "world/terrain.h"
 #include "world/textures.h"
 #include "world/world_internals.h"
@@ -691,16 +692,19 @@ void WorldOps::request_generation(VoxelWorld& world) {
     std::sort(missing.begin(), missing.end());
     const TerrainParams params = terrain_params(world);
     VoxelWorld::Impl* impl = &w;
+    // Handed over together: one lock, and only as many workers woken as there are columns.
+    std::vector<std::function<void()>> jobs;
     for (const auto& [d2, xz] : missing) {
         if (w.generating.size() >= cap) break;
         const auto [cx, cz] = xz;
         w.generating[column_key(cx, cz)] = true;
-        w.pool.submit([impl, params, cx = cx, cz = cz] {
+        jobs.push_back([impl, params, cx = cx, cz = cz] {
             GenerationResult result = generate(params, *impl->store, impl->shared_columns.get(), cx, cz);
             std::lock_guard lock(impl->results_mutex);
             impl->generated.push_back(std::move(result));
         });
     }
+    w.pool.submit_all(std::move(jobs));
 }
 
 void WorldOps::light_columns(VoxelWorld& world) {
@@ -754,6 +758,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     in.has_wide = in.any_render_hook;
     in.merge_faces = world.settings_.merge_faces;
     if (in.has_wide) fill_wide(world, in, chunk);
+    else in.wide = {};   // an input reused after the hooks went
     in.tints = WorldInternals::tints(chunk);
     // Only transparent faces read the water level: without render hooks, which may draw a
     // voxel as another type, only rows with translucent voxels need it.
@@ -765,12 +770,20 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
     }
     in.opaque.fill(0);
     in.translucent.fill(0);
+    const SnapshotRowCopy copy_row = snapshot_row_copy();
+    // The 3 x 3 columns around the chunk, each looked up once for its three chunks.
     const int height = world.settings_.height_chunks;
+    Column* columns[3][3];
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) columns[dz + 1][dx + 1] = find_column(w, chunk.coord.x + dx, chunk.coord.z + dz);
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dz = -1; dz <= 1; ++dz) {
             for (int dx = -1; dx <= 1; ++dx) {
                 const int cy = chunk.coord.y + dy;
-                Chunk* src = (dx || dy || dz) ? world.get_chunk_at({chunk.coord.x + dx, cy, chunk.coord.z + dz}) : &chunk;
+                Column* column = columns[dz + 1][dx + 1];
+                Chunk* src = !(dx || dy || dz) ? &chunk
+                             : column && cy >= 0 && cy < height ? column->chunks[static_cast<size_t>(cy)].get()
+                                                               : nullptr;
                 // Padded ranges and the local coordinate each starts from.
                 const int x0 = dx < 0 ? 0 : dx == 0 ? 1 : 17, x1 = dx < 0 ? 1 : dx == 0 ? 17 : 18, lx0 = dx < 0 ? 15 : 0;
                 const int y0 = dy < 0 ? 0 : dy == 0 ? 1 : 17, y1 = dy < 0 ? 1 : dy == 0 ? 17 : 18, ly0 = dy < 0 ? 15 : 0;
@@ -789,7 +802,6 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
                             }
                             in.opaque[static_cast<size_t>(pad_row(y, z))] |= bits;
                         }
-                    (void)height;
                     continue;
                 }
                 const auto& voxels = src->voxels();
@@ -802,9 +814,11 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
                         const Voxel* __restrict v = &voxels[static_cast<size_t>(lrow * 16)];
                         TypeIndex* __restrict types = &in.types[static_cast<size_t>(pad_index(0, y, z))];
                         uint8_t* __restrict light = &in.light[static_cast<size_t>(pad_index(0, y, z))];
-                        for (int x = x0, lx = lx0; x < x1; ++x, ++lx) {
-                            types[x] = v[lx].type_index;
-                            light[x] = static_cast<uint8_t>(v[lx].light << 4 | v[lx].torch_light);
+                        if (dx == 0) {
+                            copy_row(v, types + 1, light + 1);
+                        } else {
+                            types[x0] = v[lx0].type_index;
+                            light[x0] = static_cast<uint8_t>(v[lx0].light << 4 | v[lx0].torch_light);
                         }
                         const uint32_t o = orows[static_cast<size_t>(lrow)], t = trows[static_cast<size_t>(lrow)];
                         const size_t prow = static_cast<size_t>(pad_row(y, z));
@@ -826,6 +840,7 @@ void WorldOps::fill_snapshot(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
 }
 
 void WorldOps::fill_wide(VoxelWorld& world, MeshInput& in, Chunk& chunk) {
+    in.wide.resize(static_cast<size_t>(kWide * kWide * kWide));
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dz = -1; dz <= 1; ++dz) {
             for (int dx = -1; dx <= 1; ++dx) {

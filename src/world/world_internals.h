@@ -100,6 +100,7 @@ struct WorldInternals {
     static bool& mesh_delivered(Chunk& c) { return c.mesh_delivered_; }
     static bool& mesh_in_flight(Chunk& c) { return c.mesh_in_flight_; }
     static bool& unsaved(Chunk& c) { return c.unsaved_; }
+    static bool& torch_lit(Chunk& c) { return c.torch_lit_; }
     static void set_type_index(VoxelDefinition& d, TypeIndex t) { d.type_index_ = t; }
     static VoxelWorld::Impl& impl(VoxelWorld& w) { return *w.impl_; }
     static VoxelLibrary::Registry& registry(VoxelLibrary& l) { return *l.registry_; }

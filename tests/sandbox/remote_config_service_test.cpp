@@ -11,9 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "engine/log_sinks.h"
+#include "json/bounded_json.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -435,6 +437,46 @@ TEST_F(RemoteConfigTest, DroppingTheServiceNeverWaitsForAFetch) {
     EXPECT_TRUE(queue->wait_until_idle(2000ms));
     queue->drain();
     EXPECT_TRUE(warnings().empty());
+}
+
+// What the folder holds, name and size of each file.
+std::map<std::string, std::uintmax_t> listing(const std::filesystem::path& dir) {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    return files;
+}
+
+// A game that quits lets go of its data directory once its services are gone (another run may
+// take it, a test removes it): a fetch whose reply is in, being read or parsed when the service
+// goes must not write the cache (or its temporary file) afterwards. The reply is a large valid
+// payload, so reading and parsing it spans the moments the service is dropped at.
+TEST_F(HttpSourceTest, NoCacheIsWrittenOnceTheServiceIsGone) {
+    std::string payload = "{";
+    for (int i = 0; payload.size() < bounded_json::kMaxFileBytes - 64; ++i)
+        payload += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i % 7);
+    payload += "}";
+    std::atomic<bool> sent = false;
+    server.Get("/large", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(payload, "application/json");
+        sent = true;
+    });
+    for (const auto after_reply : {0ms, 100ms}) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(entry.path());
+        sent = false;
+        auto service = make(url("/large"), 10000ms);
+        service->fetch({}, {});
+        for (auto until = std::chrono::steady_clock::now() + 5s; !sent && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(sent);
+        std::this_thread::sleep_for(after_reply);
+        service.reset();
+        const auto left = listing(dir.path());
+        // The worker is done once the queue has no work in flight.
+        EXPECT_TRUE(queue->wait_until_idle(10000ms));
+        queue->drain();
+        EXPECT_EQ(listing(dir.path()), left) << "dropped " << after_reply.count() << " ms after the reply was handed over";
+    }
 }
 
 TEST_F(RemoteConfigTest, OnTheScriptClockAFetchArrivesAfterItsLatency) {

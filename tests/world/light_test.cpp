@@ -166,4 +166,19 @@ TEST(Light, EditsAndChunkRelightsMatchAFullRelight) {
     }
 }
 
+// Columns loaded after a lamp was placed beside them, high in the sky and low in the shade: the
+// lamp's light enters them as they are lit, as if they had been there all along.
+TEST(Light, TorchLightEntersColumnsLoadedLater) {
+    TinyWorld t;
+    for (double cx : {0.0, 16.0}) t.world->get_chunk({cx, 0, 0}, true);
+    t.world->settle();
+    for (int x = 10; x < 22; ++x) t.place(x, 20, 14, t.stone);   // a wall that shades the lamps' side
+    t.place(15, 50, 15, t.lamp);   // at the corner where the four columns meet
+    t.place(17, 10, 13, t.lamp);
+    for (double cx : {0.0, 16.0}) t.world->get_chunk({cx, 0, 16}, true);
+    t.world->settle();
+    EXPECT_EQ(FullRelight::differences(t), std::vector<std::string>{});
+    EXPECT_EQ(torch(t, 15, 50, 16), 13) << "one step into the column loaded later";
+}
+
 }  // namespace

@@ -53,6 +53,11 @@ public:
     int resistance_left(int index, const VoxelDefinition* definition) const;
     Int3 origin() const { return {coord.x * 16, coord.y * 16, coord.z * 16}; }
 
+    // Chunks' memory is recycled: an unloaded chunk's goes to the next one made, which then
+    // needs no fresh pages from the system. Thread-safe.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
+
     // Occupancy, one bit per voxel: row (y * 16 + z), bit x. Maintained by the world.
     const std::array<uint16_t, 256>& opaque_rows() const { return opaque_rows_; }
     const std::array<uint16_t, 256>& drawn_rows() const { return drawn_rows_; }
@@ -73,7 +78,9 @@ private:
     bool mesh_delivered_ = false;
     bool mesh_in_flight_ = false;
     bool unsaved_ = false;   // edited since its record was last handed to the chunk store
-    uint8_t light_pending_ = 0;
+    // Some voxel may hold torch light: set wherever torch light is raised, never cleared but by
+    // a relight. Lighting a column beside a chunk without it skips reading its torch light.
+    bool torch_lit_ = false;
 };
 
 // One entry of a 3 x 3 x 3 neighbourhood.
