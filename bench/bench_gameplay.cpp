@@ -322,7 +322,9 @@ BENCHMARK(BM_WorldCrowdFoes)->Arg(50)->Unit(benchmark::kMicrosecond);
 // The "GamePlay" scene at view distance 6, settled, its camera looking over the hills, with 20
 // torches, three foes walking in circles and an explosion going off every 1.5 s, all in view.
 // The foes are stand-ins until the demo foes land: three objects drawing the shipped tower
-// model, moved every frame as walking foes would be.
+// model, moved every frame as walking foes would be. The camera is held above and behind
+// them, the player controller off, so that all of it is in view whatever the player's spawn
+// point shows.
 struct GameplayScene {
     std::filesystem::path data = std::filesystem::temp_directory_path() / ("brickyard-bench-gameplay-" + std::to_string(::getpid()));
     std::unique_ptr<brickyard::Game> game;
@@ -363,6 +365,14 @@ struct GameplayScene {
         if (auto model = world->load_voxel_model(engine::asset_path("voxels/models/tower.json").string(), error))
             for (int i = 0; i < 3; ++i)
                 if (engine::GameObject* foe = world->build_model_object(*model, {}, {0.2f, 0.2f, 0.2f})) foes.push_back(foe);
+        if (engine::Component* player = engine::find_first_component([](engine::Component& c) { return c.type_name() == "PlayerController"; })) {
+            player->set_enabled(false);   // which takes the player's camera from the world
+            world::CameraView view;
+            view.position = {14, 50, -24};
+            view.forward = {0, -0.4f, 0.9165f};   // 24 degrees down, towards the foes' circle
+            player->game_object().transform().local_position = view.position;
+            world->set_camera(view);
+        }
         for (int i = 0; i < 30; ++i) step();
         world->settle();
     }

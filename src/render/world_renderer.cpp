@@ -22,73 +22,135 @@ namespace {
 constexpr std::size_t kMaxQuadsPerChunk = std::size_t(world::kChunkVolume) * world::kFaceCount;
 constexpr int kMaxPointLights = 32;
 
+// Where face `quad`'s six indices start in the shared index buffer, as GL takes it.
+const void* index_offset(std::uint32_t quad) {
+    return reinterpret_cast<const void*>(std::uintptr_t(quad) * 6 * sizeof(std::uint32_t));
+}
+
+// Both shaders of a variant: point lights (added per pixel) or none, alpha test or none.
+std::string shader_header(bool point_lights, bool alpha_test) {
+    return std::string("#version 330 core\n") + (point_lights ? "#define POINT_LIGHTS\n" : "") + (alpha_test ? "#define ALPHA_TEST\n" : "");
+}
+
 // The vertex shader rebuilds each face's corners from its 16-byte record (see ChunkFace),
-// fetched from the chunk's buffer texture: vertex i draws corner kTriangle[i % 6] of face i / 6.
-// The corner table comes from the mesher's own (face_corners), written in as constants.
-std::string vertex_shader() {
-    std::string corners = "const ivec3 kCorner[24] = ivec3[24](";
-    std::string texels = "const vec2 kTexel[24] = vec2[24](";
+// fetched from the chunk's buffer texture: vertex i is corner i % 4 of face i / 4, and the
+// shared index buffer makes each face's two triangles of its corners 0, 1, 2 and 0, 2, 3 (so
+// software GL shades each corner once, not once per triangle).
+// The corner table comes from the mesher's own (face_corners), and the axes a merged face
+// reaches along from face_axes, written in as bit masks: software GL shades vertices on the
+// main thread, where a shift costs less than a lookup in a table indexed per vertex.
+std::string vertex_shader(bool point_lights) {
+    // Bit 4 * face + k of each: corner k's offset on that axis, and its texel coordinates (0 or
+    // 1 picture).
+    unsigned corner_bits[3] = {}, texel_bits[2] = {};
     for (int f = 0; f < world::kFaceCount; ++f)
         for (int k = 0; k < 4; ++k) {
             const world::FaceCorner& c = world::face_corners()[std::size_t(f)][std::size_t(k)];
-            const char* sep = f + k == 0 ? "" : ", ";
-            corners += sep + ("ivec3(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")");
-            texels += sep + ("vec2(" + std::to_string(c.u) + ", " + std::to_string(c.v) + ")");
+            const unsigned bit = 1u << (4 * f + k);
+            corner_bits[0] |= c.x ? bit : 0;
+            corner_bits[1] |= c.y ? bit : 0;
+            corner_bits[2] |= c.z ? bit : 0;
+            texel_bits[0] |= c.u ? bit : 0;
+            texel_bits[1] |= c.v ? bit : 0;
         }
-    corners += ");\n";
-    texels += ");\n";
-    std::string runs = "const int kRunTexel[6] = int[6](";
-    for (int f = 0; f < world::kFaceCount; ++f)
-        runs += (f ? ", " : "") + std::to_string(world::run_texel_axis(world::FaceDirection(f)));
-    runs += ");\n";
-    return std::string(R"(#version 330 core
-uniform usamplerBuffer u_faces;
+    unsigned run_on[3] = {}, rows_on[3] = {}, run_texel[2] = {}, rows_texel[2] = {};
+    for (int f = 0; f < world::kFaceCount; ++f) {
+        const world::FaceAxes a = world::face_axes(world::FaceDirection(f));
+        run_on[a.first] |= 1u << f;
+        rows_on[a.second] |= 1u << f;
+        run_texel[a.first_texel] |= 1u << f;
+        rows_texel[a.second_texel] |= 1u << f;
+    }
+    auto masks = [](const char* name, const unsigned* m, int n) {
+        std::string v = std::string("const uvec") + std::to_string(n) + " " + name + " = uvec" + std::to_string(n) + "(";
+        for (int i = 0; i < n; ++i) v += std::string(i ? ", " : "") + std::to_string(m[i]) + "u";
+        return v + ");\n";
+    };
+    const std::string axes = masks("kRunOn", run_on, 3) + masks("kRowsOn", rows_on, 3) + masks("kRunTexel", run_texel, 2) +
+                             masks("kRowsTexel", rows_texel, 2) + masks("kCorner", corner_bits, 3) + masks("kTexel", texel_bits, 2);
+    return shader_header(point_lights, false) + R"(uniform usamplerBuffer u_faces;
 uniform mat4 u_view_proj;
 uniform vec3 u_origin;
 uniform vec3 u_camera;
 uniform vec2 u_fog;
 uniform float u_ambient;
 uniform float u_daylight;
+// What is one value across a face is flat: nothing to set up per triangle for it.
+out vec2 v_uv;
+flat out float v_layer;
+flat out vec4 v_tint;
+out vec3 v_light;
+out float v_fog;
+#ifdef POINT_LIGHTS
 uniform vec4 _BWPointLightPosition[32];
 uniform vec4 _BWPointLightColor[32];
 uniform int _BWPointLightCount;
-out vec3 v_uvw;
-out vec4 v_tint;
-out vec3 v_light;
-out float v_fog;
-)") + corners + texels + runs + R"(
-const int kTriangle[6] = int[6](0, 1, 2, 0, 2, 3);
-const float kFaceShade[6] = float[6](1.0, 0.55, 0.8, 0.8, 0.7, 0.7);
-float level(uint l) { return pow(0.8, float(15u - l)); }
+flat out uint v_reaching;   // a merged face: bit i set where light i reaches it
+out float v_gain;
+out vec3 v_world;
+#endif
+)" + axes + R"(
+// 0.8 to the power of 15 - l.
+float level(uint l) { return exp2(float(int(l) - 15) * 0.32192809); }
+#ifdef POINT_LIGHTS
+vec3 point_lights(vec3 at) {
+    vec3 sum = vec3(0.0);
+    int count = min(_BWPointLightCount, 32);
+    for (int i = 0; i < count; ++i) {
+        vec4 p = _BWPointLightPosition[i];
+        vec3 d = at - p.xyz;
+        float reach = clamp(1.0 - dot(d, d) / max(p.w * p.w, 1e-4), 0.0, 1.0);
+        sum += _BWPointLightColor[i].rgb * reach * reach;
+    }
+    return sum;
+}
+#endif
 void main() {
-    uvec4 record = texelFetch(u_faces, gl_VertexID / 6);
+    uvec4 record = texelFetch(u_faces, gl_VertexID / 4);
     uint face = record.y & 7u;
-    int k = (kTriangle[gl_VertexID % 6] + int((record.y >> 3) & 1u)) & 3;
-    ivec3 corner = kCorner[int(face) * 4 + k];
+    int k = ((gl_VertexID % 4) + int((record.y >> 3) & 1u)) & 3;
+    uint bit = face * 4u + uint(k);
+    vec3 corner = vec3((kCorner >> bit) & 1u);
     uint position = record.x & 0xFFFFu;
     vec3 voxel = vec3(float(position & 15u), float((position >> 4) & 15u), float((position >> 8) & 15u));
     float height = float((position >> 12) + 1u) / 16.0;
-    // A merged face spans `along` voxels in x, its texture repeated across them.
-    float along = float(((record.y >> 4) & 15u) + 1u);
-    vec3 world = u_origin + voxel + vec3(float(corner.x) * along, float(corner.y) * height, corner.z);
+    // A merged face reaches 1 + run voxels along its first axis and 1 + rows along its second,
+    // its texture repeated once a voxel.
+    float run = float((record.y >> 4) & 15u);
+    float rows = float((record.y >> 16) & 15u);
+    vec3 reach = (vec3(1.0) + run * vec3((kRunOn >> face) & 1u) + rows * vec3((kRowsOn >> face) & 1u)) * vec3(1.0, height, 1.0);
+    vec3 world = u_origin + voxel + corner * reach;
     gl_Position = u_view_proj * vec4(world, 1.0);
     float ao = 0.45 + 0.55 * float((record.y >> (8 + 2 * k)) & 3u) / 3.0;
     uint light_byte = (record.z >> (8 * k)) & 0xFFu;
     float sun = level(light_byte >> 4) * u_daylight;
     float torch = level(light_byte & 15u);
     vec3 light = max(vec3(sun), vec3(1.0, 0.85, 0.6) * torch);
-    int count = min(_BWPointLightCount, 32);
-    for (int i = 0; i < count; ++i) {
-        vec4 p = _BWPointLightPosition[i];
-        vec3 d = world - p.xyz;
-        float reach = clamp(1.0 - dot(d, d) / max(p.w * p.w, 1e-4), 0.0, 1.0);
-        light += _BWPointLightColor[i].rgb * reach * reach;
+    float shade = ao * (face == 0u ? 1.0 : face == 1u ? 0.55 : face < 4u ? 0.8 : 0.7);
+#ifdef POINT_LIGHTS
+    // A one-voxel face takes the point lights at its corners; across a merged face they are
+    // added per pixel, scaled as the rest of its light is.
+    v_reaching = 0u;
+    if (run + rows == 0.0) {
+        light += point_lights(world);
+    } else {
+        // The lights whose reach touches the face's rectangle, so each pixel of it walks
+        // those only.
+        vec3 low = u_origin + voxel, high = low + reach;
+        int count = min(_BWPointLightCount, 32);
+        for (int i = 0; i < count; ++i) {
+            vec4 p = _BWPointLightPosition[i];
+            vec3 d = max(max(low - p.xyz, p.xyz - high), vec3(0.0));
+            if (dot(d, d) < p.w * p.w) v_reaching |= 1u << uint(i);
+        }
     }
-    v_light = (u_ambient + (1.0 - u_ambient) * light) * ao * kFaceShade[face];
-    vec2 texel = kTexel[int(face) * 4 + k] / 16.0;
-    if (kRunTexel[face] == 0) texel.x *= along;
-    else if (kRunTexel[face] == 1) texel.y *= along;
-    v_uvw = vec3(texel, float(record.x >> 16));
+    v_gain = (1.0 - u_ambient) * shade;
+    v_world = world;
+#endif
+    v_light = (u_ambient + (1.0 - u_ambient) * light) * shade;
+    vec2 repeat = vec2(1.0) + run * vec2((kRunTexel >> face) & 1u) + rows * vec2((kRowsTexel >> face) & 1u);
+    v_uv = vec2((kTexel >> bit) & 1u) * repeat;
+    v_layer = float(record.x >> 16);
     v_tint = vec4(float(record.w & 0xFFu), float((record.w >> 8) & 0xFFu), float((record.w >> 16) & 0xFFu),
                   float(record.w >> 24)) / 255.0;
     v_fog = smoothstep(u_fog.x, u_fog.y, length(world - u_camera));
@@ -99,11 +161,23 @@ void main() {
 // Fog fades into the sky's horizon colour, which is the sky's own colour below the horizon,
 // where distant land is seen. The transparent pass (water) drifts and ripples its texture;
 // its waves repeat whole times across a face, so neighbouring faces meet without a seam.
-std::string fragment_shader(bool alpha_test) {
-    return std::string("#version 330 core\n") + (alpha_test ? "#define ALPHA_TEST\n" : "") + R"(in vec3 v_uvw;
-in vec4 v_tint;
+// Point lights on a merged face are worked out per pixel: it spans many voxels, and a light's
+// reach across it must not be spread from its corners. Chunks no light reaches are drawn with
+// the variant without lights, which sets up less per triangle.
+std::string fragment_shader(bool point_lights, bool alpha_test) {
+    return shader_header(point_lights, alpha_test) + R"(in vec2 v_uv;
+flat in float v_layer;
+flat in vec4 v_tint;
 in vec3 v_light;
 in float v_fog;
+#ifdef POINT_LIGHTS
+flat in uint v_reaching;
+in float v_gain;
+in vec3 v_world;
+uniform vec4 _BWPointLightPosition[32];
+uniform vec4 _BWPointLightColor[32];
+uniform int _BWPointLightCount;
+#endif
 uniform sampler2DArray u_layers;
 uniform float u_alpha_cut;
 uniform float u_waves;
@@ -111,17 +185,32 @@ uniform float u_time;
 uniform vec3 u_fog_colour;
 out vec4 frag;
 void main() {
-    vec2 uv = v_uvw.xy;
+    vec2 uv = v_uv;
     float ripple = 1.0;
     if (u_waves > 0.5) {
         uv += vec2(0.06, 0.035) * u_time + 0.035 * vec2(sin(uv.y * 12.566 + u_time * 1.7), cos(uv.x * 12.566 + u_time * 1.3));
         ripple = 0.9 + 0.14 * sin(u_time * 2.1 + (uv.x + uv.y) * 12.566);
     }
-    vec4 texel = texture(u_layers, vec3(uv, v_uvw.z)) * v_tint;
+    vec4 texel = texture(u_layers, vec3(uv, v_layer)) * v_tint;
 #ifdef ALPHA_TEST
     if (texel.a < u_alpha_cut) discard;
 #endif
-    frag = vec4(mix(texel.rgb * v_light * ripple, u_fog_colour, v_fog), texel.a);
+    vec3 light = v_light;
+#ifdef POINT_LIGHTS
+    if (v_reaching != 0u) {
+        vec3 points = vec3(0.0);
+        int count = min(_BWPointLightCount, 32);
+        for (int i = 0; i < count; ++i) {
+            if (((v_reaching >> uint(i)) & 1u) == 0u) continue;
+            vec4 p = _BWPointLightPosition[i];
+            vec3 d = v_world - p.xyz;
+            float reach = clamp(1.0 - dot(d, d) / max(p.w * p.w, 1e-4), 0.0, 1.0);
+            points += _BWPointLightColor[i].rgb * reach * reach;
+        }
+        light += v_gain * points;
+    }
+#endif
+    frag = vec4(mix(texel.rgb * light * ripple, u_fog_colour, v_fog), texel.a);
 }
 )";
 }
@@ -148,9 +237,14 @@ WorldRenderer::Program::Program(const char* name, const char* vertex, const char
 }
 
 WorldRenderer::WorldRenderer() {
-    const std::string vertex = vertex_shader();
-    opaque_program_ = std::make_unique<Program>("world (opaque)", vertex.c_str(), fragment_shader(false).c_str());
-    program_ = std::make_unique<Program>("world", vertex.c_str(), fragment_shader(true).c_str());
+    for (bool lit : {false, true}) {
+        const std::string vertex = vertex_shader(lit);
+        for (bool alpha_test : {false, true}) {
+            const std::string name = std::string("world") + (lit ? " (point lights" : " (") + (alpha_test ? ", alpha test)" : ")");
+            programs_[lit][alpha_test] =
+                std::make_unique<Program>(name.c_str(), vertex.c_str(), fragment_shader(lit, alpha_test).c_str());
+        }
+    }
     light_pos_id_ = engine::shader_property_id("_BWPointLightPosition");
     light_color_id_ = engine::shader_property_id("_BWPointLightColor");
     light_count_id_ = engine::shader_property_id("_BWPointLightCount");
@@ -162,6 +256,7 @@ WorldRenderer::WorldRenderer() {
 WorldRenderer::~WorldRenderer() {
     free_all();
     glDeleteVertexArrays(1, &empty_vao_);
+    if (index_buffer_) glDeleteBuffers(1, &index_buffer_);
     if (texture_array_) glDeleteTextures(1, &texture_array_);
 }
 
@@ -201,6 +296,7 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
         engine::log_error("chunk mesh of " + std::to_string(ready.mesh.quad_count()) + " quads is larger than a chunk can be");
         return;
     }
+    reserve_indices(ready.mesh.quad_count());
     auto [it, added] = chunks_.try_emplace(ready.chunk);
     GpuChunk& c = it->second;
     if (added) {
@@ -230,6 +326,23 @@ void WorldRenderer::upload(const world::ReadyMesh& ready, const world::VoxelWorl
         }
         first += c.section_quads[section];
     }
+}
+
+void WorldRenderer::reserve_indices(std::size_t quads) {
+    if (quads <= index_quads_) return;
+    // Grown in steps, so a world's first meshes do not rebuild it each time.
+    const std::size_t n = std::min(kMaxQuadsPerChunk, std::max({quads, index_quads_ * 2, std::size_t(4096)}));
+    std::vector<std::uint32_t> indices;
+    indices.reserve(n * 6);
+    for (std::uint32_t q = 0; q < n; ++q)
+        for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(q * 4 + corner);
+    if (!index_buffer_) BY_GL(glGenBuffers(1, &index_buffer_));
+    // The vertex array keeps the element buffer binding.
+    BY_GL(glBindVertexArray(empty_vao_));
+    BY_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_));
+    BY_GL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint32_t)), indices.data(), GL_STATIC_DRAW));
+    BY_GL(glBindVertexArray(0));
+    index_quads_ = n;
 }
 
 void WorldRenderer::upload_textures(const world::VoxelWorld& world) {
@@ -308,11 +421,18 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
                      view_matrix(cam.position, cam.forward, cam.up);
     Frustum frustum(view_proj);
 
+    auto positions = engine::get_global_vector_array(light_pos_id_);
+    auto colours = engine::get_global_vector_array(light_color_id_);
+    const int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
+                                  int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
     visible_.clear();
     for (auto& [coord, c] : chunks_) {
         const PlacedChunk placed = place_chunk(*world, c.position, frustum);
         c.origin = placed.origin;
-        if (placed.in_view) visible_.push_back(&c);
+        if (!placed.in_view) continue;
+        visible_.push_back(&c);
+        lights_reaching_chunk(c.origin, positions, colours, lights, chunk_light_pos_, chunk_light_color_);
+        c.lit = !chunk_light_pos_.empty();
     }
     // Near to far: opaque overdraw is cheaper; the transparent pass walks it backwards.
     auto distance_to = [&](const GpuChunk* c) { return (c->origin + Vector3{8, 8, 8} - cam.position).magnitude(); };
@@ -321,10 +441,6 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     const SkyView sky = sky_view(cam.position, cam.forward, cam.up, cam.vertical_fov_degrees, width, height, look_.clock);
     const engine::Color fog = look_.sky.horizon_colour();
-    auto positions = engine::get_global_vector_array(light_pos_id_);
-    auto colours = engine::get_global_vector_array(light_color_id_);
-    const int lights = std::clamp(engine::get_global_int(light_count_id_), 0,
-                                  int(std::min({positions.size(), colours.size(), std::size_t(kMaxPointLights)})));
     const Program* program = nullptr;
     int uploaded_lights = -1;
     auto use = [&](const Program& p, float alpha_cut, float waves) {
@@ -345,8 +461,8 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
         BY_GL(glBindVertexArray(empty_vao_));
         BY_GL(glActiveTexture(GL_TEXTURE1));
     };
-    // Each chunk gets only the lights that reach its box: the vertex shader walks them per
-    // vertex, and most chunks have none or a few of the 32 (the rest are far or fillers).
+    // Each chunk gets only the lights that reach its box: the fragment shader walks them per
+    // pixel, and most chunks have none or a few of the 32 (the rest are far or fillers).
     auto upload_lights_for = [&](const GpuChunk& c) {
         lights_reaching_chunk(c.origin, positions, colours, lights, chunk_light_pos_, chunk_light_color_);
         const int n = int(chunk_light_pos_.size());
@@ -359,14 +475,14 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
         uploaded_lights = n;
     };
     auto bind_chunk = [&](const GpuChunk& c) {
-        upload_lights_for(c);
+        if (c.lit) upload_lights_for(c);
         BY_GL(glUniform3f(program->origin, c.origin.x, c.origin.y, c.origin.z));
         BY_GL(glBindTexture(GL_TEXTURE_BUFFER, c.tbo));
     };
     auto draw_quads = [&](const GpuChunk& c, std::uint32_t first_quad, std::uint32_t quads) {
         if (quads == 0) return;
         bind_chunk(c);
-        BY_GL(glDrawArrays(GL_TRIANGLES, GLint(first_quad * 6), GLsizei(quads * 6)));
+        BY_GL(glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, index_offset(first_quad)));
         ++stats.draw_calls;
         stats.triangles += std::size_t(quads) * 2;
     };
@@ -377,7 +493,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
         const std::uint32_t first = section == 0 ? 0 : c.section_quads[0];
         if (!c.by_direction) return draw_quads(c, first, c.section_quads[section]);
         const std::uint8_t facing = facing_directions(c.origin, cam.position);
-        firsts_.clear();
+        offsets_.clear();
         counts_.clear();
         std::uint32_t at = first, quads = 0;
         bool open = false;
@@ -385,7 +501,7 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
             const std::uint32_t n = c.direction_quads[section][std::size_t(d)];
             if (n && (facing >> d & 1)) {
                 if (open) counts_.back() += int(n * 6);
-                else firsts_.push_back(int(at * 6)), counts_.push_back(int(n * 6));
+                else offsets_.push_back(index_offset(at)), counts_.push_back(int(n * 6));
                 open = true;
                 quads += n;
             } else if (n) {
@@ -393,9 +509,9 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
             }
             at += n;
         }
-        if (firsts_.empty()) return;
+        if (offsets_.empty()) return;
         bind_chunk(c);
-        BY_GL(glMultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), GLsizei(firsts_.size())));
+        BY_GL(glMultiDrawElements(GL_TRIANGLES, counts_.data(), GL_UNSIGNED_INT, offsets_.data(), GLsizei(offsets_.size())));
         ++stats.draw_calls;
         stats.triangles += std::size_t(quads) * 2;
     };
@@ -412,12 +528,19 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
 
     BY_GL(glDisable(GL_BLEND));
     BY_GL(glDepthMask(GL_TRUE));
-    if (texture_array_) {
-        use(*opaque_program_, 0, 0);
-        for (const GpuChunk* c : visible_) draw_facing(*c, 0);
-        use(*program_, 0.5f, 0);
-        for (const GpuChunk* c : visible_) draw_facing(*c, 1);
-    }
+    // Opaque faces without the alpha test (a shader that may discard has the depth test wait
+    // for it), then cutout faces with it; in each, the chunks no light reaches first.
+    if (texture_array_)
+        for (std::size_t section = 0; section < 2; ++section)
+            for (bool lit : {false, true}) {
+                use(*programs_[lit][section == 1], section == 1 ? 0.5f : 0.0f, 0);
+                for (const GpuChunk* c : visible_)
+                    if (c->lit == lit) draw_facing(*c, section);
+                // Software GL rasterises only what has been flushed: each group handed over
+                // when it is done is drawn by the raster threads while this thread shades and
+                // sets up the next one, the objects and the UI (a hint to hardware drivers).
+                BY_GL(glFlush());
+            }
 
     // The sky fills what the opaque world left empty; the water is blended over both.
     sky_->draw(look_.sky, sky);
@@ -426,12 +549,15 @@ WorldDrawStats WorldRenderer::draw(const world::VoxelWorld* world, int width, in
     BY_GL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
     BY_GL(glDepthMask(GL_FALSE));
     BY_GL(glDisable(GL_CULL_FACE));
-    if (texture_array_) {
-        use(*program_, 0.01f, 1);
-        BY_GL(glActiveTexture(GL_TEXTURE1));
-        for (auto it = visible_.rbegin(); it != visible_.rend(); ++it)
-            draw_quads(**it, (*it)->section_quads[0] + (*it)->section_quads[1], (*it)->section_quads[2]);
-    }
+    // Water far to near, each chunk with the program of its light.
+    if (texture_array_)
+        for (auto it = visible_.rbegin(); it != visible_.rend(); ++it) {
+            const GpuChunk& c = **it;
+            if (c.section_quads[2] == 0) continue;
+            const Program& wanted = *programs_[c.lit][true];
+            if (program != &wanted) use(wanted, 0.01f, 1);
+            draw_quads(c, c.section_quads[0] + c.section_quads[1], c.section_quads[2]);
+        }
 
     BY_GL(glDepthMask(GL_TRUE));
     BY_GL(glDisable(GL_DEPTH_TEST));

@@ -6,6 +6,7 @@
 // Main thread, context current.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,7 @@ private:
         // direction. False when a section's faces are in another order: drawn whole then.
         std::array<std::array<std::uint32_t, world::kFaceCount>, 2> direction_quads{};
         bool by_direction = false;
+        bool lit = false;           // some point light reaches it in this frame
         std::size_t bytes = 0;
     };
     // One variant of the world's shaders and where its uniforms are.
@@ -108,21 +110,26 @@ private:
     };
 
     void upload_textures(const world::VoxelWorld& world);
+    // The shared index buffer covers meshes of `quads` faces.
+    void reserve_indices(std::size_t quads);
     void free_all();
 
     WorldLook look_;
-    // Opaque faces without the alpha test (a shader that may discard has the depth test wait
-    // for it); cutout and transparent faces with it.
-    std::unique_ptr<Program> opaque_program_, program_;
+    // By [point lights][alpha test]: opaque faces without the alpha test, cutout and
+    // transparent faces with it; chunks no point light reaches without the lights.
+    std::array<std::array<std::unique_ptr<Program>, 2>, 2> programs_;
     std::unique_ptr<SkyRenderer> sky_ = std::make_unique<SkyRenderer>();
     unsigned empty_vao_ = 0;
+    unsigned index_buffer_ = 0;     // faces' triangles (see vertex_shader), bound to empty_vao_
+    std::size_t index_quads_ = 0;   // faces it covers
     unsigned texture_array_ = 0;
     std::size_t texture_layers_ = 0;
     const world::VoxelWorld* world_ = nullptr;
     std::unordered_map<world::Int3, GpuChunk, Int3Hash> chunks_;
     std::vector<const GpuChunk*> visible_;
     std::vector<engine::Vector4> chunk_light_pos_, chunk_light_color_;   // the lights of one chunk
-    std::vector<int> firsts_, counts_;   // one chunk's ranges for a multi-draw
+    std::vector<const void*> offsets_;   // one chunk's ranges for a multi-draw
+    std::vector<int> counts_;
     int light_pos_id_ = 0, light_color_id_ = 0, light_count_id_ = 0;
 };
 

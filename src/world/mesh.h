@@ -21,9 +21,14 @@ struct FaceCorner {
     uint8_t x, y, z, u, v;
 };
 const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners();
-// Which texel coordinate (0: u, 1: v) runs along x on faces of a direction, -1 for none: a
-// merged face (ChunkFace::run) repeats its texture that many times along it.
-int run_texel_axis(FaceDirection direction);
+// The two axes (0: x, 1: y, 2: z) in the plane of a direction's faces along which a merged face
+// reaches (ChunkFace::run along the first, ChunkFace::span_rows along the second), and which
+// texel coordinate (0: u, 1: v) runs along each: a merged face repeats its texture once a voxel.
+struct FaceAxes {
+    int first, second;
+    int first_texel, second_texel;
+};
+FaceAxes face_axes(FaceDirection direction);
 
 // One corner as the vertex shader rebuilds it, for tools and tests: position in the chunk in
 // 1/256 voxel (relative to its minimum corner), direction, occlusion, light, layer, texels, tint.
@@ -33,7 +38,7 @@ struct ChunkVertex {
     uint8_t ao = 0;
     uint8_t light = 0;
     uint16_t layer = 0;
-    uint8_t u = 0, v = 0;
+    uint16_t u = 0, v = 0;   // up to 16 per voxel the face spans
     Color32 tint;
 };
 

@@ -628,37 +628,128 @@ struct Emitter {
 
 }  // namespace
 
-// Joins runs of opaque faces along x that would draw alike: the same row, direction, split,
-// texture, tint, and one light and occlusion at all four corners (so nothing varies across a
-// run). Runs stay within 15 voxels. Left and right faces along x lie on different planes.
+// Joins alike faces into rectangles: faces of one direction in one plane with the same
+// record (split, texture, tint, and each corner's light and occlusion). A rectangle reaches
+// along an axis only from faces whose corners' light and occlusion do not change along that
+// axis: what the shader spreads between the rectangle's corners is then what each face had
+// (affine across the other axis, so either split of the quad gives it). Faces of a row come
+// one after another along x, so runs along x are found in one pass; a run that repeats the
+// run of the same plane's previous row (same start, length and record) lengthens that row's
+// rectangle instead. Top, bottom, back and forward faces only: their rows run along x, and
+// they hold nearly all that merges (left and right faces of a row lie in different planes).
+// The rectangles stay in the order of their first faces, so each direction's faces stay
+// together.
 namespace {
-size_t merge_runs(ChunkFace* faces, size_t count) {
-    auto uniform = [](const ChunkFace& f) {
-        const FaceDirection d = f.direction();
-        if (d == FaceDirection::Left || d == FaceDirection::Right) return false;
-        if (f.ao != (f.ao & 3) * 0x55) return false;
-        return f.light[0] == f.light[1] && f.light[0] == f.light[2] && f.light[0] == f.light[3];
+
+// The axes of face_axes: sides reach along z first, the rest along x; tops and bottoms along z
+// second, the rest along y.
+constexpr int first_axis(int f) { return f >= 4 ? 2 : 0; }
+constexpr int second_axis(int f) { return f <= 1 ? 2 : 1; }
+
+// Per direction and axis (first, second): the two pairs of corners that differ along that
+// axis only.
+struct CornerPair {
+    int k, j;
+};
+constexpr auto kAxisPairs = [] {
+    std::array<std::array<std::array<CornerPair, 2>, 2>, kFaceCount> pairs{};
+    for (int f = 0; f < kFaceCount; ++f) {
+        const FaceTable t = make_face_table(f);
+        for (int which = 0; which < 2; ++which) {
+            const int axis = which == 0 ? first_axis(f) : second_axis(f);
+            int found = 0;
+            for (int k = 0; k < 4; ++k)
+                for (int j = k + 1; j < 4; ++j) {
+                    const int d[3] = {t.corner[j][0] - t.corner[k][0], t.corner[j][1] - t.corner[k][1], t.corner[j][2] - t.corner[k][2]};
+                    if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0 && found < 2)
+                        pairs[static_cast<size_t>(f)][static_cast<size_t>(which)][static_cast<size_t>(found++)] = {k, j};
+                }
+        }
+    }
+    return pairs;
+}();
+
+// Whether a face's corners' occlusion (ao byte) and light (four bytes) stay the same along
+// axis `which` of direction f.
+inline bool steady(int f, int which, uint32_t ao, uint32_t light) {
+    for (const CornerPair& p : kAxisPairs[static_cast<size_t>(f)][static_cast<size_t>(which)])
+        if ((((ao >> (2 * p.k)) ^ (ao >> (2 * p.j))) & 3) | (((light >> (8 * p.k)) ^ (light >> (8 * p.j))) & 0xFF)) return false;
+    return true;
+}
+
+// A record's two words (see write_face); faces draw alike when their words agree outside the
+// position, run and span: the first word's layer, direction and split, occlusion and spare
+// byte, and the whole second word (light and tint).
+constexpr uint64_t kAlikeFirst = uint64_t{0xFFFF} << 16 | uint64_t{0x0F} << 32 | uint64_t{0xFF} << 40 | uint64_t{0xFF} << 56;
+
+inline void read_face(const ChunkFace* at, uint64_t& first, uint64_t& second) {
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(at);
+    std::memcpy(&first, record, 8);
+    std::memcpy(&second, record + 8, 8);
+}
+
+size_t merge_faces(ChunkFace* faces, size_t count) {
+    // Per plane and start along x: the rectangle that the plane's row `row` ended with.
+    struct Open {
+        uint32_t out;
+        int8_t row, length;
     };
+    std::array<Open, 256> open;
     size_t out = 0;
-    bool open = false;   // faces[out - 1] can take the next face
-    for (size_t i = 0; i < count; ++i) {
-        const ChunkFace& f = faces[i];
-        if (!uniform(f)) {
-            faces[out++] = f;
-            open = false;
+    for (size_t begin = 0; begin < count;) {
+        const int direction = faces[begin].face & 7;
+        size_t end = begin;
+        while (end < count && (faces[end].face & 7) == direction) ++end;
+        if (first_axis(direction) != 0) {
+            for (size_t i = begin; i < end; ++i) faces[out++] = faces[i];
+            begin = end;
             continue;
         }
-        if (open) {
-            ChunkFace& r = faces[out - 1];
-            const int run = r.run();
-            if ((r.position & 0xFFF0) == (f.position & 0xFFF0) && f.x() == r.x() + run + 1 && r.face == (f.face | run << 4) &&
-                r.layer == f.layer && r.ao == f.ao && r.light == f.light && r.tint == f.tint && run < 14) {
-                r.face = static_cast<uint8_t>((r.face & 15) | (run + 1) << 4);
+        open.fill({0, -2, 0});
+        // The plane is the coordinate along the normal; rows follow one another along the
+        // second axis, z (tops, bottoms) or y (backs, forwards).
+        const int plane_shift = second_axis(direction) == 2 ? 4 : 8, row_shift = 4 * second_axis(direction);
+        for (size_t i = begin; i < end;) {
+            uint64_t first, second;
+            read_face(faces + i, first, second);
+            const int x0 = static_cast<int>(first & 15);
+            size_t next = i + 1;
+            if (((first >> 12) & 15) != 15) {   // a lowered top: drawn alone
+                write_face(faces + out++, first, second);
+                i = next;
                 continue;
             }
+            const uint32_t ao = static_cast<uint32_t>(first >> 40) & 0xFF, light = static_cast<uint32_t>(second);
+            const uint64_t key = first & kAlikeFirst;
+            // The faces after it in the same row, one voxel further each, drawn alike; faces
+            // drawn alike share their corners, so steadiness is asked once a neighbour matches.
+            auto continues = [&](size_t j, uint64_t position) {
+                uint64_t f2, s2;
+                read_face(faces + j, f2, s2);
+                return (f2 & 0xFFFF) == (position & 0xFFFF) && (position & 15) != 0 && (f2 & kAlikeFirst) == key && s2 == second;
+            };
+            if (next < end && continues(next, first + 1) && steady(direction, 0, ao, light))
+                for (++next; next < end && continues(next, first + (next - i));) ++next;
+            const int length = static_cast<int>(next - i);
+            const int plane = static_cast<int>(first >> plane_shift) & 15, row = static_cast<int>(first >> row_shift) & 15;
+            Open& o = open[static_cast<size_t>(plane * 16 + x0)];
+            bool lengthened = false;
+            if (o.row == row - 1 && o.length == length) {
+                uint64_t of, os;
+                read_face(faces + o.out, of, os);
+                if ((of & kAlikeFirst) == key && os == second && steady(direction, 1, ao, light)) {
+                    write_face(faces + o.out, of + (uint64_t{1} << 48), os);
+                    o.row = static_cast<int8_t>(row);
+                    lengthened = true;
+                }
+            }
+            if (!lengthened) {
+                o = {static_cast<uint32_t>(out), static_cast<int8_t>(row), static_cast<int8_t>(length)};
+                write_face(faces + out++, first | static_cast<uint64_t>(length - 1) << 36, second);
+            }
+            i = next;
         }
-        faces[out++] = f;
-        open = true;
+        begin = end;
     }
     return out;
 }
@@ -685,11 +776,18 @@ ChunkMesh build_mesh(const MeshInput& in) {
         mesh.faces.insert(mesh.faces.end(), e.out[i], e.out[i] + e.count[i]);
     }
     if (e.hooked & kHooked) apply_texture_hooks(in, s, drawn.types, mesh);
-    if (in.merge_faces && mesh.section_quads[0] > 0) {
-        const size_t kept = merge_runs(mesh.faces.data(), mesh.section_quads[0]);
-        mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(kept),
-                         mesh.faces.begin() + static_cast<std::ptrdiff_t>(mesh.section_quads[0]));
-        mesh.section_quads[0] = static_cast<uint32_t>(kept);
+    // Opaque and cutout faces merge alike (a cutout texture repeats across a rectangle as an
+    // opaque one does); water keeps one face per voxel, its surface heights and waves its own.
+    if (in.merge_faces) {
+        size_t first = 0;
+        for (size_t section = 0; section < 2; ++section) {
+            const size_t quads = mesh.section_quads[section];
+            const size_t kept = quads ? merge_faces(mesh.faces.data() + first, quads) : 0;
+            mesh.faces.erase(mesh.faces.begin() + static_cast<std::ptrdiff_t>(first + kept),
+                             mesh.faces.begin() + static_cast<std::ptrdiff_t>(first + quads));
+            mesh.section_quads[section] = static_cast<uint32_t>(kept);
+            first += kept;
+        }
     }
     return mesh;
 }
@@ -709,11 +807,21 @@ const std::array<std::array<FaceCorner, 4>, kFaceCount>& face_corners() {
     return corners;
 }
 
-int run_texel_axis(FaceDirection direction) {
+FaceAxes face_axes(FaceDirection direction) {
+    FaceAxes axes{first_axis(static_cast<int>(direction)), second_axis(static_cast<int>(direction)), 0, 0};
+    // Along an axis the corners 0 and k differ in that coordinate only; the texel coordinate
+    // that changes with it is the one that runs along it.
     const auto& c = face_corners()[static_cast<size_t>(direction)];
-    for (int k = 1; k < 4; ++k)
-        if (c[k].x != c[0].x && c[k].y == c[0].y && c[k].z == c[0].z) return c[k].u != c[0].u ? 0 : 1;
-    return -1;
+    auto texel_along = [&](int axis) {
+        for (size_t k = 1; k < 4; ++k) {
+            const int d[3] = {c[k].x - c[0].x, c[k].y - c[0].y, c[k].z - c[0].z};
+            if (d[axis] != 0 && d[(axis + 1) % 3] == 0 && d[(axis + 2) % 3] == 0) return c[k].u != c[0].u ? 0 : 1;
+        }
+        return -1;
+    };
+    axes.first_texel = texel_along(axes.first);
+    axes.second_texel = texel_along(axes.second);
+    return axes;
 }
 
 std::vector<ChunkVertex> ChunkMesh::vertices() const {
@@ -721,23 +829,29 @@ std::vector<ChunkVertex> ChunkMesh::vertices() const {
     out.reserve(faces.size() * 4);
     for (const ChunkFace& face : faces) {
         const auto& corners = face_corners()[static_cast<size_t>(face.face & 7)];
+        const FaceAxes axes = face_axes(face.direction());
         const int flip = (face.face >> 3) & 1;
-        const int height = ((face.position >> 12) + 1) * 16;   // of a full block: 256
-        const int along = face.run() + 1;                       // voxels along x
-        const int texel_along = run_texel_axis(face.direction());
+        // A corner's reach from the voxel's minimum corner on each axis, in 1/256 voxel, and
+        // the texel coordinates' repeats.
+        int reach[3] = {256, ((face.position >> 12) + 1) * 16, 256};
+        int repeat[2] = {1, 1};
+        reach[axes.first] *= face.run() + 1;
+        reach[axes.second] *= face.span_rows() + 1;
+        repeat[axes.first_texel] *= face.run() + 1;
+        repeat[axes.second_texel] *= face.span_rows() + 1;
         for (int q = 0; q < 4; ++q) {
             const int k = (q + flip) & 3;
             const FaceCorner& c = corners[static_cast<size_t>(k)];
             ChunkVertex v;
-            v.x = static_cast<uint16_t>((face.x() + c.x * along) * 256);
-            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * height);
-            v.z = static_cast<uint16_t>((face.z() + c.z) * 256);
+            v.x = static_cast<uint16_t>(face.x() * 256 + c.x * reach[0]);
+            v.y = static_cast<uint16_t>(face.y() * 256 + c.y * reach[1]);
+            v.z = static_cast<uint16_t>(face.z() * 256 + c.z * reach[2]);
             v.face = face.direction();
             v.ao = static_cast<uint8_t>(face.corner_ao(k));
             v.light = face.light[static_cast<size_t>(k)];
             v.layer = face.layer;
-            v.u = static_cast<uint8_t>(texel_along == 0 ? c.u * along : c.u);
-            v.v = static_cast<uint8_t>(texel_along == 1 ? c.v * along : c.v);
+            v.u = static_cast<uint16_t>(c.u * repeat[0]);
+            v.v = static_cast<uint16_t>(c.v * repeat[1]);
             v.tint = face.tint;
             out.push_back(v);
         }

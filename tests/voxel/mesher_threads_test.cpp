@@ -38,6 +38,7 @@ struct RuledWorld {
         s.seed = 424242;
         s.view_distance = 3;
         s.worker_threads = threads;
+        s.merge_faces = false;   // a cycling look changes layers, and so which faces merge
         world = std::make_unique<world::VoxelWorld>(library, s);
     }
 

@@ -32,6 +32,7 @@ struct TinyWorld {
         s.height_chunks = 4;
         s.default_voxel = "Stone";
         s.navigation = navigation;
+        s.merge_faces = false;   // the tests count and read faces one voxel each
         world = std::make_unique<world::VoxelWorld>(library, s);
     }
 

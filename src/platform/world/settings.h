@@ -48,10 +48,10 @@ struct WorldSettings {
     // Navigation meshes for the loaded columns (with the library's navigation settings) and a
     // crowd of agents on them. Off: no tile is built and no chunk's navigation mesh is ready.
     bool navigation = false;
-    // Opaque faces side by side along x with the same direction, texture, tint, and one light
-    // and occlusion at all four corners drawn as one quad (see ChunkFace::run): fewer
-    // triangles, the same picture but for per-vertex fog and point lights spread over it.
-    bool merge_faces = false;
+    // Rectangles of alike opaque and cutout top, bottom, back and forward faces drawn as one
+    // quad each (see ChunkFace::run and span): about a quarter fewer triangles for the same
+    // picture, for about 5 us more of a worker's time per surface chunk. Off: one record per face.
+    bool merge_faces = true;
     // Called for each job the world's pool runs; the handle it returns is held until the job
     // has run (see JobPool::set_job_mark). Empty: jobs are not marked.
     std::function<std::shared_ptr<void>()> job_mark;
